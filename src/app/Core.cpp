@@ -1,0 +1,34 @@
+#include "app/Core.h"
+
+#include "app/AppSettings.h"
+#include "app/Shutdown.h"
+#include "app/StartUp.h"
+#include "banlist/BanList.h"
+#include "playback/SongAdvance.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistFiles.h"
+#include "playlist/RecentLists.h"
+#include "tools/AddRemove.h"
+
+Core::Core(Seams seams, const QString &homeDir)
+    : dialogs(seams.dialogs),
+      clock(seams.clock),
+      random(seams.random),
+      player(seams.player),
+      settings(seams.settings)
+{
+    state.HomeDir = homeDir.endsWith(QLatin1Char('/')) ? homeDir : homeDir + QLatin1Char('/');
+    playlist = std::make_unique<Playlist>(state, display, dialogs, model, selection);
+    appSettings = std::make_unique<AppSettings>(*this);
+    files = std::make_unique<PlaylistFiles>(*this);
+    recent = std::make_unique<RecentLists>(*this);
+    transport = std::make_unique<Transport>(*this);
+    advance = std::make_unique<SongAdvance>(*this);
+    ban = std::make_unique<BanList>(*this);
+    addRemove = std::make_unique<AddRemove>(*this);
+    shutdown = std::make_unique<Shutdown>(*this);
+    startUp = std::make_unique<StartUp>(*this);
+}
+
+Core::~Core() = default;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/DisplayState.h"
+#include "app/UiHooks.h"
+#include "playlist/PlaylistModel.h"
+
+#include <QItemSelectionModel>
+#include <memory>
+
+class Dialogs;
+class Clock;
+class Random;
+class MediaPlayer;
+class SettingsStore;
+
+class Playlist;
+class PlaylistFiles;
+class RecentLists;
+class Transport;
+class SongAdvance;
+class BanList;
+class AddRemove;
+class Shutdown;
+class AppSettings;
+class StartUp;
+
+// The application object: the shared state, the seams and every subsystem. Windows sit on
+// top of it; tests build one with scripted dialogs, a fake clock and a temporary home.
+class Core
+{
+public:
+    struct Seams {
+        Dialogs &dialogs;
+        Clock &clock;
+        Random &random;
+        MediaPlayer &player;
+        SettingsStore &settings;
+    };
+
+    // homeDir: the program's home folder, with or without its trailing separator.
+    Core(Seams seams, const QString &homeDir);
+    ~Core();
+    Core(const Core &) = delete;
+    Core &operator=(const Core &) = delete;
+
+    AppState state;
+    DisplayState display;
+    UiHooks ui;
+
+    Dialogs &dialogs;
+    Clock &clock;
+    Random &random;
+    MediaPlayer &player;
+    SettingsStore &settings;
+
+    PlaylistModel model;
+    QItemSelectionModel selection{&model};
+
+    std::unique_ptr<Playlist> playlist;
+    std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<PlaylistFiles> files;
+    std::unique_ptr<RecentLists> recent;
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<SongAdvance> advance;
+    std::unique_ptr<BanList> ban;
+    std::unique_ptr<AddRemove> addRemove;
+    std::unique_ptr<Shutdown> shutdown;
+    std::unique_ptr<StartUp> startUp;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <cmath>
+
+// A number of seconds with exactly four decimal places, as the state file and the song
+// information keep it. Kept as whole ten-thousandths so that comparisons are exact.
+class Fixed4
+{
+public:
+    constexpr Fixed4() = default;
+    static constexpr qint64 Scale = 10000;
+    // Largest magnitude the type holds (in whole units), as the 64-bit fixed point allows.
+    static constexpr double MaxMagnitude = 922337203685477.0;
+
+    // Rounded to four decimals, a half to the even neighbour.
+    static Fixed4 fromDouble(double v)
+    {
+        Fixed4 f;
+        f.m_raw = qint64(std::nearbyint(v * double(Scale)));
+        return f;
+    }
+    static constexpr Fixed4 fromRaw(qint64 raw)
+    {
+        Fixed4 f;
+        f.m_raw = raw;
+        return f;
+    }
+    static bool fits(double v) { return std::isfinite(v) && std::fabs(v) <= MaxMagnitude; }
+
+    constexpr qint64 raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / double(Scale); }
+    constexpr bool isZero() const { return m_raw == 0; }
+
+    // The value with at most four decimals, trailing zeros and a trailing separator dropped,
+    // no blanks; zero is "0".
+    QString toText(QChar decimalSeparator = QLatin1Char('.')) const
+    {
+        const bool negative = m_raw < 0;
+        const quint64 a = negative ? quint64(-(m_raw + 1)) + 1 : quint64(m_raw);
+        QString s = QString::number(a / Scale);
+        quint64 frac = a % Scale;
+        if (frac != 0) {
+            QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
+            while (f.endsWith(QLatin1Char('0')))
+                f.chop(1);
+            s += decimalSeparator + f;
+        }
+        return negative ? QLatin1Char('-') + s : s;
+    }
+
+    friend constexpr bool operator==(Fixed4 a, Fixed4 b) { return a.m_raw == b.m_raw; }
+    friend constexpr bool operator!=(Fixed4 a, Fixed4 b) { return a.m_raw != b.m_raw; }
+    friend constexpr bool operator<(Fixed4 a, Fixed4 b) { return a.m_raw < b.m_raw; }
+
+private:
+    qint64 m_raw = 0;
+};

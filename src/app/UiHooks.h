@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// What the logic asks of the windows. The main window fills these in; tests may fill in what
+// they watch. Every hook does nothing until it is set.
+struct UiHooks {
+    template <typename... A>
+    struct Hook {
+        std::function<void(A...)> fn;
+        void operator()(A... a) const
+        {
+            if (fn)
+                fn(a...);
+        }
+        Hook &operator=(std::function<void(A...)> f)
+        {
+            fn = std::move(f);
+            return *this;
+        }
+    };
+
+    Hook<> closeSplash;
+    // Shows the Open window, modeless, without waiting; cancelEnabled false disables "Cancel".
+    Hook<bool> showOpener;
+    std::function<bool()> openerShowing = [] { return false; };
+    Hook<> hideMainWindow;
+    Hook<> showMainWindow;
+    Hook<> enableInvisTimer;  // hides the main window once start-up has ended
+    Hook<> enableUpdateTimer; // runs the update check once start-up has ended
+    Hook<> DoPopCheck;        // popup menu's Play, Pause and Stop items
+    Hook<> UpdateIcon;        // notification-area tooltip
+    Hook<> holdWithinScreen;  // keeps a normal main window on the screen
+    Hook<> MaxMe;             // main window fills the screen
+    // The directory browser: its open folder, and setting it (false when the folder or its
+    // drive is not available).
+    std::function<QString()> browserFolder = [] { return QString(); };
+    std::function<bool(const QString &)> setBrowserFolder = [](const QString &) { return false; };
+    // Ends the program at once, without any further saving.
+    std::function<void()> endProgram;
+};

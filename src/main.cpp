@@ -1,0 +1,53 @@
+#include "app/Core.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/GstMediaPlayer.h"
+#include "platform/Random.h"
+#include "platform/SettingsStore.h"
+#include "window/Splash.h"
+
+#include <QApplication>
+
+#ifdef TARN_SCRIPTED_DIALOGS
+#include "support/ScriptedDialogs.h"
+#include <cstdio>
+#endif
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarnPlayer"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarn Audio Player"));
+    // The program ends only through Exit; closing windows never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+#ifdef TARN_SCRIPTED_DIALOGS
+    // The end-to-end test build answers its message boxes from a script.
+    ScriptedDialogs dialogs;
+    if (!dialogs.loadScript(qEnvironmentVariable("TARN_DIALOG_SCRIPT"))) {
+        std::fprintf(stderr, "tarn-player-test: cannot read TARN_DIALOG_SCRIPT\n");
+        return 2;
+    }
+#else
+    QtDialogs dialogs;
+#endif
+    SystemClock clock;
+    LcgRandom random;
+    GstMediaPlayer player;
+    SettingsStore settings;
+    Core core({dialogs, clock, random, player, settings}, AppPaths::homeFolder());
+    core.ui.endProgram = [] { QCoreApplication::exit(0); };
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    Splash splash(core, arguments);
+    splash.show();
+    const int rc = app.exec();
+#ifdef TARN_SCRIPTED_DIALOGS
+    // Report what the script did not foresee, for the test that started us.
+    for (const QString &f : dialogs.failures())
+        std::fprintf(stderr, "dialog: %s\n", qPrintable(f));
+#endif
+    return rc;
+}

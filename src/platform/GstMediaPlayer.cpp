@@ -1,0 +1,361 @@
+#include "platform/GstMediaPlayer.h"
+
+#include "platform/PathCodec.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+// Longest wait for a file to preroll; a broken file must never hang the program.
+constexpr GstClockTime kPrerollTimeout = 3 * GST_SECOND;
+// Longest wait for a seek to settle before position reads give the new place.
+constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
+
+// playbin's GstPlayFlags: audio only (no video window for cover art), software volume.
+constexpr int kPlayFlagAudio = 0x2;
+constexpr int kPlayFlagSoftVolume = 0x10;
+
+constexpr int kStateStopped = 0; // nothing open, unplayable, or at the end
+constexpr int kStatePlaying = 2;
+constexpr int kStatePaused = 6;
+
+const char *soundFont()
+{
+    // fluiddec looks only for a few names of its own; point it at the General MIDI font we ship with.
+    static const char *const candidates[] = { "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                                              "/usr/share/sounds/sf2/default-GM.sf2",
+                                              "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
+    for (const char *c : candidates) {
+        if (QFileInfo::exists(QString::fromLatin1(c)))
+            return c;
+    }
+    return nullptr;
+}
+
+// Sinks come back with a plain (not floating) reference that the caller drops.
+GstElement *makeElement(const char *factory)
+{
+    GstElement *element = gst_element_factory_make(factory, nullptr);
+    if (element)
+        gst_object_ref_sink(element);
+    return element;
+}
+
+GstElement *makeFakeSink()
+{
+    // Both keep real time, so positions move as they would with a sound card.
+    if (GstElement *sink = makeElement("fakeaudiosink"))
+        return sink;
+    GstElement *sink = makeElement("fakesink");
+    if (sink)
+        g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
+}
+
+GstElement *makeAudioSink()
+{
+    if (qgetenv("TARN_AUDIO_SINK") == "fake")
+        return makeFakeSink();
+    if (GstElement *sink = makeElement("autoaudiosink")) {
+        // autoaudiosink picks its device in READY; if no device opens, fall back to a fake sink.
+        const bool ok = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        if (ok)
+            return sink;
+        gst_object_unref(sink);
+    }
+    return makeFakeSink();
+}
+
+bool isAuFile(const QString &path)
+{
+    return path.endsWith(QLatin1String(".snd"), Qt::CaseInsensitive)
+            || path.endsWith(QLatin1String(".au"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+struct GstMediaPlayer::Private {
+    GstMediaPlayer *q = nullptr;
+    GstElement *playbin = nullptr;
+    QString fileName;
+    // Bumped whenever a file is unloaded; bus messages carry the value they were posted under.
+    std::atomic<quint64> generation { 0 };
+    // Last generation that posted an ERROR, written by the streaming threads' sync handler.
+    std::atomic<quint64> errorGeneration { 0 };
+    bool open = false; // a playable file is prerolled
+    bool playing = false; // what we asked for: PLAYING, or about to be by the auto-start
+    bool autoStartPending = false;
+    bool atEnd = false;
+    bool au = false;
+    mutable double duration = 0;
+    mutable double lastPosition = 0;
+
+    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
+    static void onElementSetup(GstElement *playbin, GstElement *element, gpointer data);
+
+    void unload();
+    bool queryDuration() const;
+    void handleEos(quint64 gen);
+    void handleError(quint64 gen);
+    void handleDurationChanged(quint64 gen);
+    void seek(double seconds);
+    void waitForState(GstClockTime timeout);
+};
+
+GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    // Runs on whichever thread posted; only hands the fact over to the GUI thread.
+    auto *d = static_cast<Private *>(data);
+    const quint64 gen = d->generation.load();
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        QMetaObject::invokeMethod(d->q, [d, gen] { d->handleEos(gen); }, Qt::QueuedConnection);
+        break;
+    case GST_MESSAGE_ERROR:
+        d->errorGeneration.store(gen);
+        QMetaObject::invokeMethod(d->q, [d, gen] { d->handleError(gen); }, Qt::QueuedConnection);
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        QMetaObject::invokeMethod(d->q, [d, gen] { d->handleDurationChanged(gen); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    // Nobody watches the bus; dropping keeps it from filling up.
+    return GST_BUS_DROP;
+}
+
+void GstMediaPlayer::Private::onElementSetup(GstElement *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
+        return;
+    if (const char *font = soundFont())
+        g_object_set(element, "soundfont", font, nullptr);
+}
+
+void GstMediaPlayer::Private::unload()
+{
+    // READY stops the streaming threads, so nothing of the old file is posted after the bump.
+    gst_element_set_state(playbin, GST_STATE_READY);
+    generation.fetch_add(1);
+    open = false;
+    playing = false;
+    autoStartPending = false;
+    atEnd = false;
+    duration = 0;
+    lastPosition = 0;
+}
+
+bool GstMediaPlayer::Private::queryDuration() const
+{
+    gint64 ns = 0;
+    if (!gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) || ns <= 0)
+        return false;
+    duration = double(ns) / GST_SECOND;
+    return true;
+}
+
+void GstMediaPlayer::Private::handleEos(quint64 gen)
+{
+    if (gen != generation.load() || !open || atEnd)
+        return;
+    // A file with garbage after a valid header ends early without an error: the end is the end.
+    atEnd = true;
+    playing = false;
+    autoStartPending = false;
+    emit q->EndOfStream(0);
+}
+
+void GstMediaPlayer::Private::handleError(quint64 gen)
+{
+    if (gen != generation.load())
+        return;
+    // A file that fails while open is no longer playable; the program skips it on Duration 0.
+    gst_element_set_state(playbin, GST_STATE_READY);
+    open = false;
+    playing = false;
+    autoStartPending = false;
+    duration = 0;
+    lastPosition = 0;
+}
+
+void GstMediaPlayer::Private::handleDurationChanged(quint64 gen)
+{
+    if (gen != generation.load() || !open)
+        return;
+    queryDuration();
+}
+
+void GstMediaPlayer::Private::waitForState(GstClockTime timeout)
+{
+    gst_element_get_state(playbin, nullptr, nullptr, timeout);
+}
+
+void GstMediaPlayer::Private::seek(double seconds)
+{
+    if (duration > 0 && seconds > duration)
+        seconds = duration;
+    if (seconds < 0)
+        seconds = 0;
+    const auto target = gint64(seconds * GST_SECOND);
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    // auparse takes a missing stop as 0 and ends at once: give it the end explicitly.
+    const bool explicitStop = au && duration > 0;
+    const gint64 stop = explicitStop ? gint64(duration * GST_SECOND) : GST_CLOCK_TIME_NONE;
+    gst_element_seek(playbin, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+                     explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
+    lastPosition = seconds;
+    atEnd = false;
+    waitForState(kSeekTimeout);
+}
+
+GstMediaPlayer::GstMediaPlayer(QObject *parent) : MediaPlayer(parent), d(std::make_unique<Private>())
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    d->q = this;
+    d->playbin = gst_element_factory_make("playbin", nullptr);
+    if (!d->playbin)
+        return; // no playbin: every file reads as unplayable
+    gst_object_ref_sink(d->playbin);
+    g_object_set(d->playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    if (GstElement *sink = makeAudioSink()) {
+        g_object_set(d->playbin, "audio-sink", sink, nullptr);
+        gst_object_unref(sink);
+    }
+    g_signal_connect(d->playbin, "element-setup", G_CALLBACK(&Private::onElementSetup), nullptr);
+    GstBus *bus = gst_element_get_bus(d->playbin);
+    gst_bus_set_sync_handler(bus, &Private::onBusMessage, d.get(), nullptr);
+    gst_object_unref(bus);
+    gst_element_set_state(d->playbin, GST_STATE_READY);
+}
+
+GstMediaPlayer::~GstMediaPlayer()
+{
+    if (!d->playbin)
+        return;
+    gst_element_set_state(d->playbin, GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(d->playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(d->playbin);
+}
+
+QString GstMediaPlayer::FileName() const
+{
+    return d->fileName;
+}
+
+void GstMediaPlayer::setFileName(const QString &path)
+{
+    d->fileName = path;
+    if (!d->playbin)
+        return;
+    d->unload();
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = PathCodec::encodePath(path);
+    GError *error = nullptr;
+    gchar *uri = gst_filename_to_uri(bytes.constData(), &error);
+    if (!uri) {
+        g_clear_error(&error);
+        return;
+    }
+    // The uri only takes effect from READY, which unload() left us in.
+    g_object_set(d->playbin, "uri", uri, nullptr);
+    g_free(uri);
+    d->au = isAuFile(path);
+
+    const quint64 gen = d->generation.load();
+    // Preroll in PAUSED so that a Pause right after this call is never heard.
+    GstStateChangeReturn ret = gst_element_set_state(d->playbin, GST_STATE_PAUSED);
+    if (ret != GST_STATE_CHANGE_FAILURE)
+        ret = gst_element_get_state(d->playbin, nullptr, nullptr, kPrerollTimeout);
+    // The state can read SUCCESS while an ERROR is already posted, and FAILURE before it is: read both.
+    if (ret != GST_STATE_CHANGE_SUCCESS || d->errorGeneration.load() == gen) {
+        d->unload();
+        return;
+    }
+    d->open = true;
+    // An mp3 without a Xing header has no duration yet; it comes later with DURATION_CHANGED.
+    d->queryDuration();
+
+    d->playing = true;
+    d->autoStartPending = true;
+    QTimer::singleShot(0, this, [this, gen] {
+        if (gen != d->generation.load() || !d->autoStartPending)
+            return;
+        d->autoStartPending = false;
+        gst_element_set_state(d->playbin, GST_STATE_PLAYING);
+    });
+    QMetaObject::invokeMethod(
+            this,
+            [this, gen] {
+                if (gen == d->generation.load() && d->open)
+                    emit NewStream();
+            },
+            Qt::QueuedConnection);
+}
+
+double GstMediaPlayer::CurrentPosition() const
+{
+    if (!d->open)
+        return 0;
+    gint64 ns = 0;
+    if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
+        d->lastPosition = double(ns) / GST_SECOND;
+    return d->lastPosition;
+}
+
+void GstMediaPlayer::setCurrentPosition(double seconds)
+{
+    if (!d->open)
+        return;
+    d->seek(seconds);
+}
+
+double GstMediaPlayer::Duration() const
+{
+    if (!d->open)
+        return 0;
+    if (d->duration <= 0)
+        d->queryDuration(); // still unknown: cheap to ask again on every read
+    return d->duration;
+}
+
+int GstMediaPlayer::PlayState() const
+{
+    if (!d->open || d->atEnd)
+        return kStateStopped;
+    return d->playing ? kStatePlaying : kStatePaused;
+}
+
+void GstMediaPlayer::Play()
+{
+    if (!d->open)
+        return;
+    d->autoStartPending = false;
+    // At the end, playing from there reaches the end again, as it would from any other place.
+    if (d->atEnd)
+        d->seek(CurrentPosition());
+    d->playing = true;
+    gst_element_set_state(d->playbin, GST_STATE_PLAYING);
+}
+
+void GstMediaPlayer::Pause()
+{
+    if (!d->open)
+        return;
+    d->autoStartPending = false;
+    d->playing = false;
+    gst_element_set_state(d->playbin, GST_STATE_PAUSED);
+}

@@ -1,0 +1,49 @@
+#include "platform/SettingsStore.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+QString SettingsStore::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/TarnPlayer/TarnPlayer.ini");
+}
+
+SettingsStore::SettingsStore() : SettingsStore(defaultPath()) { }
+
+SettingsStore::SettingsStore(const QString &iniPath)
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::ReadSetting(const QString &section, const QString &key, const QString &defaultText) const
+{
+    const QVariant v = m_settings->value(section + QLatin1Char('/') + key);
+    if (!v.isValid())
+        return defaultText;
+    // A hand-edited value with an unquoted comma comes back as a list; keep its text.
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+void SettingsStore::WriteSetting(const QString &section, const QString &key, const QString &text)
+{
+    m_settings->setValue(section + QLatin1Char('/') + key, text);
+    m_settings->sync();
+    if (m_observer)
+        m_observer(section, key, text);
+}
+
+QString SettingsStore::fileName() const
+{
+    return m_settings->fileName();
+}
+
+void SettingsStore::setWriteObserver(std::function<void(const QString &, const QString &, const QString &)> observer)
+{
+    m_observer = std::move(observer);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+// The per-user key/value store: an INI file, sections as groups. Every value is text.
+class SettingsStore
+{
+public:
+    // The user's own store: $XDG_CONFIG_HOME/TarnPlayer/TarnPlayer.ini.
+    SettingsStore();
+    // A store in the given INI file (tests use a temporary one).
+    explicit SettingsStore(const QString &iniPath);
+    ~SettingsStore();
+
+    QString ReadSetting(const QString &section, const QString &key, const QString &defaultText) const;
+    // Written through to disk at once: a run that is killed keeps what it wrote.
+    void WriteSetting(const QString &section, const QString &key, const QString &text);
+
+    QString fileName() const;
+    // Sees every write, in order (tests check orders through it).
+    void setWriteObserver(std::function<void(const QString &, const QString &, const QString &)> observer);
+
+    static QString defaultPath();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    std::function<void(const QString &, const QString &, const QString &)> m_observer;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QString>
+
+class PlaylistModel;
+class DisplayState;
+class Dialogs;
+struct AppState;
+
+// The playlist's display and numbering operations over the model and its selection.
+class Playlist
+{
+public:
+    Playlist(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
+             QItemSelectionModel &selection);
+
+    // The text after the last separator of path; path itself when it has none.
+    static QString NameFromDirec(const QString &path);
+    // The path of an entry: its text after the first ". ".
+    static QString pathOfEntry(const QString &entry);
+    // The song name of an entry (or path): after the last separator, less its last four
+    // characters, trimmed.
+    static QString songName(const QString &entry);
+    // The list name of a list file path: its file name less the extension, trimmed.
+    static QString listName(const QString &listPath);
+
+    // List Count ← the number of entries.
+    void DoCnt();
+    // Caption and song line for CurSong; returns its path, or "" (changing nothing) when
+    // CurSong names no entry.
+    QString DoSngNam();
+    // Renumbers from 1 in view order; the selection is lost, CurSong is kept.
+    void ReNum();
+
+    // Appends paths at the end; refuses those past the capacity with one message.
+    // Returns how many were appended.
+    int appendPaths(const QStringList &paths);
+    static QString fullMessage();
+
+    int count() const;
+    QString entryText(int row) const;
+    // The view's current (focused) entry, -1 when there is none.
+    int current() const;
+    // Makes row the current entry. With select, it also becomes the only selected entry.
+    void setCurrent(int row, bool select = true);
+    QList<int> selectedRows() const;
+    void selectAll(bool value);
+
+    PlaylistModel &model() { return m_model; }
+    QItemSelectionModel &selection() { return m_selection; }
+
+private:
+    AppState &m_state;
+    DisplayState &m_display;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    QItemSelectionModel &m_selection;
+};

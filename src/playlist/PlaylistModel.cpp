@@ -1,0 +1,129 @@
+#include "playlist/PlaylistModel.h"
+
+#include <algorithm>
+
+int PlaylistModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant PlaylistModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
+        return {};
+    return entryText(index.row());
+}
+
+QString PlaylistModel::makeEntry(int row, const QString &path)
+{
+    return QString::number(row + 1) + QLatin1String(". ") + path;
+}
+
+QString PlaylistModel::entryText(int row) const
+{
+    return makeEntry(row, m_paths.at(row));
+}
+
+int PlaylistModel::append(const QStringList &paths)
+{
+    const int room = MaxEntries - count();
+    const int n = std::min<int>(room, int(paths.size()));
+    if (n <= 0)
+        return 0;
+    beginInsertRows({}, count(), count() + n - 1);
+    m_paths.append(paths.mid(0, n));
+    endInsertRows();
+    return n;
+}
+
+bool PlaylistModel::append(const QString &path)
+{
+    if (isFull())
+        return false;
+    beginInsertRows({}, count(), count());
+    m_paths.append(path);
+    endInsertRows();
+    return true;
+}
+
+int PlaylistModel::setPaths(QStringList paths)
+{
+    int dropped = 0;
+    if (paths.size() > MaxEntries) {
+        dropped = int(paths.size()) - MaxEntries;
+        paths.resize(MaxEntries);
+    }
+    beginResetModel();
+    m_paths = std::move(paths);
+    endResetModel();
+    return dropped;
+}
+
+void PlaylistModel::clear()
+{
+    if (m_paths.isEmpty())
+        return;
+    beginResetModel();
+    m_paths.clear();
+    endResetModel();
+}
+
+void PlaylistModel::removeAt(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    beginRemoveRows({}, row, row);
+    m_paths.removeAt(row);
+    endRemoveRows();
+    // Rows below shift up: their numbers change.
+    if (row < count())
+        emit dataChanged(index(row), index(count() - 1), {Qt::DisplayRole});
+}
+
+void PlaylistModel::removeRowsSet(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= count(); }),
+               rows.end());
+    if (rows.isEmpty())
+        return;
+    // One reset instead of a signal per row keeps bulk removal of a full list fast.
+    beginResetModel();
+    QStringList kept;
+    kept.reserve(count() - rows.size());
+    int next = 0;
+    for (int r = 0; r < count(); ++r) {
+        if (next < rows.size() && rows[next] == r) {
+            ++next;
+            continue;
+        }
+        kept.append(m_paths[r]);
+    }
+    m_paths = std::move(kept);
+    endResetModel();
+}
+
+void PlaylistModel::move(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
+        return;
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_paths.move(from, to);
+    endMoveRows();
+    renumber();
+}
+
+void PlaylistModel::swapRows(int a, int b)
+{
+    if (a == b || a < 0 || b < 0 || a >= count() || b >= count())
+        return;
+    m_paths.swapItemsAt(a, b);
+    emit dataChanged(index(std::min(a, b)), index(std::max(a, b)), {Qt::DisplayRole});
+}
+
+void PlaylistModel::renumber()
+{
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1), {Qt::DisplayRole});
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+// The playlist: the song paths in playlist order. Each row shows as the entry
+// "<row + 1>. <path>", so the numbers always follow the order and renumbering costs nothing.
+// Paths are kept exactly as added (PathCodec keeps undecodable bytes).
+class PlaylistModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    // Positions and numbers are 16-bit signed integers.
+    static constexpr int MaxEntries = 32767;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    int count() const { return int(m_paths.size()); }
+    bool isFull() const { return count() >= MaxEntries; }
+    const QString &path(int row) const { return m_paths.at(row); }
+    const QStringList &paths() const { return m_paths; }
+    // The entry text of a row: the number, ". " and the path.
+    QString entryText(int row) const;
+    static QString makeEntry(int row, const QString &path);
+
+    // Appends as many paths as fit under MaxEntries; returns how many were appended.
+    int append(const QStringList &paths);
+    bool append(const QString &path);
+    // Replaces the whole list; paths past MaxEntries are dropped and their count returned.
+    int setPaths(QStringList paths);
+    void clear();
+    void removeAt(int row);
+    // Removes the given rows (any order, duplicates ignored) in one pass.
+    void removeRowsSet(QList<int> rows);
+    void move(int from, int to);
+    void swapRows(int a, int b);
+
+    // Tells views that every number may have changed.
+    void renumber();
+
+private:
+    QStringList m_paths;
+};

@@ -1,0 +1,9 @@
+#include "tools/AddRemove.h"
+
+#include "app/Core.h"
+
+AddRemove::AddRemove(Core &core) : m_core(core) { }
+
+void AddRemove::RemSelSong() { }
+
+void AddRemove::RemovSng(bool) { }

@@ -1,0 +1,294 @@
+#include "window/MainFrm.h"
+
+#include "app/Core.h"
+#include "app/Shutdown.h"
+#include "app/StartUp.h"
+#include "playback/SongAdvance.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "window/Icons.h"
+#include "window/Twips.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+QFont timesNewRoman(double points)
+{
+    // Liberation Serif is the metric twin of Times New Roman.
+    QFont f(QStringLiteral("Liberation Serif"));
+    f.setStyleHint(QFont::Serif);
+    f.setPointSizeF(points);
+    return f;
+}
+
+QLineEdit *readOnlyBox(QWidget *parent, const QRect &geometry, const QString &text)
+{
+    auto *box = new QLineEdit(text, parent);
+    box->setReadOnly(true);
+    box->setGeometry(geometry);
+    return box;
+}
+
+// Adds the items of a menu; "-" makes a separator. Returns the actions in index order.
+template <size_t N>
+void addItems(QMenu *menu, std::array<QAction *, N> &items, const std::array<const char *, N> &captions)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (!captions[i])
+            continue;
+        if (QLatin1String(captions[i]) == QLatin1String("-"))
+            items[i] = menu->addSeparator();
+        else
+            items[i] = menu->addAction(QString::fromUtf8(captions[i]));
+    }
+}
+} // namespace
+
+MainFrm::MainFrm(Core &core, QWidget *parent) : QMainWindow(parent), m_core(core)
+{
+    setWindowTitle(QStringLiteral(" "));
+    setWindowIcon(Icons::programIcon());
+    resize(Twips::toPx(13050), Twips::toPx(9060));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    buildMenus();
+    buildControls();
+    connectCore();
+    syncChecks();
+}
+
+MainFrm::~MainFrm() = default;
+
+void MainFrm::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    static const std::array<const char *, 6> titles = {"&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc"};
+    for (int i = 0; i < 6; ++i) {
+        Main[i] = bar->addMenu(QString::fromUtf8(titles[i]));
+        connect(Main[i], &QMenu::aboutToShow, this, [this, i] { Main_Click(i); });
+    }
+    // A top-level item that acts on click.
+    MainExit = bar->addAction(QStringLiteral("E&xit"));
+    connect(MainExit, &QAction::triggered, this, [this] { Main_Click(6); });
+
+    addItems<19>(Main[0], SubList,
+                 {"&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
+                  "-", "R&emove Selected Songs", "-", "", "", "", "", ""});
+    for (int i = 13; i <= 18; ++i)
+        SubList[i]->setVisible(false);
+    addItems<9>(Main[1], SubDir,
+                {"Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",
+                 "&Select All Files", "&Deselect All Files", "-", "Search Computer For &Media"});
+    addItems<10>(Main[2], SubSong,
+                 {"&Next Song", "&Previous Song", "-", "&Sort Alphabetically", "&Randomise", "-",
+                  "Check For &Duplicates", "Check &Length", "-", "&Create Copy File"});
+    addItems<6>(Main[3], SubMode,
+                {"Repeat &All", "Repeat &One", "Once &Through", "&Random Play", "-", "&Introduction"});
+    // Items 4 and 5 of the Help menu are hidden placeholders, so that the automatic check keeps
+    // its index 6.
+    addItems<7>(Main[4], SubHlp,
+                {"&Help", "&About", "-", "&Check for update", "-", "-", "&Automatically Check For Updates"});
+    SubHlp[4]->setVisible(false);
+    SubHlp[5]->setVisible(false);
+    SubDefMenu = new QMenu(QStringLiteral("&Default Play State"), Main[5]);
+    SubMisc[0] = Main[5]->addMenu(SubDefMenu);
+    SubMisc[1] = Main[5]->addAction(QStringLiteral("&Ban List Controls"));
+    SubMisc[2] = Main[5]->addAction(QStringLiteral("L&ight Show"));
+    SubMisc[2]->setCheckable(true);
+    addItems<3>(SubDefMenu, SubDef, {"Play From &Current Position", "Play From St&art", "&Stop"});
+
+    for (int i : {0, 1, 2, 3, 5})
+        SubMode[i]->setCheckable(true);
+    for (QAction *a : SubDef)
+        a->setCheckable(true);
+    SubHlp[6]->setCheckable(true);
+
+    const auto wire = [this](auto &items, void (MainFrm::*handler)(int)) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] && !items[i]->isSeparator())
+                connect(items[i], &QAction::triggered, this, [this, handler, i] { (this->*handler)(int(i)); });
+    };
+    wire(SubList, &MainFrm::SubList_Click);
+    wire(SubDir, &MainFrm::SubDir_Click);
+    wire(SubSong, &MainFrm::SubSong_Click);
+    wire(SubMode, &MainFrm::SubMode_Click);
+    wire(SubHlp, &MainFrm::SubHlp_Click);
+    wire(SubDef, &MainFrm::SubDef_Click);
+    for (int i : {1, 2})
+        connect(SubMisc[i], &QAction::triggered, this, [this, i] { SubMisc_Click(i); });
+}
+
+void MainFrm::buildControls()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+
+    Frame1 = new QFrame(central);
+    Frame1->setGeometry(Twips::rect(0, 0, 12615, 7215));
+    static const std::array<const char *, 5> captions = {"<<", "Play", "| |", "Stop", ">>"};
+    static const std::array<QPoint, 5> places = {QPoint(120, 720), QPoint(120, 240), QPoint(960, 240),
+                                                 QPoint(960, 720), QPoint(1800, 720)};
+    for (int i = 0; i < 5; ++i) {
+        POpts[i] = new QPushButton(QString::fromUtf8(captions[i]), Frame1);
+        POpts[i]->setCheckable(true);
+        POpts[i]->setGeometry(Twips::rect(places[i].x(), places[i].y(), 855, 495));
+        connect(POpts[i], &QPushButton::clicked, this,
+                [this, i](bool checked) { m_core.transport->userClicked(i, checked); });
+    }
+    Command2 = new QPushButton(QStringLiteral("Next Song"), Frame1);
+    Command2->setGeometry(Twips::rect(1800, 240, 855, 495));
+    connect(Command2, &QPushButton::clicked, this, [this] { m_core.transport->Command2_Click(); });
+
+    Drive1 = new QComboBox(Frame1);
+    Drive1->setGeometry(Twips::rect(120, 1320, 2535, 315));
+    Dir1 = new QListWidget(Frame1);
+    Dir1->setGeometry(Twips::rect(120, 1680, 2535, 2565));
+    File1 = new QListWidget(Frame1);
+    File1->setGeometry(Twips::rect(120, 4320, 2535, 2820));
+    File1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    List1 = new QListView(Frame1);
+    List1->setGeometry(Twips::rect(2760, 240, 9735, 6105));
+    List1->setUniformItemSizes(true); // keeps a list of 32,767 entries quick to show
+    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setModel(&m_core.model);
+    QItemSelectionModel *defaultSelection = List1->selectionModel();
+    List1->setSelectionModel(&m_core.selection);
+    delete defaultSelection;
+    List1->installEventFilter(this);
+    connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->List1_DblClick(); });
+
+    static const std::array<const char *, 6> moves = {"Move Song To Top", "Move Song Up 5", "Move Song Up One",
+                                                      "Move Song Down One", "Move Song Down 5",
+                                                      "Move Song To Bottom"};
+    for (int i = 0; i < 6; ++i) {
+        Moves[i] = new QPushButton(QString::fromUtf8(moves[i]), Frame1);
+        Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
+    }
+
+    Frame2 = new QFrame(central);
+    Frame2->setGeometry(Twips::rect(0, 7200, 12615, 1095));
+    Text2 = readOnlyBox(Frame2, Twips::rect(120, 240, 12375, 480), QString());
+    Text2->setFont(timesNewRoman(17.25));
+    auto *label3 = new QLabel(QStringLiteral("Current Position :"), Frame2);
+    label3->move(Twips::toPx(120), Twips::toPx(720));
+    Text4 = readOnlyBox(Frame2, Twips::rect(1440, 720, 975, 285), QStringLiteral("0"));
+    auto *label2 = new QLabel(QStringLiteral("Song Duration :"), Frame2);
+    label2->move(Twips::toPx(2520), Twips::toPx(720));
+    Text3 = readOnlyBox(Frame2, Twips::rect(3840, 720, 975, 285), QStringLiteral("0"));
+    auto *label1 = new QLabel(QStringLiteral("List Count :"), Frame2);
+    label1->move(Twips::toPx(4920), Twips::toPx(720));
+    Text1 = readOnlyBox(Frame2, Twips::rect(6240, 720, 975, 285), QStringLiteral("0"));
+
+    Text6 = readOnlyBox(central, Twips::rect(0, 0, 12615, 375), QString());
+    Text6->setVisible(false);
+}
+
+void MainFrm::connectCore()
+{
+    DisplayState &d = m_core.display;
+    connect(&d, &DisplayState::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&d, &DisplayState::text1Changed, Text1, &QLineEdit::setText);
+    connect(&d, &DisplayState::text2Changed, Text2, &QLineEdit::setText);
+    connect(&d, &DisplayState::text3Changed, Text3, &QLineEdit::setText);
+    connect(&d, &DisplayState::text4Changed, Text4, &QLineEdit::setText);
+    connect(&d, &DisplayState::checksChanged, this, &MainFrm::syncChecks);
+    connect(m_core.transport.get(), &Transport::buttonChanged, this, [this](int i, bool pressed) {
+        const QSignalBlocker block(POpts[i]);
+        POpts[i]->setChecked(pressed);
+    });
+    m_core.ui.hideMainWindow = [this] { hide(); };
+    m_core.ui.showMainWindow = [this] { show(); };
+}
+
+void MainFrm::syncChecks()
+{
+    const AppState &s = m_core.state;
+    for (int i = 0; i < 4; ++i)
+        SubMode[i]->setChecked(s.PlayMode == i);
+    SubMode[5]->setChecked(s.IntroMode);
+    for (int i = 0; i < 3; ++i)
+        SubDef[i]->setChecked(s.DefPlay == i);
+    SubHlp[6]->setChecked(s.AutoUpdate);
+}
+
+bool MainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == List1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_core.transport->List1_KeyPress(13);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainFrm::Form_Load(const QStringList &arguments)
+{
+    m_core.startUp->run(arguments);
+}
+
+void MainFrm::Main_Click(int index)
+{
+    if (index == 6)
+        m_core.shutdown->EndRt();
+}
+
+void MainFrm::SubList_Click(int index)
+{
+    m_core.state.WinTop = qint16(qBound(-32768, y() * Twips::PerPixel, 32767));
+    m_core.state.WinLeft = qint16(qBound(-32768, x() * Twips::PerPixel, 32767));
+    Q_UNUSED(index);
+}
+
+void MainFrm::SubDir_Click(int index)
+{
+    Q_UNUSED(index);
+}
+
+void MainFrm::SubSong_Click(int index)
+{
+    switch (index) {
+    case 0: m_core.advance->NxtSng(); break;
+    case 1: m_core.advance->PrevSng(); break;
+    default: break;
+    }
+}
+
+void MainFrm::SubMode_Click(int index)
+{
+    m_core.advance->SubMode_Click(index);
+    syncChecks();
+}
+
+void MainFrm::SubHlp_Click(int index)
+{
+    if (index == 6) {
+        // Takes effect at the next start-up.
+        m_core.state.AutoUpdate = !m_core.state.AutoUpdate;
+    }
+    syncChecks();
+}
+
+void MainFrm::SubMisc_Click(int index)
+{
+    Q_UNUSED(index);
+}
+
+void MainFrm::SubDef_Click(int index)
+{
+    m_core.advance->SubDef_Click(index);
+    syncChecks();
+}

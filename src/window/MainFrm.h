@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <array>
+
+class Core;
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+// The main window: transport buttons, directory browser, playlist view, song information
+// strip and the menu bar. It forwards every event to the logic in Core and mirrors its state.
+class MainFrm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainFrm(Core &core, QWidget *parent = nullptr);
+    ~MainFrm() override;
+
+    // The start-up sequence; arguments is the command line without the program name.
+    void Form_Load(const QStringList &arguments);
+    void setPicHook(const QPixmap &logo) { m_picHook = logo; }
+    const QPixmap &picHook() const { return m_picHook; }
+
+    void Main_Click(int index);
+    void SubList_Click(int index);
+    void SubDir_Click(int index);
+    void SubSong_Click(int index);
+    void SubMode_Click(int index);
+    void SubHlp_Click(int index);
+    void SubMisc_Click(int index);
+    void SubDef_Click(int index);
+
+    // Controls, by their names.
+    std::array<QPushButton *, 5> POpts{};
+    QPushButton *Command2 = nullptr;
+    std::array<QPushButton *, 6> Moves{};
+    QComboBox *Drive1 = nullptr;
+    QListWidget *Dir1 = nullptr;
+    QListWidget *File1 = nullptr;
+    QListView *List1 = nullptr; // the playlist view
+    QFrame *Frame1 = nullptr;
+    QFrame *Frame2 = nullptr;
+    QLineEdit *Text1 = nullptr; // list count
+    QLineEdit *Text2 = nullptr; // song information line
+    QLineEdit *Text3 = nullptr; // song duration
+    QLineEdit *Text4 = nullptr; // current position
+    QLineEdit *Text6 = nullptr; // media search status line
+
+    // Menus and their items; an index that has no item is null.
+    std::array<QMenu *, 6> Main{};
+    QAction *MainExit = nullptr;
+    std::array<QAction *, 19> SubList{};
+    std::array<QAction *, 9> SubDir{};
+    std::array<QAction *, 10> SubSong{};
+    std::array<QAction *, 6> SubMode{};
+    std::array<QAction *, 7> SubHlp{};
+    std::array<QAction *, 3> SubMisc{};
+    std::array<QAction *, 3> SubDef{};
+    QMenu *SubDefMenu = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void connectCore();
+    void syncChecks();
+
+    Core &m_core;
+    QPixmap m_picHook;
+};
