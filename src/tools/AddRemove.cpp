@@ -7,3 +7,5 @@ AddRemove::AddRemove(Core &core) : m_core(core) { }
 void AddRemove::RemSelSong() { }
 
 void AddRemove::RemovSng(bool) { }
+
+void AddRemove::RemoveSelectedSongs() { }

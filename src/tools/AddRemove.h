@@ -10,6 +10,8 @@ public:
 
     void RemSelSong();
     void RemovSng(bool addToBan);
+    // The List menu's "R&emove Selected Songs": asks whether to ban, then RemovSng.
+    void RemoveSelectedSongs();
 
 private:
     Core &m_core;

@@ -3,6 +3,7 @@
 #include "app/Core.h"
 #include "app/Shutdown.h"
 #include "app/StartUp.h"
+#include "tools/AddRemove.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
@@ -248,9 +249,13 @@ void MainFrm::Main_Click(int index)
 
 void MainFrm::SubList_Click(int index)
 {
-    m_core.state.WinTop = qint16(qBound(-32768, y() * Twips::PerPixel, 32767));
-    m_core.state.WinLeft = qint16(qBound(-32768, x() * Twips::PerPixel, 32767));
-    Q_UNUSED(index);
+    // Recorded before every item's own action; a position outside the 16-bit range is clamped.
+    m_core.state.WinTop = qint16(qBound(-32768, y(), 32767));
+    m_core.state.WinLeft = qint16(qBound(-32768, x(), 32767));
+    switch (index) {
+    case 12: m_core.addRemove->RemoveSelectedSongs(); break;
+    default: break;
+    }
 }
 
 void MainFrm::SubDir_Click(int index)
