@@ -101,8 +101,9 @@ struct GstMediaPlayer::Private {
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
     static void onElementSetup(GstElement *playbin, GstElement *element, gpointer data);
 
-    void unload();
+    void unload(GstState to = GST_STATE_READY);
     bool queryDuration() const;
+    void estimateDuration();
     void handleEos(quint64 gen);
     void handleError(quint64 gen);
     void handleDurationChanged(quint64 gen);
@@ -142,10 +143,11 @@ void GstMediaPlayer::Private::onElementSetup(GstElement *, GstElement *element, 
         g_object_set(element, "soundfont", font, nullptr);
 }
 
-void GstMediaPlayer::Private::unload()
+void GstMediaPlayer::Private::unload(GstState to)
 {
     // READY stops the streaming threads, so nothing of the old file is posted after the bump.
-    gst_element_set_state(playbin, GST_STATE_READY);
+    // After a failure only NULL resets playbin; from READY the next file fails as well.
+    gst_element_set_state(playbin, to);
     generation.fetch_add(1);
     open = false;
     playing = false;
@@ -164,6 +166,23 @@ bool GstMediaPlayer::Private::queryDuration() const
     return true;
 }
 
+void GstMediaPlayer::Private::estimateDuration()
+{
+    // A constant-bitrate stream (an mp3 without a Xing header) tells its bitrate at preroll and its
+    // size less the tags: size over bitrate is its length. DURATION_CHANGED later gives the exact one.
+    GstTagList *tags = nullptr;
+    g_signal_emit_by_name(playbin, "get-audio-tags", 0, &tags);
+    if (!tags)
+        return;
+    guint bitrate = 0;
+    if (!gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
+        gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate);
+    gst_tag_list_unref(tags);
+    gint64 bytes = 0;
+    if (bitrate > 0 && gst_element_query_duration(playbin, GST_FORMAT_BYTES, &bytes) && bytes > 0)
+        duration = double(bytes) * 8 / bitrate;
+}
+
 void GstMediaPlayer::Private::handleEos(quint64 gen)
 {
     if (gen != generation.load() || !open || atEnd)
@@ -180,12 +199,7 @@ void GstMediaPlayer::Private::handleError(quint64 gen)
     if (gen != generation.load())
         return;
     // A file that fails while open is no longer playable; the program skips it on Duration 0.
-    gst_element_set_state(playbin, GST_STATE_READY);
-    open = false;
-    playing = false;
-    autoStartPending = false;
-    duration = 0;
-    lastPosition = 0;
+    unload(GST_STATE_NULL);
 }
 
 void GstMediaPlayer::Private::handleDurationChanged(quint64 gen)
@@ -282,12 +296,13 @@ void GstMediaPlayer::setFileName(const QString &path)
         ret = gst_element_get_state(d->playbin, nullptr, nullptr, kPrerollTimeout);
     // The state can read SUCCESS while an ERROR is already posted, and FAILURE before it is: read both.
     if (ret != GST_STATE_CHANGE_SUCCESS || d->errorGeneration.load() == gen) {
-        d->unload();
+        d->unload(GST_STATE_NULL);
         return;
     }
     d->open = true;
     // An mp3 without a Xing header has no duration yet; it comes later with DURATION_CHANGED.
-    d->queryDuration();
+    if (!d->queryDuration())
+        d->estimateDuration();
 
     d->playing = true;
     d->autoStartPending = true;

@@ -1,0 +1,238 @@
+#include "platform/GstMediaPlayer.h"
+#include "platform/PathCodec.h"
+#include "support/MediaFixtures.h"
+#include "support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include <filesystem>
+
+// Real playback through playbin into the fake sink, which keeps real time.
+class TestMediaPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_dir;
+    // Names that Qt cannot remove losslessly, removed by bytes at the end.
+    QList<QByteArray> m_rawCopies;
+
+    static bool isPlaying(int state) { return state != 0 && state != 6; }
+
+    // A copy of a fixture under a name made of raw bytes, which may not be valid UTF-8.
+    QString linkAs(const QString &source, const QByteArray &rawName)
+    {
+        const QByteArray target = QFile::encodeName(m_dir) + '/' + rawName;
+        std::error_code ec;
+        std::filesystem::remove(target.toStdString(), ec);
+        std::filesystem::copy_file(QFile::encodeName(source).toStdString(), target.toStdString(), ec);
+        m_rawCopies << target;
+        return ec ? QString() : PathCodec::decodePath(target);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = MediaFixtures::folder();
+        QVERIFY(!m_dir.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        std::error_code ec;
+        for (const QByteArray &raw : m_rawCopies)
+            std::filesystem::remove(raw.toStdString(), ec);
+    }
+
+    void playsAndSeeksEachFormat_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("length");
+        // Long enough that 1% covers the few tens of ms of padding mp3 and wma encoders add.
+        QTest::newRow("wav") << MediaFixtures::tone(m_dir, "wav", 6.0) << 6.0;
+        QTest::newRow("mp3") << MediaFixtures::tone(m_dir, "mp3", 6.0) << 6.0;
+        QTest::newRow("wma") << MediaFixtures::tone(m_dir, "wma", 6.0) << 6.0;
+        QTest::newRow("snd") << MediaFixtures::tone(m_dir, "snd", 6.0) << 6.0;
+        QTest::newRow("mid") << MediaFixtures::midi(m_dir) << MediaFixtures::midiSeconds();
+    }
+
+    void playsAndSeeksEachFormat()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, length);
+        QVERIFY2(!path.isEmpty(), "fixture could not be made");
+        GstMediaPlayer player;
+        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+
+        player.setFileName(path);
+        // Valid as soon as the write returns, before any event has run.
+        QCOMPARE(player.FileName(), path);
+        QVERIFY2(qAbs(player.Duration() - length) <= length * 0.01,
+                 qPrintable(QString::number(player.Duration())));
+        QCOMPARE(player.CurrentPosition(), 0.0);
+
+        // It starts by itself and the position follows real time.
+        QVERIFY(newStream.wait(2000));
+        QTest::qWait(400);
+        QVERIFY(isPlaying(player.PlayState()));
+        const double moved = player.CurrentPosition();
+        QVERIFY2(moved > 0.2 && moved < 0.9, qPrintable(QString::number(moved)));
+
+        // A seek lands where asked and playback goes on from there (au files once ended at once).
+        const double target = length / 3;
+        player.setCurrentPosition(target);
+        QVERIFY(qAbs(player.CurrentPosition() - target) < 0.05);
+        QTest::qWait(300);
+        const double after = player.CurrentPosition();
+        QVERIFY2(after > target + 0.1 && after < target + 0.7, qPrintable(QString::number(after)));
+        QVERIFY(isPlaying(player.PlayState()));
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(newStream.count(), 1);
+    }
+
+    void endOfStreamIsRaisedOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("wav") << MediaFixtures::tone(m_dir, "wav", 0.5);
+        QTest::newRow("mp3") << MediaFixtures::tone(m_dir, "mp3", 0.5);
+        QTest::newRow("snd") << MediaFixtures::tone(m_dir, "snd", 0.5);
+        QTest::newRow("mid") << MediaFixtures::midi(m_dir);
+    }
+
+    void endOfStreamIsRaisedOnce()
+    {
+        QFETCH(QString, path);
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        player.setFileName(path);
+        QVERIFY(ended.wait(4000));
+        QTest::qWait(300);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!isPlaying(player.PlayState()));
+        QVERIFY(player.Duration() > 0);
+    }
+
+    void pauseRightAfterOpenStaysAtStart()
+    {
+        GstMediaPlayer player;
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 3.0));
+        player.Pause();
+        QTest::qWait(300);
+        QCOMPARE(player.CurrentPosition(), 0.0);
+        QCOMPARE(player.PlayState(), 6);
+
+        // Play resumes from the position it was given while paused.
+        player.setCurrentPosition(1.0);
+        QCOMPARE(player.PlayState(), 6);
+        player.Play();
+        QVERIFY(isPlaying(player.PlayState()));
+        QTest::qWait(300);
+        QVERIFY(player.CurrentPosition() > 1.1);
+        player.Pause();
+        const double kept = player.CurrentPosition();
+        QTest::qWait(200);
+        QCOMPARE(player.CurrentPosition(), kept);
+    }
+
+    void unplayableFileLeavesNothingOpen_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("random bytes") << MediaFixtures::corrupt(m_dir);
+        QTest::newRow("empty") << MediaFixtures::empty(m_dir);
+        QTest::newRow("missing") << m_dir + "/no such file.mp3";
+        QTest::newRow("folder") << m_dir;
+    }
+
+    void unplayableFileLeavesNothingOpen()
+    {
+        QFETCH(QString, path);
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        player.setFileName(path);
+        QCOMPARE(player.FileName(), path);
+        QCOMPARE(player.Duration(), 0.0);
+        QCOMPARE(player.PlayState(), 0);
+        player.Play();
+        player.setCurrentPosition(1.0);
+        QTest::qWait(200);
+        QCOMPARE(player.CurrentPosition(), 0.0);
+        QCOMPARE(player.PlayState(), 0);
+
+        // The next file plays as if nothing had happened.
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 2.0));
+        QVERIFY(player.Duration() > 1.9);
+        QTest::qWait(300);
+        QVERIFY(player.CurrentPosition() > 0.1);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(newStream.count(), 1);
+    }
+
+    void garbageAfterHeaderEndsEarly()
+    {
+        // The header promises 10 s but the data runs out: the end of the data is the end of the song.
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        player.setFileName(MediaFixtures::wavWithGarbage(m_dir));
+        QVERIFY(ended.wait(3000));
+        QVERIFY(!isPlaying(player.PlayState()));
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 2.0));
+        QTest::qWait(300);
+        QVERIFY(player.CurrentPosition() > 0.1);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void endOfPreviousFileNeverReachesTheNext()
+    {
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 0.2));
+        QCoreApplication::processEvents(); // the automatic start
+        // Block the event loop past the end, so the end-of-stream is waiting when the next file opens.
+        QThread::msleep(500);
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 3.0));
+        QTest::qWait(300);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(isPlaying(player.PlayState()));
+    }
+
+    void emptyNameClosesTheFile()
+    {
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 0.5));
+        QTest::qWait(100);
+        player.setFileName(QString());
+        QCOMPARE(player.FileName(), QString());
+        QCOMPARE(player.Duration(), 0.0);
+        QCOMPARE(player.PlayState(), 0);
+        QTest::qWait(700);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(player.CurrentPosition(), 0.0);
+    }
+
+    void oddFileNamesPlay_data()
+    {
+        QTest::addColumn<QByteArray>("rawName");
+        QTest::newRow("uri characters") << QByteArray("a #1 100% why?.wav");
+        QTest::newRow("not utf-8") << QByteArray("caf\xe9 song.wav");
+    }
+
+    void oddFileNamesPlay()
+    {
+        QFETCH(QByteArray, rawName);
+        const QString path = linkAs(MediaFixtures::tone(m_dir, "wav", 2.0), rawName);
+        QVERIFY(!path.isEmpty());
+        GstMediaPlayer player;
+        player.setFileName(path);
+        QCOMPARE(player.FileName(), path);
+        QVERIFY(qAbs(player.Duration() - 2.0) < 0.02);
+        QTest::qWait(300);
+        QVERIFY(player.CurrentPosition() > 0.1);
+    }
+};
+
+TARN_TEST_MAIN(TestMediaPlayer)
+#include "tst_mediaplayer.moc"
