@@ -1,0 +1,125 @@
+#include "playlist/Playlist.h"
+#include "support/CoreFixture.h"
+#include "support/TestMain.h"
+
+class TestPlaylistModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nameFromDirec_data();
+    void nameFromDirec();
+    void doSngNam_data();
+    void doSngNam();
+    void doSngNamWithoutSongChangesNothing_data();
+    void doSngNamWithoutSongChangesNothing();
+    void numbersFollowTheOrder();
+    void capacityRefusesWithOneMessage();
+};
+
+void TestPlaylistModel::nameFromDirec_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no separator") << "song.mp3" << "song.mp3";
+    QTest::newRow("nested") << "/home/u/My.Music/a.b.mp3" << "a.b.mp3";
+    QTest::newRow("trailing separator") << "/home/u/" << "";
+}
+
+void TestPlaylistModel::nameFromDirec()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(Playlist::NameFromDirec(path), name);
+}
+
+void TestPlaylistModel::doSngNam_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<QString>("returned");
+    QTest::newRow("plain") << "/music/Song One.mp3" << "Song One" << "/music/Song One.mp3";
+    QTest::newRow("dots in folder and file") << "/home/My.Music/a.b.mp3" << "a.b" << "/home/My.Music/a.b.mp3";
+    // The shown name is trimmed; the path the player gets is the entry's text after the
+    // number, trimmed as a whole.
+    QTest::newRow("leading blanks in the file name") << "/music/   Blue.wav" << "Blue" << "/music/   Blue.wav";
+    QTest::newRow("short name shown whole") << "/m/a.b" << "a.b" << "/m/a.b";
+}
+
+void TestPlaylistModel::doSngNam()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, song);
+    QFETCH(QString, returned);
+    CoreFixture f;
+    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
+    f.core.playlist->appendPaths({QStringLiteral("/x/first.mp3"), path});
+    f.core.state.CurSong = 1;
+    QCOMPARE(f.core.playlist->DoSngNam(), returned);
+    QCOMPARE(f.core.display.caption(), QStringLiteral("Tarn Audio Player -- Rock --- ") + song);
+    QCOMPARE(f.core.display.Text2(), QStringLiteral("2. ") + song);
+    QCOMPARE(f.core.playlist->entryText(1), QStringLiteral("2. ") + path);
+}
+
+void TestPlaylistModel::doSngNamWithoutSongChangesNothing_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("curSong");
+    QTest::newRow("empty view") << 0 << 0;
+    QTest::newRow("CurSong -1") << 2 << -1;
+    QTest::newRow("CurSong one past the end") << 2 << 2;
+    QTest::newRow("CurSong far past the end") << 2 << 300;
+}
+
+void TestPlaylistModel::doSngNamWithoutSongChangesNothing()
+{
+    QFETCH(int, entries);
+    QFETCH(int, curSong);
+    CoreFixture f;
+    f.core.display.setCaption(QStringLiteral("before"));
+    f.core.display.setText2(QStringLiteral("line before"));
+    for (int i = 0; i < entries; ++i)
+        f.core.playlist->appendPaths({QStringLiteral("/m/%1.mp3").arg(i)});
+    f.core.state.CurSong = qint16(curSong);
+    QCOMPARE(f.core.playlist->DoSngNam(), QString());
+    QCOMPARE(f.core.display.caption(), QStringLiteral("before"));
+    QCOMPARE(f.core.display.Text2(), QStringLiteral("line before"));
+    f.core.playlist->DoCnt();
+    QCOMPARE(f.core.display.Text1(), QString::number(entries));
+}
+
+void TestPlaylistModel::numbersFollowTheOrder()
+{
+    CoreFixture f;
+    Playlist &p = *f.core.playlist;
+    p.appendPaths({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/x.mp3"), QStringLiteral("/m/b.mp3")});
+    p.setCurrent(2);
+    p.selectAll(true);
+    f.core.model.removeAt(1);
+    p.ReNum();
+    QCOMPARE(p.entryText(0), QStringLiteral("1. /m/a.mp3"));
+    QCOMPARE(p.entryText(1), QStringLiteral("2. /m/b.mp3"));
+    // Renumbering loses the selection and leaves CurSong alone.
+    QVERIFY(p.selectedRows().isEmpty());
+    f.core.model.move(1, 0);
+    QCOMPARE(p.entryText(0), QStringLiteral("1. /m/b.mp3"));
+    QCOMPARE(f.core.model.data(f.core.model.index(1)).toString(), QStringLiteral("2. /m/a.mp3"));
+}
+
+void TestPlaylistModel::capacityRefusesWithOneMessage()
+{
+    CoreFixture f;
+    QStringList paths;
+    for (int i = 0; i < PlaylistModel::MaxEntries - 2; ++i)
+        paths << QStringLiteral("/m/%1.mp3").arg(i);
+    QCOMPARE(f.core.playlist->appendPaths(paths), PlaylistModel::MaxEntries - 2);
+    f.dialogs.expect(Playlist::fullMessage());
+    QCOMPARE(f.core.playlist->appendPaths({"/a.mp3", "/b.mp3", "/c.mp3", "/d.mp3"}), 2);
+    QCOMPARE(f.core.playlist->count(), PlaylistModel::MaxEntries);
+    QCOMPARE(f.core.playlist->entryText(PlaylistModel::MaxEntries - 1), QStringLiteral("32767. /b.mp3"));
+    QCOMPARE(f.core.playlist->entryText(0), QStringLiteral("1. /m/0.mp3"));
+    QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+}
+
+TARN_TEST_MAIN(TestPlaylistModel)
+#include "tst_playlistmodel.moc"
