@@ -1,11 +1,515 @@
 #include "playlist/PlaylistFiles.h"
 
+#include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/NumberText.h"
+#include "app/SettingsKeys.h"
+#include "platform/CommandInterpreter.h"
+#include "platform/Dialogs.h"
+#include "platform/PathCodec.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/RecentLists.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PlaylistFormat {
+
+namespace {
+// Splits on CRLF, LF or CR; a last line without its end counts, an empty tail does not.
+template <typename F>
+void forEachLine(const QByteArray &bytes, F f)
+{
+    const char *s = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] != '\r' && s[i] != '\n')
+            continue;
+        f(QByteArrayView(s + start, i - start));
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        f(QByteArrayView(s + start, n - start));
+}
+
+// A line of the state file that must begin with a number (blanks ignored).
+std::optional<double> stateNumber(QByteArrayView line)
+{
+    const QString text = QString::fromLatin1(line).remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    if (i < text.size() && text[i] == QLatin1Char('.'))
+        ++i;
+    if (i >= text.size() || !text[i].isDigit() || text[i].unicode() >= 128)
+        return std::nullopt;
+    return NumberText::leadingNumber(text);
+}
+
+QByteArray numberText(const QString &digits)
+{
+    // One blank before a number, or its minus sign in the blank's place; one blank after.
+    const QByteArray t = digits.toLatin1();
+    return (t.startsWith('-') ? t : ' ' + t) + ' ';
+}
+} // namespace
+
+QStringList parseList(const QByteArray &bytes)
+{
+    QStringList paths;
+    forEachLine(bytes, [&](QByteArrayView line) {
+        if (!line.isEmpty())
+            paths << PathCodec::decodePath(line.toByteArray());
+    });
+    return paths;
+}
+
+QByteArray formatList(const QStringList &paths)
+{
+    QByteArray out;
+    qsizetype size = 0;
+    for (const QString &p : paths)
+        size += p.size() + 2;
+    out.reserve(size + size / 8);
+    for (const QString &p : paths) {
+        out += PathCodec::encodePath(p);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::optional<State> parseState(const QByteArray &bytes)
+{
+    QList<QByteArrayView> lines;
+    forEachLine(bytes, [&](QByteArrayView line) {
+        if (lines.size() < 3)
+            lines << line;
+    });
+    if (lines.size() < 3)
+        return std::nullopt;
+    const auto song = stateNumber(lines[0]);
+    const auto len = stateNumber(lines[1]);
+    const auto pos = stateNumber(lines[2]);
+    if (!song || !len || !pos)
+        return std::nullopt;
+    const double s = NumberText::roundHalfEven(*song);
+    if (s < -32768 || s > 32767)
+        return std::nullopt;
+    if (!Fixed4::fits(*len) || !Fixed4::fits(*pos))
+        return std::nullopt;
+    return State{qint16(s), Fixed4::fromDouble(*len), Fixed4::fromDouble(*pos)};
+}
+
+QByteArray formatState(const State &state)
+{
+    QByteArray out;
+    out.reserve(48);
+    out += numberText(QString::number(state.CurSong));
+    out += "\r\n";
+    out += numberText(state.SongLen.toText());
+    out += "\r\n";
+    out += numberText(state.SongPos.toText());
+    out += "\r\n";
+    return out;
+}
+
+QByteArray recreatedState()
+{
+    return QByteArrayLiteral("0\r\n0\r\n0\r\n");
+}
+
+QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &listFile, const QByteArray &backup,
+                       const QByteArray &commandFilePath)
+{
+    using CommandInterpreter::quote;
+    QByteArray out = "rm -f --";
+    for (const QByteArray &b : oldBackups)
+        out += ' ' + quote(b);
+    if (oldBackups.isEmpty())
+        out += ' ' + quote(backup);
+    out += '\n';
+    out += "mv -f -- " + quote(listFile) + ' ' + quote(backup) + '\n';
+    out += "echo '* ' > " + quote(commandFilePath) + '\n';
+    // Waits for a key; stdin is /dev/null, so it ends at once.
+    out += "read -r _\n";
+    return out;
+}
+
+bool rotationDone(const QByteArray &commandFileStart)
+{
+    QByteArrayView first(commandFileStart);
+    const qsizetype end = first.indexOf('\n');
+    if (end >= 0)
+        first = first.first(end);
+    const qsizetype cr = first.indexOf('\r');
+    if (cr >= 0)
+        first = first.first(cr);
+    return first.trimmed() == "*";
+}
+
+} // namespace PlaylistFormat
+
+namespace {
+constexpr const char *CommandFileName = "#!~.Bat";
+constexpr int PollSleepUs = 500;
+
+bool endsWithCI(const QString &s, const char *tail)
+{
+    return s.endsWith(QLatin1String(tail), Qt::CaseInsensitive);
+}
+
+// 0 and the whole file, or errno.
+int readAll(const QByteArray &path, QByteArray &out)
+{
+    out.clear();
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    out.reserve(qsizetype(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            return e;
+        }
+        if (r == 0)
+            break;
+        out.append(buf, r);
+    }
+    ::close(fd);
+    return 0;
+}
+
+int writeWholeBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    // Hidden and with its own ending, so that no list or state file pattern matches it.
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray tmp = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".new";
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return errno;
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            ::unlink(tmp.constData());
+            return e;
+        }
+        p += w;
+        left -= w;
+    }
+    if (::close(fd) != 0 || ::rename(tmp.constData(), path.constData()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.constData());
+        return e;
+    }
+    return 0;
+}
+
+QStringList findFiles(const QString &path)
+{
+    QStringList found;
+    const QByteArray exact = PathCodec::encodePath(path);
+    struct stat st{};
+    if (::stat(exact.constData(), &st) == 0)
+        found << path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString dir = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    DIR *d = ::opendir(dir.isEmpty() ? "." : PathCodec::encodePath(dir).constData());
+    if (!d)
+        return found;
+    while (dirent *e = ::readdir(d)) {
+        const QString n = PathCodec::decodePath(QByteArray(e->d_name));
+        if (n != name && n.compare(name, Qt::CaseInsensitive) == 0)
+            found << dir + n;
+    }
+    ::closedir(d);
+    return found;
+}
+} // namespace
 
 PlaylistFiles::PlaylistFiles(Core &core) : m_core(core) { }
 
-void PlaylistFiles::LdList() { }
+QString PlaylistFiles::statePath(const QString &listPath)
+{
+    return listPath.chopped(qMin<qsizetype>(3, listPath.size())) + QLatin1String("Npi");
+}
 
-void PlaylistFiles::SavList() { }
+QString PlaylistFiles::backupPath(const QString &listPath)
+{
+    return listPath.chopped(qMin<qsizetype>(3, listPath.size())) + QLatin1String("Bak");
+}
 
-void PlaylistFiles::SavList2() { }
+QString PlaylistFiles::commandFilePath() const
+{
+    return m_core.state.HomeDir + QLatin1String(CommandFileName);
+}
+
+bool PlaylistFiles::namesList(const QString &listPath)
+{
+    // At least one character of name before the four of the extension.
+    return Playlist::NameFromDirec(listPath).size() > 4;
+}
+
+QString PlaylistFiles::findFile(const QString &path)
+{
+    const QStringList f = findFiles(path);
+    return f.isEmpty() ? QString() : f.first();
+}
+
+int PlaylistFiles::writeWhole(const QString &path, const QByteArray &bytes)
+{
+    return writeWholeBytes(PathCodec::encodePath(path), bytes);
+}
+
+bool PlaylistFiles::isBusy(int error)
+{
+    return error == EBUSY || error == ETXTBSY || error == EAGAIN || error == EWOULDBLOCK;
+}
+
+QString PlaylistFiles::busyMessage()
+{
+    return QStringLiteral("A file has been busy for 5 attempts to open it.");
+}
+
+QString PlaylistFiles::stateBusyMessage()
+{
+    return QStringLiteral(".Npi file has been opened by another file.\r\nPress OK to try again or Cancel to end the program.");
+}
+
+QString PlaylistFiles::backupFailedMessage()
+{
+    return QStringLiteral("The backup of the playlist could not be made.\r\nThe playlist is saved without a new backup.");
+}
+
+void PlaylistFiles::applyState(const PlaylistFormat::State &st)
+{
+    m_core.state.CurSong = st.CurSong;
+    m_core.state.SongLen = st.SongLen;
+    m_core.state.SongPos = st.SongPos;
+}
+
+void PlaylistFiles::LdList()
+{
+    AppState &s = m_core.state;
+    m_core.appSettings->write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
+    m_core.model.clear();
+
+    // Step 3: the list file, else its backup.
+    bool fromBackup = false;
+    bool loaded = false;
+    QByteArray bytes;
+    QString file = findFile(s.CurList);
+    if (file.isEmpty() && endsWithCI(s.CurList, "NPL")) {
+        file = findFile(backupPath(s.CurList));
+        fromBackup = !file.isEmpty();
+    }
+    if (file.isEmpty()) {
+        if (s.CurList.isEmpty())
+            m_core.dialogs.message(
+                QStringLiteral("Welcome user, please enter a name for your first playlist or choose one to open."));
+        else
+            m_core.dialogs.message(QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open."));
+        if (endsWithCI(s.CurList, "BAK"))
+            s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
+        m_core.recent->RemoveList(s.CurList);
+        m_core.ui.showOpener(false);
+        m_core.ui.hideMainWindow();
+    } else if (const int err = readAll(PathCodec::encodePath(file), bytes); err != 0) {
+        // The songs are still on disk: say so, and never overwrite them from the empty view.
+        m_unreadable = s.CurList;
+        m_core.dialogs.message(QStringLiteral("The playlist could not be read:\r\n%1\r\n%2")
+                                   .arg(file, QString::fromLocal8Bit(std::strerror(err))));
+    } else {
+        loaded = true;
+        m_unreadable.clear();
+        // Step 4.
+        m_core.playlist->appendPaths(PlaylistFormat::parseList(bytes));
+    }
+
+    if (loaded) {
+        // Steps 5 and 6: the state file, recreated when missing or damaged.
+        std::optional<PlaylistFormat::State> st;
+        const QString stateFile = findFile(statePath(s.CurList));
+        if (!stateFile.isEmpty() && readAll(PathCodec::encodePath(stateFile), bytes) == 0)
+            st = PlaylistFormat::parseState(bytes);
+        if (!st) {
+            m_core.dialogs.message(QStringLiteral("Npi file not found or corrupt, recreating it"));
+            writeWhole(statePath(s.CurList), PlaylistFormat::recreatedState());
+            s.CleanClose = true;
+            st = PlaylistFormat::State{};
+        }
+        applyState(*st);
+
+        // Step 7: the list file is written again from the backup.
+        if (fromBackup) {
+            m_core.dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
+            if (namesList(s.CurList)) {
+                SavList2();
+                saveList(s.CurList);
+            }
+        }
+    }
+
+    // Step 8.
+    m_core.playlist->DoCnt();
+    m_core.playlist->DoSngNam();
+    m_core.appSettings->write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
+}
+
+void PlaylistFiles::SavList()
+{
+    AppState &s = m_core.state;
+    if (!namesList(s.CurList))
+        return;
+    SavList2();
+    bool backup = true;
+    if (endsWithCI(s.CurList, "BAK")) {
+        s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
+        backup = false;
+    }
+    if (!m_unreadable.isEmpty() && m_unreadable == s.CurList)
+        return;
+    if (backup && !makeBackup())
+        m_core.dialogs.message(backupFailedMessage());
+    saveList(s.CurList);
+}
+
+void PlaylistFiles::saveList(const QString &listPath)
+{
+    const QByteArray bytes = PlaylistFormat::formatList(m_core.model.paths());
+    int err = 0;
+    if (retrying([&] { return writeWhole(listPath, bytes); }, &err) == Step::Failed)
+        m_core.dialogs.message(QStringLiteral("The playlist could not be saved:\r\n%1\r\n%2")
+                                   .arg(listPath, QString::fromLocal8Bit(std::strerror(err))));
+}
+
+bool PlaylistFiles::makeBackup()
+{
+    const QString list = m_core.state.CurList;
+    const QString backup = backupPath(list);
+    const QString command = commandFilePath();
+    const QByteArray commandBytes = PathCodec::encodePath(command);
+
+    // The actual list file may differ in letter case; every old backup goes, whatever its case.
+    QString listFile = findFile(list);
+    if (listFile.isEmpty())
+        listFile = list;
+    QList<QByteArray> oldBackups;
+    for (const QString &b : findFiles(backup))
+        oldBackups << PathCodec::encodePath(b);
+    const QByteArray script = PlaylistFormat::commandFile(oldBackups, PathCodec::encodePath(listFile),
+                                                          PathCodec::encodePath(backup), commandBytes);
+    int err = 0;
+    const Step written = retrying([&] { return writeWholeBytes(commandBytes, script); }, &err);
+    if (written == Step::Cancelled)
+        return true; // the user chose to go on without a backup
+    if (written == Step::Failed)
+        return false;
+
+    const pid_t pid = CommandInterpreter::start(commandBytes);
+    if (pid < 0)
+        return false;
+    // Polls the command file until its first line is "*": short sleeps, and a time limit.
+    QElapsedTimer timer;
+    timer.start();
+    const timespec pause{0, PollSleepUs * 1000};
+    QByteArray start;
+    for (;;) {
+        if (readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start)) {
+            CommandInterpreter::finish(pid, false);
+            return true;
+        }
+        if (timer.elapsed() > m_backupTimeLimitMs) {
+            CommandInterpreter::finish(pid, true);
+            return false;
+        }
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void PlaylistFiles::SavList2()
+{
+    const AppState &s = m_core.state;
+    if (s.CurList != m_stateFor) {
+        m_stateFor = s.CurList;
+        m_stateNamesList = namesList(s.CurList);
+        m_stateBytes = PathCodec::encodePath(statePath(s.CurList));
+    }
+    if (!m_stateNamesList)
+        return;
+    const QByteArray bytes = PlaylistFormat::formatState({s.CurSong, s.SongLen, s.SongPos});
+    int failures = 0;
+    while (writeWholeBytes(m_stateBytes, bytes) != 0) {
+        if (++failures % 5 != 0)
+            continue;
+        const auto answer = m_core.dialogs.message(stateBusyMessage(), {}, Dialogs::Buttons::OkCancel);
+        if (answer == Dialogs::Answer::Cancel) {
+            if (m_core.ui.endProgram)
+                m_core.ui.endProgram();
+            return;
+        }
+    }
+}
+
+void PlaylistFiles::waitOneSecond()
+{
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+PlaylistFiles::Step PlaylistFiles::retrying(const std::function<int()> &op, int *lastError)
+{
+    int busy = 0;
+    bool retriedOther = false;
+    for (;;) {
+        const int err = op();
+        *lastError = err;
+        if (err == 0)
+            return Step::Done;
+        if (!isBusy(err)) {
+            if (retriedOther)
+                return Step::Failed;
+            retriedOther = true;
+            continue;
+        }
+        retriedOther = false;
+        if (++busy < 5) {
+            waitOneSecond();
+            continue;
+        }
+        if (m_core.dialogs.message(busyMessage(), {}, Dialogs::Buttons::RetryCancel) != Dialogs::Answer::Retry)
+            return Step::Cancelled;
+        busy = 0;
+    }
+}
