@@ -1,24 +1,185 @@
 #include "playback/SongAdvance.h"
 
+#include "app/AppSettings.h"
 #include "app/Core.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Random.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistFiles.h"
 
-SongAdvance::SongAdvance(Core &core) : m_core(core) { }
+#include <algorithm>
 
-void SongAdvance::NxtSng() { }
+namespace {
+// PlayState values in which the player does not play.
+constexpr int StateStopped = 0;
+constexpr int StatePaused = 6;
 
-void SongAdvance::PrevSng() { }
+double round4(double v)
+{
+    return Fixed4::fromDouble(v).toDouble();
+}
+} // namespace
 
-void SongAdvance::SetSng() { }
+SongAdvance::SongAdvance(Core &core) : m_core(core)
+{
+    m_tick.setInterval(TickIntervalMs);
+    // A coarse timer would drift to 20 ms and more; the tick's rate sets the rewind speed.
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &SongAdvance::DoStuff_Timer);
+}
+
+void SongAdvance::loadCurrent()
+{
+    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    if (!m_core.transport->pressed(Transport::PlayButton))
+        m_core.player.Pause();
+    m_core.appSettings->SetReg();
+}
+
+void SongAdvance::NxtSng()
+{
+    AppState &s = m_core.state;
+    const int count = m_core.playlist->count();
+    if (!s.NotBusy || count == 0)
+        return;
+    std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
+    s.SongHistory[0] = s.CurSong;
+
+    switch (s.PlayMode) {
+    case 0:
+        if (s.CurSong + 1 > count - 1)
+            s.CurSong = 0;
+        else
+            s.CurSong = qint16(s.CurSong + 1);
+        break;
+    case 2:
+        if (s.CurSong + 1 > count - 1) {
+            // Past the end: one past the last entry, however often Next is asked again, so that
+            // the index never runs on towards overflow.
+            s.CurSong = qint16(count);
+            m_core.transport->ChangePOpts(Transport::StopButton);
+            return;
+        }
+        s.CurSong = qint16(s.CurSong + 1);
+        break;
+    case 3: {
+        const float r = m_core.random.next();
+        const int pick = int(float(count) * r);
+        // A draw just below 1 must never name the entry past the last one.
+        s.CurSong = qint16(qBound(0, pick, count - 1));
+        break;
+    }
+    default:
+        // Repeat One, and any unknown mode: the same entry again.
+        break;
+    }
+    loadCurrent();
+}
+
+void SongAdvance::PrevSng()
+{
+    AppState &s = m_core.state;
+    if (!s.NotBusy || m_core.playlist->count() == 0)
+        return;
+    // The history and the current song form a ring of 101.
+    const qint16 p = s.SongHistory[0];
+    std::copy(s.SongHistory.begin() + 1, s.SongHistory.end(), s.SongHistory.begin());
+    s.SongHistory.back() = s.CurSong;
+    s.CurSong = p;
+    loadCurrent();
+}
+
+void SongAdvance::SetSng()
+{
+    m_core.state.CurSong = 0;
+    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    m_core.appSettings->SetReg();
+}
 
 void SongAdvance::ChngP()
 {
     m_core.display.menusChanged();
 }
 
-void SongAdvance::SubMode_Click(int) { }
+void SongAdvance::SubMode_Click(int index)
+{
+    AppState &s = m_core.state;
+    if (index == 5) {
+        s.IntroMode = !s.IntroMode;
+        m_core.display.menusChanged();
+    } else if (index >= 0 && index <= 3) {
+        s.PlayMode = qint16(index);
+        ChngP();
+    }
+}
 
-void SongAdvance::SubDef_Click(int) { }
+void SongAdvance::SubDef_Click(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    m_core.state.DefPlay = index;
+    m_core.display.menusChanged();
+}
 
-void SongAdvance::DoStuff_Timer() { }
+void SongAdvance::DoStuff_Timer()
+{
+    AppState &s = m_core.state;
+    MediaPlayer &player = m_core.player;
+    Transport &transport = *m_core.transport;
 
-void SongAdvance::enableTick(bool) { }
+    // 1-2. The window decides whether it is in its normal state.
+    m_core.ui.holdWithinScreen();
+    m_core.files->SavList2();
+
+    // 3
+    if (s.NotBusy) {
+        if (transport.pressed(Transport::Rewind)) {
+            player.Pause();
+            double p = round4(player.CurrentPosition()) - StepSeconds;
+            if (p < 0)
+                p = 0;
+            player.setCurrentPosition(p);
+        }
+        if (transport.pressed(Transport::FastForward)) {
+            player.Pause();
+            double p = round4(player.CurrentPosition()) + StepSeconds;
+            const double duration = player.Duration();
+            if (p > duration)
+                p = round4(duration - 0.1);
+            // A song shorter than a tenth of a second: its start, not a place before it.
+            if (p < 0)
+                p = 0;
+            player.setCurrentPosition(p);
+        }
+    } else {
+        // A media search or a length check runs: keep the player silent.
+        const int first = player.PlayState();
+        const int second = player.PlayState();
+        if (first != StatePaused && second != StateStopped) {
+            player.Pause();
+            player.setCurrentPosition(0);
+        }
+    }
+
+    // 4-6
+    transport.DoSngInf();
+    if (s.SongLen.isZero())
+        NxtSng();
+    if (s.IntroMode && player.CurrentPosition() >= IntroSeconds)
+        NxtSng();
+}
+
+void SongAdvance::enableTick(bool on)
+{
+    if (on)
+        m_tick.start();
+    else
+        m_tick.stop();
+}
+
+void SongAdvance::restartTick()
+{
+    if (m_tick.isActive())
+        m_tick.start();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 class Core;
 
@@ -9,6 +10,15 @@ class SongAdvance : public QObject
 {
     Q_OBJECT
 public:
+    // The tick's interval. Asking for 1 ms would make fast forward run at a thousand seconds a
+    // second and rewrite the state file nearly a thousand times a second; 16 ms is the rate the
+    // tick had in practice.
+    static constexpr int TickIntervalMs = 16;
+    // Introduction mode plays this many seconds of each song.
+    static constexpr double IntroSeconds = 10;
+    // How far rewind and fast forward move on each tick, seconds.
+    static constexpr double StepSeconds = 1;
+
     explicit SongAdvance(Core &core);
 
     void NxtSng();
@@ -20,7 +30,14 @@ public:
     void DoStuff_Timer();
     // Starts and stops the playback tick.
     void enableTick(bool on);
+    bool tickEnabled() const { return m_tick.isActive(); }
+    // Starts the tick's countdown anew when it is on; leaves it off when it is off.
+    void restartTick();
 
 private:
+    // Loads entry CurSong, pauses it unless Play is pressed, and writes the settings.
+    void loadCurrent();
+
     Core &m_core;
+    QTimer m_tick;
 };

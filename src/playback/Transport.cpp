@@ -1,19 +1,128 @@
 #include "playback/Transport.h"
 
+#include "app/AppSettings.h"
 #include "app/Core.h"
+#include "platform/MediaPlayer.h"
+#include "playback/SongAdvance.h"
+#include "playlist/Playlist.h"
 
-Transport::Transport(Core &core) : m_core(core) { }
+#include <QLocale>
 
-void Transport::ChangePOpts(int) { }
+namespace {
+constexpr int EnterKey = 13;
+} // namespace
 
-void Transport::POpts_Click(int) { }
+Transport::Transport(Core &core) : m_core(core)
+{
+    connect(&m_core.player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
+    connect(&m_core.player, &MediaPlayer::NewStream, this, [this] { m_core.ui.UpdateIcon(); });
+}
 
-void Transport::userClicked(int, bool) { }
+void Transport::setPressed(int index, bool value)
+{
+    if (m_pressed[index] == value)
+        return;
+    m_pressed[index] = value;
+    emit buttonChanged(index, value);
+    POpts_Click(index);
+}
 
-void Transport::Command2_Click() { }
+void Transport::ChangePOpts(int n)
+{
+    POptsGuard = true;
+    for (int i = 0; i < ButtonCount; ++i)
+        setPressed(i, false);
+    POptsGuard = false;
+    if (n >= 0 && n < ButtonCount)
+        setPressed(n, true);
+}
 
-void Transport::DoSngInf() { }
+void Transport::userClicked(int index, bool nowPressed)
+{
+    if (index < 0 || index >= ButtonCount)
+        return;
+    if (POptsGuard) {
+        // The click is refused: the window goes back to the state the program holds, so that
+        // it never shows two buttons pressed.
+        emit buttonChanged(index, m_pressed[index]);
+        return;
+    }
+    m_pressed[index] = nowPressed;
+    POpts_Click(index);
+}
 
-void Transport::List1_DblClick() { }
+void Transport::POpts_Click(int index)
+{
+    if (POptsGuard)
+        return;
+    m_core.ui.DoPopCheck();
+    ChangePOpts(-1);
+    POptsGuard = true;
+    setPressed(index, true);
+    POptsGuard = false;
 
-void Transport::List1_KeyPress(int) { }
+    MediaPlayer &player = m_core.player;
+    switch (index) {
+    case PlayButton:
+        if (!player.FileName().isEmpty())
+            player.Play();
+        break;
+    case PauseButton:
+        player.Pause();
+        break;
+    case StopButton:
+        player.Pause();
+        player.setCurrentPosition(0);
+        m_core.display.setText4(QStringLiteral("0"));
+        break;
+    default:
+        // Rewind and fast forward act on every tick while they stay pressed.
+        break;
+    }
+}
+
+void Transport::Command2_Click()
+{
+    m_core.advance->NxtSng();
+}
+
+void Transport::DoSngInf()
+{
+    AppState &s = m_core.state;
+    s.SongPos = Fixed4::fromDouble(m_core.player.CurrentPosition());
+    s.SongLen = Fixed4::fromDouble(m_core.player.Duration());
+    const QString point = QLocale().decimalPoint();
+    const QChar sep = point.isEmpty() ? QLatin1Char('.') : point.front();
+    m_core.display.setText3(s.SongLen.toText(sep));
+    m_core.display.setText4(s.SongPos.toText(sep));
+    m_core.advance->restartTick();
+}
+
+void Transport::List1_DblClick()
+{
+    const int row = m_core.playlist->current();
+    if (row < 0)
+        return; // no entry under the double click
+    m_core.state.CurSong = qint16(row);
+    ChangePOpts(PlayButton);
+    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    m_core.appSettings->SetReg();
+}
+
+void Transport::List1_KeyPress(int keyAscii)
+{
+    if (keyAscii != EnterKey)
+        return;
+    const QList<int> rows = m_core.playlist->selectedRows();
+    if (rows.size() != 1)
+        return;
+    // The selected entry is the one to play, even when the keyboard focus sits elsewhere.
+    m_core.playlist->setCurrent(rows.front());
+    List1_DblClick();
+}
+
+void Transport::onEndOfStream()
+{
+    if (pressed(PlayButton))
+        m_core.advance->NxtSng();
+}

@@ -6,13 +6,22 @@
 class Core;
 
 // The five transport toggle buttons POpts(0..4) and the song information refresh.
+// Button numbers: 0 rewind, 1 Play, 2 Pause, 3 Stop, 4 fast forward.
 class Transport : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int Rewind = 0;
+    static constexpr int PlayButton = 1;
+    static constexpr int PauseButton = 2;
+    static constexpr int StopButton = 3;
+    static constexpr int FastForward = 4;
+    static constexpr int ButtonCount = 5;
+
     explicit Transport(Core &core);
 
-    // Releases all five buttons, then presses n (0..4) and runs its action.
+    // Releases all five buttons, then presses n (0..4) and runs its action; any other n
+    // leaves all released.
     void ChangePOpts(int n);
     void POpts_Click(int index);
     // A user's click on button index; the button already shows nowPressed.
@@ -22,13 +31,21 @@ public:
     void List1_DblClick();
     void List1_KeyPress(int keyAscii);
 
-    bool pressed(int index) const { return m_pressed.at(index); }
+    bool pressed(int index) const { return index >= 0 && index < ButtonCount && m_pressed[index]; }
+
+    // True while the program changes the buttons; clicks do nothing meanwhile.
+    bool POptsGuard = false;
 
 signals:
     // A button's pressed state changed; the window mirrors it.
     void buttonChanged(int index, bool pressed);
 
 private:
+    // A program change of a button's state: runs the click handler as a user's click would,
+    // unless the button already has that state.
+    void setPressed(int index, bool value);
+    void onEndOfStream();
+
     Core &m_core;
-    std::array<bool, 5> m_pressed{};
+    std::array<bool, ButtonCount> m_pressed{};
 };
