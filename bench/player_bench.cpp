@@ -13,7 +13,7 @@ void openToDuration(benchmark::State &state, const char *ext)
     // Two files, alternated, so every iteration really loads a different uri.
     const QString dir = MediaFixtures::folder();
     const QString files[2] = { MediaFixtures::tone(dir, QString::fromLatin1(ext), 5.0),
-                               MediaFixtures::tone(dir, QString::fromLatin1(ext), 4.0) };
+        MediaFixtures::tone(dir, QString::fromLatin1(ext), 4.0) };
     if (files[0].isEmpty() || files[1].isEmpty()) {
         state.SkipWithError("fixture could not be made");
         return;

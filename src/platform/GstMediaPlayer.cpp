@@ -28,10 +28,9 @@ constexpr int kStatePaused = 6;
 
 const char *soundFont()
 {
-    // fluiddec looks only for a few names of its own; point it at the General MIDI font we ship with.
+    // fluiddec looks only for a few names of its own; point it at the installed General MIDI font.
     static const char *const candidates[] = { "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                                              "/usr/share/sounds/sf2/default-GM.sf2",
-                                              "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
+        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
     for (const char *c : candidates) {
         if (QFileInfo::exists(QString::fromLatin1(c)))
             return c;
@@ -77,12 +76,13 @@ GstElement *makeAudioSink()
 bool isAuFile(const QString &path)
 {
     return path.endsWith(QLatin1String(".snd"), Qt::CaseInsensitive)
-            || path.endsWith(QLatin1String(".au"), Qt::CaseInsensitive);
+        || path.endsWith(QLatin1String(".au"), Qt::CaseInsensitive);
 }
 
 } // namespace
 
-struct GstMediaPlayer::Private {
+struct GstMediaPlayer::Private
+{
     GstMediaPlayer *q = nullptr;
     GstElement *playbin = nullptr;
     QString fileName;
@@ -118,14 +118,17 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
     const quint64 gen = d->generation.load();
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        QMetaObject::invokeMethod(d->q, [d, gen] { d->handleEos(gen); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            d->q, [d, gen] { d->handleEos(gen); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_ERROR:
         d->errorGeneration.store(gen);
-        QMetaObject::invokeMethod(d->q, [d, gen] { d->handleError(gen); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            d->q, [d, gen] { d->handleError(gen); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_DURATION_CHANGED:
-        QMetaObject::invokeMethod(d->q, [d, gen] { d->handleDurationChanged(gen); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            d->q, [d, gen] { d->handleDurationChanged(gen); }, Qt::QueuedConnection);
         break;
     default:
         break;
@@ -226,13 +229,15 @@ void GstMediaPlayer::Private::seek(double seconds)
     const bool explicitStop = au && duration > 0;
     const gint64 stop = explicitStop ? gint64(duration * GST_SECOND) : GST_CLOCK_TIME_NONE;
     gst_element_seek(playbin, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
-                     explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
+        explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
     lastPosition = seconds;
     atEnd = false;
     waitForState(kSeekTimeout);
 }
 
-GstMediaPlayer::GstMediaPlayer(QObject *parent) : MediaPlayer(parent), d(std::make_unique<Private>())
+GstMediaPlayer::GstMediaPlayer(QObject *parent)
+    : MediaPlayer(parent)
+    , d(std::make_unique<Private>())
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
@@ -313,12 +318,12 @@ void GstMediaPlayer::setFileName(const QString &path)
         gst_element_set_state(d->playbin, GST_STATE_PLAYING);
     });
     QMetaObject::invokeMethod(
-            this,
-            [this, gen] {
-                if (gen == d->generation.load() && d->open)
-                    emit NewStream();
-            },
-            Qt::QueuedConnection);
+        this,
+        [this, gen] {
+            if (gen == d->generation.load() && d->open)
+                emit NewStream();
+        },
+        Qt::QueuedConnection);
 }
 
 double GstMediaPlayer::CurrentPosition() const

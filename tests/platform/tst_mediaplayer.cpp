@@ -70,7 +70,7 @@ private slots:
         // Valid as soon as the write returns, before any event has run.
         QCOMPARE(player.FileName(), path);
         QVERIFY2(qAbs(player.Duration() - length) <= length * 0.01,
-                 qPrintable(QString::number(player.Duration())));
+            qPrintable(QString::number(player.Duration())));
         QCOMPARE(player.CurrentPosition(), 0.0);
 
         // It starts by itself and the position follows real time.

@@ -55,8 +55,8 @@ bool runPipeline(const QByteArray &description, const QString &target)
 
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(pipeline);
-    GstMessage *msg = gst_bus_timed_pop_filtered(bus, kEncodeTimeout,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage *msg = gst_bus_timed_pop_filtered(
+        bus, kEncodeTimeout, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
     if (msg)
         gst_message_unref(msg);
@@ -124,11 +124,10 @@ QString tone(const QString &dir, const QString &ext, double seconds)
     const QString path = cached(dir, QStringLiteral("tone-%1ms.%2").arg(buffers * 10).arg(ext));
     if (QFileInfo::exists(path))
         return path;
-    const QByteArray description
-            = QByteArray("audiotestsrc num-buffers=") + QByteArray::number(buffers)
-            + " samplesperbuffer=" + QByteArray::number(kSamplesPerBuffer) + " freq=440 volume=0.2"
-            + " ! audio/x-raw,rate=" + QByteArray::number(kRate) + ",channels=2 ! " + encoder
-            + " ! filesink name=out";
+    const QByteArray description = QByteArray("audiotestsrc num-buffers=") + QByteArray::number(buffers)
+        + " samplesperbuffer=" + QByteArray::number(kSamplesPerBuffer) + " freq=440 volume=0.2"
+        + " ! audio/x-raw,rate=" + QByteArray::number(kRate) + ",channels=2 ! " + encoder
+        + " ! filesink name=out";
     return runPipeline(description, path) ? path : QString();
 }
 

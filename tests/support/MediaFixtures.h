@@ -17,7 +17,10 @@ QString tone(const QString &dir, const QString &ext, double seconds = 2.0);
 
 // A type 0 MIDI file written byte by byte: four notes, midiSeconds() long.
 QString midi(const QString &dir);
-constexpr double midiSeconds() { return 1.5; }
+constexpr double midiSeconds()
+{
+    return 1.5;
+}
 
 // Random bytes under an .mp3 name: no decoder accepts it.
 QString corrupt(const QString &dir);
