@@ -7,6 +7,7 @@
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "playlist/ListCommands.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
 #include "tools/AddRemove.h"
@@ -23,6 +24,7 @@ Core::Core(Seams seams, const QString &homeDir)
     appSettings = std::make_unique<AppSettings>(*this);
     files = std::make_unique<PlaylistFiles>(*this);
     recent = std::make_unique<RecentLists>(*this);
+    lists = std::make_unique<ListCommands>(*this);
     transport = std::make_unique<Transport>(*this);
     advance = std::make_unique<SongAdvance>(*this);
     ban = std::make_unique<BanList>(*this);

@@ -17,6 +17,7 @@ class SettingsStore;
 class Playlist;
 class PlaylistFiles;
 class RecentLists;
+class ListCommands;
 class Transport;
 class SongAdvance;
 class BanList;
@@ -61,6 +62,7 @@ public:
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<PlaylistFiles> files;
     std::unique_ptr<RecentLists> recent;
+    std::unique_ptr<ListCommands> lists;
     std::unique_ptr<Transport> transport;
     std::unique_ptr<SongAdvance> advance;
     std::unique_ptr<BanList> ban;

@@ -25,6 +25,11 @@ struct UiHooks {
     // Shows the Open window, modeless, without waiting; cancelEnabled false disables "Cancel".
     Hook<bool> showOpener;
     std::function<bool()> openerShowing = [] { return false; };
+    // Shows the Save/Save As window, modeless; forNew: the List menu's New ("Save" disabled,
+    // "Save As" chosen).
+    Hook<bool> showSaver;
+    // Moves the main window's top left corner to (left, top), in the unit of WinLeft/WinTop.
+    Hook<int, int> moveMainWindow;
     Hook<> hideMainWindow;
     Hook<> showMainWindow;
     Hook<> enableInvisTimer;  // hides the main window once start-up has ended

@@ -1,13 +1,123 @@
 #include "playlist/RecentLists.h"
 
+#include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/Fixed4.h"
+#include "app/SettingsKeys.h"
+#include "platform/MediaPlayer.h"
+#include "playback/Transport.h"
+#include "playlist/ListCommands.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistFiles.h"
+
+namespace {
+// The extension of a list file, ".Npl", is cut from captions.
+constexpr int ExtensionLength = 4;
+
+QString slotKey(int i)
+{
+    return QString::number(i);
+}
+} // namespace
 
 RecentLists::RecentLists(Core &core) : m_core(core) { }
 
-void RecentLists::LdLast5() { }
+bool RecentLists::namesList(const QString &path)
+{
+    return Playlist::NameFromDirec(path).size() > ExtensionLength;
+}
 
-void RecentLists::SaveLast() { }
+QString RecentLists::captionFor(const QString &path, const QString &homeDir)
+{
+    QString name = !homeDir.isEmpty() && path.startsWith(homeDir) ? path.mid(homeDir.size())
+                                                                  : Playlist::NameFromDirec(path);
+    // A stored entry too short to hold an extension is shown whole rather than as nothing.
+    if (name.size() > ExtensionLength)
+        name.chop(ExtensionLength);
+    return name;
+}
 
-void RecentLists::MoveLastDown() { }
+QString RecentLists::caption(int slot) const
+{
+    const QString &path = m_slots.at(slot);
+    return path.isEmpty() ? QString() : captionFor(path, m_core.state.HomeDir);
+}
 
-void RecentLists::RemoveList(const QString &) { }
+void RecentLists::readSlots()
+{
+    for (int i = 0; i < Shown; ++i)
+        m_slots[i] = m_core.appSettings->read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
+    m_read = true;
+}
+
+void RecentLists::LdLast5()
+{
+    readSlots();
+    SaveLast();
+    m_separator = false;
+    for (int i = 0; i < Shown; ++i)
+        m_separator = m_separator || !m_slots[i].isEmpty();
+    emit changed();
+}
+
+void RecentLists::SaveLast()
+{
+    for (int i = 0; i < Shown; ++i)
+        m_core.appSettings->write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
+}
+
+void RecentLists::MoveLastDown()
+{
+    const QString cur = m_core.state.CurList;
+    if (!namesList(cur))
+        return;
+    for (int i = Shown - 1; i >= 0; --i)
+        m_slots[i + 1] = m_slots[i];
+    m_slots[0] = cur;
+    for (int i = 0; i < Shown; ++i)
+        for (int j = i + 1; j < Slots; ++j)
+            if (m_slots[j] == m_slots[i])
+                m_slots[j].clear();
+    // The entry pushed out of slot 4 takes the first gap, if the duplicate left one.
+    for (int i = 0; i < Shown; ++i) {
+        if (m_slots[i].isEmpty()) {
+            m_slots[i] = m_slots[Shown];
+            break;
+        }
+    }
+    SaveLast();
+    LdLast5();
+}
+
+void RecentLists::RemoveList(const QString &path)
+{
+    // At start-up the playlist loads before the recent lists are read: read them now, or
+    // SaveLast would write five empty slots over the stored ones.
+    if (!m_read)
+        readSlots();
+    for (int i = 0; i < Slots; ++i) {
+        if (m_slots[i] == path) {
+            for (int j = i; j < Slots - 1; ++j)
+                m_slots[j] = m_slots[j + 1];
+            m_slots[Slots - 1].clear();
+        }
+    }
+    SaveLast();
+    LdLast5();
+}
+
+void RecentLists::openRecent(int slot)
+{
+    if (slot < 0 || slot >= Shown || m_slots[slot].isEmpty())
+        return;
+    AppState &s = m_core.state;
+    m_core.files->SavList();
+    s.CurList = m_slots[slot];
+    m_core.files->LdList();
+    m_core.lists->settleCurSong();
+    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    if (Fixed4::fromDouble(m_core.player.Duration()) == s.SongLen && s.DefPlay == 2)
+        m_core.player.setCurrentPosition(s.SongPos.toDouble());
+    m_core.transport->ChangePOpts(1);
+    MoveLastDown();
+}

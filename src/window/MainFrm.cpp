@@ -6,7 +6,11 @@
 #include "tools/AddRemove.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
+#include "playlist/ListCommands.h"
+#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
+#include "playlist/RecentLists.h"
+#include "playlist/Saver.h"
 #include "window/Icons.h"
 #include "window/Twips.h"
 
@@ -66,9 +70,18 @@ MainFrm::MainFrm(Core &core, QWidget *parent) : QMainWindow(parent), m_core(core
     buildControls();
     connectCore();
     syncChecks();
+    syncRecentLists();
+    InvisTimer.setInterval(1);
+    connect(&InvisTimer, &QTimer::timeout, this, &MainFrm::InvisTimer_Timer);
 }
 
-MainFrm::~MainFrm() = default;
+MainFrm::~MainFrm()
+{
+    // The Open and Save windows have no parent: they go with the main window.
+    delete m_opener.data();
+    delete m_saver.data();
+}
+
 
 void MainFrm::buildMenus()
 {
@@ -211,6 +224,12 @@ void MainFrm::connectCore()
     });
     m_core.ui.hideMainWindow = [this] { hide(); };
     m_core.ui.showMainWindow = [this] { show(); };
+    m_core.ui.moveMainWindow = [this](int left, int top) { move(left, top); };
+    m_core.ui.showOpener = [this](bool cancelEnabled) { showOpener(cancelEnabled); };
+    m_core.ui.openerShowing = [this] { return opener() != nullptr; };
+    m_core.ui.showSaver = [this](bool forNew) { showSaver(forNew); };
+    m_core.ui.enableInvisTimer = [this] { InvisTimer.start(); };
+    connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
 }
 
 void MainFrm::syncChecks()
@@ -222,6 +241,57 @@ void MainFrm::syncChecks()
     for (int i = 0; i < 3; ++i)
         SubDef[i]->setChecked(s.DefPlay == i);
     SubHlp[6]->setChecked(s.AutoUpdate);
+}
+
+void MainFrm::syncRecentLists()
+{
+    const RecentLists &recent = *m_core.recent;
+    SubList[13]->setVisible(recent.separatorVisible());
+    for (int i = 0; i < RecentLists::Shown; ++i) {
+        QString caption = recent.caption(i);
+        // A list name may hold "&": shown as itself, not as a shortcut mark.
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        SubList[14 + i]->setText(caption);
+        SubList[14 + i]->setVisible(recent.itemVisible(i));
+    }
+}
+
+Opener *MainFrm::opener() const
+{
+    return m_opener && !m_opener->closing() ? m_opener.data() : nullptr;
+}
+
+Saver *MainFrm::saver() const
+{
+    return m_saver && !m_saver->closing() ? m_saver.data() : nullptr;
+}
+
+void MainFrm::showOpener(bool cancelEnabled)
+{
+    // Shown again while up (a list chosen in it could not be loaded): the same window.
+    if (!opener())
+        m_opener = new Opener(m_core);
+    m_opener->setCancelEnabled(cancelEnabled);
+    m_opener->show();
+    m_opener->raise();
+}
+
+void MainFrm::showSaver(bool forNew)
+{
+    if (!saver())
+        m_saver = new Saver(m_core);
+    if (forNew)
+        m_saver->setForNew();
+    m_saver->show();
+    m_saver->raise();
+}
+
+void MainFrm::InvisTimer_Timer()
+{
+    if (m_core.state.StartingUp)
+        return;
+    InvisTimer.stop();
+    hide();
 }
 
 bool MainFrm::eventFilter(QObject *watched, QEvent *event)
@@ -252,8 +322,21 @@ void MainFrm::SubList_Click(int index)
     // Recorded before every item's own action; a position outside the 16-bit range is clamped.
     m_core.state.WinTop = qint16(qBound(-32768, y(), 32767));
     m_core.state.WinLeft = qint16(qBound(-32768, x(), 32767));
+    ListCommands &lists = *m_core.lists;
     switch (index) {
+    case 0: lists.New(); break;
+    case 2: lists.Load(); break;
+    case 3: lists.Save(); break;
+    case 5: lists.Clear(); break;
+    case 7: lists.Search(); break;
+    case 9: lists.SelectAll(); break;
+    case 10: lists.DeselectAll(); break;
     case 12: m_core.addRemove->RemoveSelectedSongs(); break;
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18: m_core.recent->openRecent(index - 14); break;
     default: break;
     }
 }

@@ -2,9 +2,13 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <array>
 
 class Core;
+class Opener;
+class Saver;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -66,6 +70,14 @@ public:
     std::array<QAction *, 3> SubDef{};
     QMenu *SubDefMenu = nullptr;
 
+    // Hides the main window once start-up has ended (the Open window alone stays up).
+    QTimer InvisTimer;
+    void InvisTimer_Timer();
+
+    // The Open and Save windows while they are up, else null.
+    Opener *opener() const;
+    Saver *saver() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -74,7 +86,12 @@ private:
     void buildControls();
     void connectCore();
     void syncChecks();
+    void syncRecentLists();
+    void showOpener(bool cancelEnabled);
+    void showSaver(bool forNew);
 
     Core &m_core;
     QPixmap m_picHook;
+    QPointer<Opener> m_opener;
+    QPointer<Saver> m_saver;
 };

@@ -1,0 +1,230 @@
+#include "playlist/ListCommands.h"
+
+#include "app/Core.h"
+#include "app/Fixed4.h"
+#include "platform/Dialogs.h"
+#include "platform/MediaPlayer.h"
+#include "platform/PathCodec.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistFiles.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/RecentLists.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+constexpr const char *ListExtension = ".Npl";
+// Room for the extension and for the temporary name a save writes beside the list, under the
+// usual 255-byte limit of a file name.
+constexpr int MaxNameBytes = 200;
+} // namespace
+
+ListCommands::ListCommands(Core &core) : m_core(core) { }
+
+QString ListCommands::listNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Please enter a name for the list.");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("\"%1\" cannot be used as a list name.").arg(name);
+    if (name.contains(QLatin1Char('/')))
+        return QStringLiteral("A list name cannot hold \"/\".\r\nLists are kept in the program's folder.");
+    // NUL cannot be in a file name; the other control characters would break the line-based
+    // files that keep list names.
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        return QStringLiteral("A list name cannot hold control characters.");
+    if (PathCodec::encodePath(name).size() > MaxNameBytes)
+        return QStringLiteral("That list name is too long.");
+    return {};
+}
+
+QStringList ListCommands::listFiles(const QString &folder)
+{
+    QStringList names;
+    const QByteArray dirBytes = PathCodec::encodePath(folder);
+    DIR *dir = opendir(dirBytes.constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name.size() <= 4 || !name.right(4).toLower().endsWith(".npl"))
+            continue;
+        // Only files: a folder named like a list cannot be opened as one.
+        struct stat st;
+        const QByteArray full = dirBytes + (dirBytes.endsWith('/') ? "" : "/") + name;
+        if (stat(full.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        names.append(PathCodec::decodePath(name));
+    }
+    closedir(dir);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+QString ListCommands::listPath(const QString &name) const
+{
+    return m_core.state.HomeDir + name + QLatin1String(ListExtension);
+}
+
+bool ListCommands::refuseName(const QString &name)
+{
+    const QString problem = listNameProblem(name);
+    if (problem.isEmpty())
+        return false;
+    m_core.dialogs.message(problem, {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    return true;
+}
+
+void ListCommands::consultKeepHidden()
+{
+    if (Check1)
+        Check1 = false;
+    else
+        m_core.ui.showMainWindow();
+}
+
+void ListCommands::moveMainBack()
+{
+    m_core.ui.moveMainWindow(m_core.state.WinLeft, m_core.state.WinTop);
+}
+
+void ListCommands::New()
+{
+    m_core.ui.showSaver(true);
+    m_core.ui.hideMainWindow();
+}
+
+void ListCommands::Load()
+{
+    m_core.ui.showOpener(true);
+    m_core.ui.hideMainWindow();
+}
+
+void ListCommands::Save()
+{
+    m_core.ui.hideMainWindow();
+    m_core.ui.showSaver(false);
+}
+
+void ListCommands::Clear()
+{
+    const auto answer = m_core.dialogs.message(QStringLiteral("Really clear the list?"), QStringLiteral("Danger!"),
+                                               Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
+    if (answer != Dialogs::Answer::Yes)
+        return;
+    m_core.model.clear();
+    m_core.playlist->DoCnt();
+}
+
+void ListCommands::Search()
+{
+    // The Find window shows from here once it exists.
+}
+
+void ListCommands::SelectAll()
+{
+    m_core.playlist->selectAll(true);
+}
+
+void ListCommands::DeselectAll()
+{
+    m_core.playlist->selectAll(false);
+}
+
+void ListCommands::settleCurSong()
+{
+    AppState &s = m_core.state;
+    Playlist &playlist = *m_core.playlist;
+    const int n = playlist.count();
+    if (n == 0)
+        s.CurSong = -1;
+    else if (s.CurSong > n - 1)
+        s.CurSong = 0;
+    if (s.CurSong >= 0 && s.CurSong < n)
+        playlist.setCurrent(s.CurSong);
+}
+
+bool ListCommands::ChngFile(const QString &fileName)
+{
+    // Nothing chosen: nothing to open, and the window stays.
+    if (fileName.isEmpty())
+        return false;
+    AppState &s = m_core.state;
+    MediaPlayer &player = m_core.player;
+    m_core.files->SavList();
+    s.CurList = s.HomeDir + fileName;
+    consultKeepHidden();
+    moveMainBack();
+    m_core.files->LdList();
+    settleCurSong();
+    player.setFileName(m_core.playlist->DoSngNam());
+    if (s.DefPlay == 0 || s.DefPlay == 1) {
+        if (Fixed4::fromDouble(player.Duration()) == s.SongLen)
+            player.setCurrentPosition(s.SongPos.toDouble());
+    } else {
+        player.Pause();
+    }
+    // Pressing Play when it is already pressed runs nothing.
+    if (!m_core.transport->pressed(1))
+        m_core.transport->ChangePOpts(1);
+    m_core.recent->MoveLastDown();
+    m_core.ui.UpdateIcon();
+    if (!s.InTray)
+        m_core.ui.showMainWindow();
+    return true;
+}
+
+bool ListCommands::CreateNewFile(const QString &name)
+{
+    if (refuseName(name))
+        return false;
+    // The list being left keeps its unsaved changes.
+    m_core.files->SavList();
+    m_core.state.CurList = listPath(name);
+    m_core.model.clear();
+    m_core.playlist->DoCnt();
+    m_core.files->SavList();
+    m_core.recent->MoveLastDown();
+    consultKeepHidden();
+    moveMainBack();
+    return true;
+}
+
+void ListCommands::OpenerCancel()
+{
+    consultKeepHidden();
+    moveMainBack();
+}
+
+bool ListCommands::OkClk(SaveOption option, bool saveEnabled, const QString &name)
+{
+    if (option == SaveOption::SaveAs) {
+        if (refuseName(name))
+            return false;
+        // New empties the view below: the list being left keeps its unsaved changes.
+        if (!saveEnabled)
+            m_core.files->SavList();
+        m_core.state.CurList = listPath(name);
+        m_core.recent->MoveLastDown();
+    }
+    if (!saveEnabled) {
+        m_core.model.clear();
+        m_core.playlist->DoCnt();
+    }
+    m_core.files->SavList();
+    m_core.ui.showMainWindow();
+    moveMainBack();
+    return true;
+}
+
+void ListCommands::SaverCancel()
+{
+    m_core.ui.showMainWindow();
+}

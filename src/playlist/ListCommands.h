@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Core;
+
+// What the List menu and the Open and Save windows do. The windows are thin: they pass what
+// their controls hold and close when a command says it is done.
+class ListCommands
+{
+public:
+    enum class SaveOption { None, Save, SaveAs };
+
+    explicit ListCommands(Core &core);
+
+    // The List menu's own items.
+    void New();
+    void Load();
+    void Save();
+    void Clear();
+    void Search();
+    void SelectAll();
+    void DeselectAll();
+
+    // Keep-hidden flag of the Open window: set by the tray's "Open List", so that closing the
+    // window leaves the main window in the notification area. Cleared when the window opens.
+    bool Check1 = false;
+    void openerOpened() { Check1 = false; }
+
+    // Open window. Each returns true when the window is to close.
+    bool ChngFile(const QString &fileName);
+    bool CreateNewFile(const QString &name);
+    void OpenerCancel();
+
+    // Save window: the option chosen, whether "Save" is enabled (false when opened by New)
+    // and the typed name. Returns true when the window is to close.
+    bool OkClk(SaveOption option, bool saveEnabled, const QString &name);
+    void SaverCancel();
+
+    // After a list was loaded: CurSong -1 for an empty list, 0 when past the end; the song
+    // becomes the view's current entry.
+    void settleCurSong();
+
+    // Why a typed list name cannot be used, or "" when it can. A list is a file in the home
+    // folder and nowhere else.
+    static QString listNameProblem(const QString &name);
+    // The file names of the lists in folder ("*.npl" in any letter case), sorted.
+    static QStringList listFiles(const QString &folder);
+    // The list file of a typed name.
+    QString listPath(const QString &name) const;
+
+private:
+    bool refuseName(const QString &name);
+    void consultKeepHidden();
+    void moveMainBack();
+
+    Core &m_core;
+};

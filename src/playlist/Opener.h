@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class Core;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The "Open" window: opens a list of the home folder or creates a new one. Modeless; it is
+// deleted when it closes, so every opening starts afresh. Its commands live in ListCommands.
+class Opener : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Opener(Core &core, QWidget *parent = nullptr);
+
+    void Form_Load();
+    void Command1_Click(); // "Open"
+    void File1_DblClick();
+    void Command3_Click(); // "Create New File"
+    void Command2_Click(); // "Cancel"
+    void ChngFile();
+
+    // "Cancel" is disabled while no list could be loaded; once disabled it stays so.
+    void setCancelEnabled(bool enabled);
+    // True once a command has closed the window (it is deleted soon after).
+    bool closing() const { return m_closing; }
+
+    QListWidget *File1;
+    QPushButton *Command1;
+    QLabel *Label1;
+    QLineEdit *Text1;
+    QPushButton *Command3;
+    QPushButton *Command2;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void finish();
+
+    Core &m_core;
+    bool m_closing = false;
+};

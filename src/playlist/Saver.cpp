@@ -1,0 +1,136 @@
+#include "playlist/Saver.h"
+
+#include "app/Core.h"
+#include "playlist/ListCommands.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int ExtensionLength = 4; // ".Npl"
+}
+
+Saver::Saver(Core &core, QWidget *parent) : QWidget(parent, Qt::Dialog), m_core(core)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Save/Save As"));
+
+    // "Save" comes first in the tab order; neither option is chosen at first.
+    Options[0] = new QRadioButton(QStringLiteral("Save"), this);
+    Options[1] = new QRadioButton(QStringLiteral("Save As"), this);
+    Frame1 = new QGroupBox(QStringLiteral("Save As"), this);
+    File1 = new QListWidget(Frame1);
+    File1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Text1 = new QLineEdit(Frame1);
+    Command1 = new QPushButton(QStringLiteral("Ok"), this);
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+
+    auto *frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->addWidget(File1);
+    frameLayout->addWidget(Text1);
+    auto *layout = new QVBoxLayout(this);
+    auto *options = new QHBoxLayout;
+    options->addWidget(Options[0]);
+    options->addWidget(Options[1]);
+    layout->addLayout(options);
+    layout->addWidget(Frame1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    layout->addLayout(buttons);
+
+    for (int i = 0; i < 2; ++i)
+        connect(Options[i], &QRadioButton::clicked, this, [this, i] { Options_Click(i); });
+    connect(File1, &QListWidget::itemClicked, this, &Saver::File1_Click);
+    connect(File1, &QListWidget::itemDoubleClicked, this, &Saver::File1_DblClick);
+    connect(Command1, &QPushButton::clicked, this, &Saver::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Saver::Command2_Click);
+
+    Form_Load();
+    setFixedSize(sizeHint().expandedTo(QSize(320, 360)));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void Saver::Form_Load()
+{
+    File1->addItems(ListCommands::listFiles(m_core.state.HomeDir));
+}
+
+void Saver::setForNew()
+{
+    Options[0]->setEnabled(false);
+    Options[1]->setChecked(true);
+    Options_Click(1);
+}
+
+void Saver::Options_Click(int)
+{
+    const bool save = Options[0]->isChecked();
+    Frame1->setEnabled(!save);
+    File1->setEnabled(!save);
+    Text1->setEnabled(!save);
+    Text1->setText(save ? m_core.state.CurList : QString());
+}
+
+void Saver::File1_Click()
+{
+    if (const QListWidgetItem *item = File1->currentItem())
+        Text1->setText(item->text().chopped(qMin(ExtensionLength, int(item->text().size()))));
+}
+
+void Saver::File1_DblClick()
+{
+    OkClk();
+}
+
+void Saver::Command1_Click()
+{
+    OkClk();
+}
+
+void Saver::OkClk()
+{
+    using Option = ListCommands::SaveOption;
+    const Option option = Options[1]->isChecked() ? Option::SaveAs
+                          : Options[0]->isChecked() ? Option::Save
+                                                    : Option::None;
+    if (!m_core.lists->OkClk(option, Options[0]->isEnabled(), Text1->text()))
+        return;
+    Options[0]->setEnabled(true);
+    finish();
+}
+
+void Saver::Command2_Click()
+{
+    m_core.lists->SaverCancel();
+    finish();
+}
+
+void Saver::finish()
+{
+    m_closing = true;
+    close();
+}
+
+void Saver::closeEvent(QCloseEvent *event)
+{
+    // Closed by the program (its own commands, the orderly end): close.
+    if (m_closing || !event->spontaneous()) {
+        m_closing = true;
+        event->accept();
+        return;
+    }
+    // Closed by the window manager: as Cancel, so that the main window comes back.
+    event->ignore();
+    Command2_Click();
+}
