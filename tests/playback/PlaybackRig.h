@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/Core.h"
+#include "platform/GstMediaPlayer.h"
+#include "platform/Random.h"
+#include "platform/SettingsStore.h"
+#include "playback/SongAdvance.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+// A whole Core on the real player (into the fake sink), real settings and a real home folder
+// in a temporary directory. Only message boxes and the clock are scripted.
+struct PlaybackRig {
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    FakeClock clock;
+    LcgRandom random;
+    GstMediaPlayer player;
+    SettingsStore settings;
+    Core core;
+
+    PlaybackRig()
+        : settings(tmp.path() + QStringLiteral("/t.ini")),
+          core({dialogs, clock, random, player, settings}, home(tmp))
+    {
+    }
+
+    static QString home(const QTemporaryDir &dir)
+    {
+        const QString h = dir.path() + QStringLiteral("/home/");
+        QDir().mkpath(h);
+        return h;
+    }
+
+    // Fills the playlist and, when asked, names a list file so the tick writes a state file.
+    void setList(const QStringList &paths, bool withListFile = false)
+    {
+        core.model.setPaths(paths);
+        core.playlist->DoCnt();
+        if (withListFile)
+            core.state.CurList = core.state.HomeDir + QStringLiteral("Rig.Npl");
+    }
+
+    // Makes entry row current and loads it as the program does.
+    void load(int row)
+    {
+        core.state.CurSong = qint16(row);
+        player.setFileName(core.playlist->DoSngNam());
+    }
+
+    bool playing() const { return player.PlayState() != 0 && player.PlayState() != 6; }
+
+    Transport &transport() { return *core.transport; }
+    SongAdvance &advance() { return *core.advance; }
+    AppState &state() { return core.state; }
+};
