@@ -112,6 +112,13 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QVERIFY(!isPlaying(player.PlayState()));
         QVERIFY(player.Duration() > 0);
+
+        // Moved back from the end, it plays again and reaches the end once more.
+        player.setCurrentPosition(player.Duration() - 0.3);
+        player.Play();
+        QVERIFY(isPlaying(player.PlayState()));
+        QVERIFY(ended.wait(4000));
+        QCOMPARE(ended.count(), 2);
     }
 
     void pauseRightAfterOpenStaysAtStart()
