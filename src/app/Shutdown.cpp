@@ -1,9 +1,55 @@
 #include "app/Shutdown.h"
 
+#include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/SettingsKeys.h"
+#include "banlist/BanList.h"
+#include "platform/Dialogs.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistFiles.h"
+#include "tools/AddRemove.h"
 
 Shutdown::Shutdown(Core &core) : m_core(core) { }
 
-void Shutdown::EndRt() { }
+void Shutdown::EndRt()
+{
+    m_core.appSettings->SetReg();
+    m_core.ban->SavBan();
+    m_core.appSettings->write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::True));
+    m_core.files->SavList();
+    m_core.ui.closeWindows();
+    if (m_core.ui.endProgram)
+        m_core.ui.endProgram();
+}
 
-void Shutdown::CrashGuard() { }
+QString Shutdown::removeQuestion(const QString &entry)
+{
+    return QStringLiteral("Improper shutdown detected. The current song may have caused an error in the program. "
+                          "Remove current song(")
+           + entry + QStringLiteral(")?");
+}
+
+QString Shutdown::banQuestion(const QString &entry)
+{
+    return QStringLiteral("Place song(") + entry + QStringLiteral(") on banned list?");
+}
+
+void Shutdown::CrashGuard()
+{
+    AppState &s = m_core.state;
+    Playlist &pl = *m_core.playlist;
+    if (s.CurSong < 0 || s.CurSong >= pl.count() || s.CleanClose)
+        return;
+    const QString e = pl.entryText(s.CurSong);
+    const QString title = QStringLiteral("Error!");
+    if (m_core.dialogs.message(removeQuestion(e), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
+        != Dialogs::Answer::Yes)
+        return;
+    if (m_core.dialogs.message(banQuestion(e), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
+        == Dialogs::Answer::Yes)
+        m_core.ban->AddToBanList(Playlist::pathOfEntry(e));
+    // CurSong keeps its value: it now names the entry that followed.
+    pl.setCurrent(s.CurSong);
+    m_core.addRemove->RemSelSong();
+    pl.ReNum();
+}

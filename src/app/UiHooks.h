@@ -38,6 +38,10 @@ struct UiHooks {
     Hook<> UpdateIcon;        // notification-area tooltip
     Hook<> holdWithinScreen;  // keeps a normal main window on the screen
     Hook<> MaxMe;             // main window fills the screen
+    Hook<int> scrollPlaylistTo; // the playlist entry to show as the top visible one
+    // Closes every window of the program, the main window last, letting each close (the
+    // orderly end).
+    Hook<> closeWindows;
     // The directory browser: its open folder, and setting it (false when the folder or its
     // drive is not available).
     std::function<QString()> browserFolder = [] { return QString(); };

@@ -1,11 +1,131 @@
 #include "tools/AddRemove.h"
 
 #include "app/Core.h"
+#include "banlist/BanList.h"
+#include "platform/Dialogs.h"
+#include "playlist/Playlist.h"
+#include "tools/Browser.h"
 
-AddRemove::AddRemove(Core &core) : m_core(core) { }
+const char *const AddRemove::CannotRemoveMessage = "Cannot remove song currently playing.";
+const char *const AddRemove::AddToBanQuestion = "Add songs to ban list?";
 
-void AddRemove::RemSelSong() { }
+AddRemove::AddRemove(Core &core) : m_core(core), m_browser(std::make_unique<Browser>(core.dialogs))
+{
+    // Settings and start-up reach the browser's folder through these.
+    m_core.ui.browserFolder = [this] { return m_browser->folder(); };
+    m_core.ui.setBrowserFolder = [this](const QString &folder) { return m_browser->setFolder(folder); };
+}
 
-void AddRemove::RemovSng(bool) { }
+AddRemove::~AddRemove() = default;
 
-void AddRemove::RemoveSelectedSongs() { }
+void AddRemove::AddSelFile()
+{
+    Browser &b = *m_browser;
+    const QString folder = b.folder();
+    const int n = b.fileCount();
+    QStringList allowed;
+    for (int i = 0; i < n; ++i) {
+        if (!b.isSelected(i))
+            continue;
+        const QString path = Browser::songPath(folder, b.fileName(i));
+        if (m_core.ban->ChkBan(path))
+            allowed.append(path);
+    }
+    // Appended together: a full playlist refuses the rest with one message.
+    if (!allowed.isEmpty())
+        m_core.playlist->appendPaths(allowed);
+    m_core.playlist->DoCnt();
+}
+
+void AddRemove::DeSelAll(bool value)
+{
+    m_browser->DeSelAll(value);
+}
+
+void AddRemove::banSelectedFiles()
+{
+    Browser &b = *m_browser;
+    const QString folder = b.folder();
+    const int n = b.fileCount();
+    for (int i = 0; i < n; ++i)
+        if (b.isSelected(i))
+            m_core.ban->AddToBanList(Browser::songPath(folder, b.fileName(i)));
+}
+
+void AddRemove::SubDir_Click(int index)
+{
+    switch (index) {
+    case 0: AddSelFile(); break;
+    case 1:
+        DeSelAll(true);
+        AddSelFile();
+        DeSelAll(false);
+        break;
+    case 3: banSelectedFiles(); break;
+    case 5: DeSelAll(true); break;
+    case 6: DeSelAll(false); break;
+    default: break; // 8, the media search, belongs to its own window
+    }
+}
+
+void AddRemove::File1_DblClick()
+{
+    AddSelFile();
+}
+
+void AddRemove::RemSelSong()
+{
+    const int row = m_core.playlist->current();
+    if (row >= 0)
+        m_core.model.removeAt(row);
+}
+
+void AddRemove::RemovSng(bool addToBan)
+{
+    Playlist &pl = *m_core.playlist;
+    AppState &s = m_core.state;
+    const QList<int> selected = pl.selectedRows();
+    int scrollTarget = 0;
+    bool removedAny = false;
+    QList<int> rows;
+    QStringList banned;
+    // From the last entry to the first, as one pass: the rows go in one model change at the
+    // end, which keeps a full list fast, with the same result as removing them one by one.
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        const int i = *it;
+        if (i == s.CurSong) {
+            m_core.dialogs.message(QLatin1String(CannotRemoveMessage), {}, Dialogs::Buttons::Ok,
+                                   Dialogs::Icon::Information);
+            continue;
+        }
+        if (i < s.CurSong)
+            --s.CurSong;
+        if (!removedAny) {
+            scrollTarget = i;
+            removedAny = true;
+        }
+        if (addToBan)
+            banned.append(m_core.model.path(i));
+        rows.append(i);
+    }
+    if (addToBan)
+        m_core.ban->appendUnchecked(banned);
+    m_core.model.removeRowsSet(rows);
+    pl.DoCnt();
+    pl.ReNum();
+    pl.DoSngNam();
+    if (scrollTarget >= pl.count())
+        scrollTarget = pl.count() - 1;
+    if (scrollTarget >= 0)
+        m_core.ui.scrollPlaylistTo(scrollTarget);
+}
+
+void AddRemove::RemoveSelectedSongs()
+{
+    switch (m_core.dialogs.message(QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel,
+                                   Dialogs::Icon::Question)) {
+    case Dialogs::Answer::Yes: RemovSng(true); break;
+    case Dialogs::Answer::No: RemovSng(false); break;
+    default: break;
+    }
+}

@@ -3,6 +3,8 @@
 #include "app/Core.h"
 #include "app/Shutdown.h"
 #include "app/StartUp.h"
+#include "banlist/BanFrm.h"
+#include "tools/Browser.h"
 #include "tools/AddRemove.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
@@ -14,6 +16,8 @@
 #include "window/Icons.h"
 #include "window/Twips.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -167,9 +171,11 @@ void MainFrm::buildControls()
     Drive1->setGeometry(Twips::rect(120, 1320, 2535, 315));
     Dir1 = new QListWidget(Frame1);
     Dir1->setGeometry(Twips::rect(120, 1680, 2535, 2565));
-    File1 = new QListWidget(Frame1);
+    File1 = new QListView(Frame1);
     File1->setGeometry(Twips::rect(120, 4320, 2535, 2820));
     File1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connectBrowser();
 
     List1 = new QListView(Frame1);
     List1->setGeometry(Twips::rect(2760, 240, 9735, 6105));
@@ -223,6 +229,16 @@ void MainFrm::connectCore()
         POpts[i]->setChecked(pressed);
     });
     m_core.ui.hideMainWindow = [this] { hide(); };
+    m_core.ui.scrollPlaylistTo = [this](int row) {
+        List1->scrollTo(m_core.model.index(row), QAbstractItemView::PositionAtTop);
+    };
+    m_core.ui.closeWindows = [this] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isWindow() && w->isVisible())
+                w->close();
+        m_closingByProgram = true;
+        close();
+    };
     m_core.ui.showMainWindow = [this] { show(); };
     m_core.ui.moveMainWindow = [this](int left, int top) { move(left, top); };
     m_core.ui.showOpener = [this](bool cancelEnabled) { showOpener(cancelEnabled); };
@@ -343,7 +359,7 @@ void MainFrm::SubList_Click(int index)
 
 void MainFrm::SubDir_Click(int index)
 {
-    Q_UNUSED(index);
+    m_core.addRemove->SubDir_Click(index);
 }
 
 void MainFrm::SubSong_Click(int index)
@@ -372,7 +388,77 @@ void MainFrm::SubHlp_Click(int index)
 
 void MainFrm::SubMisc_Click(int index)
 {
-    Q_UNUSED(index);
+    if (index == 1) {
+        if (!m_banFrm) {
+            m_banFrm = new BanFrm(m_core, this);
+            m_banFrm->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        m_banFrm->show();
+        m_banFrm->raise();
+    }
+}
+
+BanFrm *MainFrm::banFrm() const
+{
+    return m_banFrm.data();
+}
+
+void MainFrm::closeEvent(QCloseEvent *event)
+{
+    // Only the user's close box (a close that comes from the window system) keeps the program
+    // running; the program's own close and the session's end let the window close, without
+    // the orderly end.
+    if (!m_closingByProgram && event->spontaneous()) {
+        event->ignore();
+        // The notification-area icon takes over here once it exists; until then, minimise.
+        showMinimized();
+        return;
+    }
+    event->accept();
+}
+
+void MainFrm::connectBrowser()
+{
+    Browser &b = m_core.addRemove->browser();
+    File1->setModel(&b.fileModel());
+    QItemSelectionModel *defaultSelection = File1->selectionModel();
+    File1->setSelectionModel(&b.fileSelection());
+    delete defaultSelection;
+    connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->File1_DblClick(); });
+    connect(Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().Drive1_Change(i); });
+    // A folder opens on double click or Enter, as in a folder list.
+    connect(Dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        m_core.addRemove->browser().Dir1_Change(item->data(Qt::UserRole).toString());
+    });
+    connect(&b, &Browser::changed, this, &MainFrm::syncBrowser);
+    syncBrowser();
+}
+
+void MainFrm::syncBrowser()
+{
+    const Browser &b = m_core.addRemove->browser();
+    {
+        const QSignalBlocker block(Drive1);
+        Drive1->clear();
+        for (const Browser::Drive &d : b.drives())
+            Drive1->addItem(d.text);
+        Drive1->setCurrentIndex(b.currentDrive());
+    }
+    const QSignalBlocker block(Dir1);
+    Dir1->clear();
+    const QStringList chain = b.folderChain();
+    const auto add = [this](const QString &text, const QString &path, int depth) {
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + text, Dir1);
+        item->setData(Qt::UserRole, path);
+        return item;
+    };
+    for (int i = 0; i < chain.size(); ++i) {
+        QListWidgetItem *item = add(i == 0 ? chain[i] : chain[i].section(QLatin1Char('/'), -1), chain[i], i);
+        if (i == chain.size() - 1)
+            Dir1->setCurrentItem(item);
+    }
+    for (const QString &sub : b.subfolders())
+        add(sub, Browser::songPath(b.folder(), sub), int(chain.size()));
 }
 
 void MainFrm::SubDef_Click(int index)

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <array>
 
+class BanFrm;
 class Core;
 class Opener;
 class Saver;
@@ -48,7 +49,7 @@ public:
     std::array<QPushButton *, 6> Moves{};
     QComboBox *Drive1 = nullptr;
     QListWidget *Dir1 = nullptr;
-    QListWidget *File1 = nullptr;
+    QListView *File1 = nullptr; // over the browser's file list and its selection
     QListView *List1 = nullptr; // the playlist view
     QFrame *Frame1 = nullptr;
     QFrame *Frame2 = nullptr;
@@ -78,8 +79,12 @@ public:
     Opener *opener() const;
     Saver *saver() const;
 
+    // The ban list window while it is open, else null.
+    BanFrm *banFrm() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
@@ -90,8 +95,14 @@ private:
     void showOpener(bool cancelEnabled);
     void showSaver(bool forNew);
 
+    void connectBrowser();
+    void syncBrowser();
+
     Core &m_core;
     QPixmap m_picHook;
+    QPointer<BanFrm> m_banFrm;
+    // Set by the orderly end: the close that follows is the program's own.
+    bool m_closingByProgram = false;
     QPointer<Opener> m_opener;
     QPointer<Saver> m_saver;
 };

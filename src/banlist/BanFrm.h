@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class Core;
+class QListWidget;
+class QPushButton;
+
+// "Ban Controls": shows the ban list and takes selected songs off it. Filled when it opens and
+// after its own Remove; it does not follow changes made elsewhere while it is open.
+class BanFrm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit BanFrm(Core &core, QWidget *parent = nullptr);
+
+    void Form_Load();
+    void LdBnLst();
+    void Command1_Click();
+    void Command2_Click();
+
+    QListWidget *List1 = nullptr;
+    QPushButton *Command1 = nullptr; // "Remove Song From Ban List"
+    QPushButton *Command2 = nullptr; // "Close"
+
+private:
+    Core &m_core;
+};

@@ -1,0 +1,200 @@
+#include "tools/Browser.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Dialogs.h"
+#include "platform/PathCodec.h"
+
+#include <QDir>
+#include <QStorageInfo>
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+constexpr QChar Separator = QLatin1Char('/');
+
+bool byName(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+QString cleanFolder(const QString &folder)
+{
+    QString f = QDir::cleanPath(folder);
+    if (f.isEmpty())
+        return f;
+    if (!f.startsWith(Separator))
+        f = QDir::cleanPath(QDir::currentPath() + Separator + f);
+    return f;
+}
+
+bool isUnder(const QString &folder, const QString &root)
+{
+    if (root == QLatin1String("/"))
+        return folder.startsWith(Separator);
+    return folder == root || folder.startsWith(root + Separator);
+}
+} // namespace
+
+Browser::Browser(Dialogs &dialogs, QObject *parent) : QObject(parent), m_dialogs(dialogs)
+{
+    refreshDrives();
+}
+
+bool Browser::matchesPattern(const QString &fileName)
+{
+    static const char *const extensions[] = {".mp3", ".wav", ".wma", ".snd", ".mid"};
+    for (const char *e : extensions)
+        if (fileName.endsWith(QLatin1String(e), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString Browser::songPath(const QString &folder, const QString &fileName)
+{
+    return folder.endsWith(Separator) ? folder + fileName : folder + Separator + fileName;
+}
+
+QString Browser::deviceUnavailableMessage()
+{
+    return QStringLiteral("Device unavailable (i.e. there is no CD in the CD drive or it cannot be read).");
+}
+
+void Browser::refreshDrives()
+{
+    QList<Drive> drives;
+    const QString home = cleanFolder(AppPaths::userHome());
+    drives.append({home, home});
+    QList<Drive> volumes;
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid())
+            continue;
+        const QString root = v.rootPath();
+        if (root == home)
+            continue;
+        const QString name = v.name();
+        volumes.append({root, name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']')});
+    }
+    std::sort(volumes.begin(), volumes.end(), [](const Drive &a, const Drive &b) { return a.root < b.root; });
+    drives += volumes;
+    setDrives(drives);
+}
+
+void Browser::setDrives(QList<Drive> drives)
+{
+    m_drives = std::move(drives);
+    m_drive = driveOf(m_folder);
+    emit changed();
+}
+
+int Browser::driveOf(const QString &folder) const
+{
+    int best = -1;
+    for (int i = 0; i < m_drives.size(); ++i) {
+        const QString &root = m_drives[i].root;
+        if (isUnder(folder, root) && (best < 0 || root.size() > m_drives[best].root.size()))
+            best = i;
+    }
+    return best;
+}
+
+bool Browser::setFolder(const QString &folder)
+{
+    const QString f = cleanFolder(folder);
+    if (f.isEmpty())
+        return false;
+    DIR *d = ::opendir(PathCodec::encodePath(f).constData());
+    if (!d)
+        return false;
+    ::closedir(d);
+    m_folder = f;
+    m_drive = driveOf(m_folder);
+    readFolder();
+    emit changed();
+    return true;
+}
+
+void Browser::readFolder()
+{
+    m_files.clear();
+    m_subfolders.clear();
+    const QByteArray base = PathCodec::encodePath(m_folder);
+    if (DIR *d = ::opendir(base.constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            // Hidden entries stay hidden, as a file manager shows a folder.
+            if (name.startsWith('.'))
+                continue;
+            struct stat st {};
+            const QByteArray full = base.endsWith('/') ? base + name : base + '/' + name;
+            if (::stat(full.constData(), &st) != 0)
+                continue;
+            const QString decoded = PathCodec::decodePath(name);
+            if (S_ISDIR(st.st_mode))
+                m_subfolders.append(decoded);
+            else if (S_ISREG(st.st_mode) && matchesPattern(decoded))
+                m_files.append(decoded);
+        }
+        ::closedir(d);
+    }
+    std::sort(m_files.begin(), m_files.end(), byName);
+    std::sort(m_subfolders.begin(), m_subfolders.end(), byName);
+    m_fileModel.setStringList(m_files);
+}
+
+QStringList Browser::folderChain() const
+{
+    QStringList chain;
+    if (m_folder.isEmpty())
+        return chain;
+    chain << QStringLiteral("/");
+    qsizetype i = 0;
+    while ((i = m_folder.indexOf(Separator, i + 1)) > 0)
+        chain << m_folder.left(i);
+    if (m_folder != QLatin1String("/"))
+        chain << m_folder;
+    return chain;
+}
+
+bool Browser::isSelected(int i) const
+{
+    return m_fileSelection.isSelected(m_fileModel.index(i));
+}
+
+void Browser::setSelected(int i, bool value)
+{
+    if (i < 0 || i >= fileCount())
+        return;
+    m_fileSelection.select(m_fileModel.index(i),
+                           value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void Browser::DeSelAll(bool value)
+{
+    if (fileCount() == 0)
+        return;
+    const QItemSelection all(m_fileModel.index(0), m_fileModel.index(fileCount() - 1));
+    m_fileSelection.select(all, value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void Browser::Drive1_Change(int index)
+{
+    if (index < 0 || index >= m_drives.size() || index == m_drive)
+        return;
+    const QString before = m_folder;
+    if (setFolder(m_drives[index].root))
+        return;
+    m_dialogs.message(deviceUnavailableMessage(), QStringLiteral("Error"), Dialogs::Buttons::Ok,
+                      Dialogs::Icon::Critical);
+    // Back to the drive and folder shown before.
+    if (before.isEmpty() || !setFolder(before)) {
+        m_drive = driveOf(m_folder);
+        emit changed();
+    }
+}
+
+void Browser::Dir1_Change(const QString &folder)
+{
+    setFolder(folder);
+}
