@@ -21,7 +21,7 @@ private:
     static bool isPlaying(int state) { return state != 0 && state != 6; }
 
     // A copy of a fixture under a name made of raw bytes, which may not be valid UTF-8.
-    QString linkAs(const QString &source, const QByteArray &rawName)
+    QString copyAs(const QString &source, const QByteArray &rawName)
     {
         const QByteArray target = QFile::encodeName(m_dir) + '/' + rawName;
         std::error_code ec;
@@ -230,7 +230,7 @@ private slots:
     void oddFileNamesPlay()
     {
         QFETCH(QByteArray, rawName);
-        const QString path = linkAs(MediaFixtures::tone(m_dir, "wav", 2.0), rawName);
+        const QString path = copyAs(MediaFixtures::tone(m_dir, "wav", 2.0), rawName);
         QVERIFY(!path.isEmpty());
         GstMediaPlayer player;
         player.setFileName(path);
