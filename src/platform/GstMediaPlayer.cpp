@@ -107,6 +107,7 @@ struct GstMediaPlayer::Private
     void handleEos(quint64 gen);
     void handleError(quint64 gen);
     void handleDurationChanged(quint64 gen);
+    void handleClockLost(quint64 gen);
     void seek(double seconds);
     void waitForState(GstClockTime timeout);
 };
@@ -129,6 +130,10 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
     case GST_MESSAGE_DURATION_CHANGED:
         QMetaObject::invokeMethod(
             d->q, [d, gen] { d->handleDurationChanged(gen); }, Qt::QueuedConnection);
+        break;
+    case GST_MESSAGE_CLOCK_LOST:
+        QMetaObject::invokeMethod(
+            d->q, [d, gen] { d->handleClockLost(gen); }, Qt::QueuedConnection);
         break;
     default:
         break;
@@ -210,6 +215,15 @@ void GstMediaPlayer::Private::handleDurationChanged(quint64 gen)
     if (gen != generation.load() || !open)
         return;
     queryDuration();
+}
+
+void GstMediaPlayer::Private::handleClockLost(quint64 gen)
+{
+    // The audio device's clock went away; only a pass through PAUSED makes playbin choose another.
+    if (gen != generation.load() || !open || !playing || autoStartPending)
+        return;
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    gst_element_set_state(playbin, GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::Private::waitForState(GstClockTime timeout)
