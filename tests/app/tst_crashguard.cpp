@@ -1,0 +1,157 @@
+#include "support/TestMain.h"
+
+#include "app/Core.h"
+#include "app/SettingsKeys.h"
+#include "app/Shutdown.h"
+#include "banlist/BanList.h"
+#include "platform/GstMediaPlayer.h"
+#include "platform/Random.h"
+#include "platform/SettingsStore.h"
+#include "playlist/PlaylistFiles.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+using A = Dialogs::Answer;
+using B = Dialogs::Buttons;
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList sixPaths()
+{
+    return {"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3", "/m/6.mp3"};
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    FakeClock clock;
+    LcgRandom random;
+    GstMediaPlayer player;
+    SettingsStore settings{dir.path() + QStringLiteral("/t.ini")};
+    Core core{{dialogs, clock, random, player, settings}, dir.path() + QStringLiteral("/home")};
+    Fixture()
+    {
+        QDir().mkpath(core.state.HomeDir);
+        core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
+        core.ban->LdBan();
+    }
+    QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
+};
+} // namespace
+
+class TestCrashGuard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void crashGuard_data();
+    void crashGuard();
+    void alreadyBannedIsNotWrittenAgain();
+    void endRtSavesInOrderAndEnds();
+};
+
+void TestCrashGuard::crashGuard_data()
+{
+    QTest::addColumn<bool>("cleanClose");
+    QTest::addColumn<int>("curSong");
+    QTest::addColumn<QList<A>>("answers");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QByteArray>("banFile");
+    const QString e5 = QStringLiteral("5. /m/5.mp3");
+    QStringList without5 = sixPaths();
+    without5.removeAt(4);
+    QStringList without6 = sixPaths();
+    without6.removeLast();
+    QTest::newRow("Yes, Yes: removed and banned")
+        << false << 4 << QList<A>{A::Yes, A::Yes} << without5 << QByteArray("/m/5.mp3\r\n");
+    QTest::newRow("Yes, No: removed only") << false << 4 << QList<A>{A::Yes, A::No} << without5 << QByteArray();
+    QTest::newRow("No: nothing changes") << false << 4 << QList<A>{A::No} << sixPaths() << QByteArray();
+    QTest::newRow("the last entry") << false << 5 << QList<A>{A::Yes, A::Yes} << without6
+                                    << QByteArray("/m/6.mp3\r\n");
+    QTest::newRow("clean close: no question") << true << 4 << QList<A>{} << sixPaths() << QByteArray();
+    QTest::newRow("no current song: no question") << false << -1 << QList<A>{} << sixPaths() << QByteArray();
+}
+
+void TestCrashGuard::crashGuard()
+{
+    QFETCH(bool, cleanClose);
+    QFETCH(int, curSong);
+    QFETCH(QList<A>, answers);
+    QFETCH(QStringList, left);
+    QFETCH(QByteArray, banFile);
+    Fixture f;
+    f.core.model.setPaths(sixPaths());
+    f.core.state.CurSong = qint16(curSong);
+    f.core.state.CleanClose = cleanClose;
+    const QString e = f.core.model.count() > curSong && curSong >= 0 ? f.core.model.entryText(curSong) : QString();
+    if (!answers.isEmpty())
+        f.dialogs.expect(QStringLiteral("Improper shutdown detected. The current song may have caused an error in "
+                                        "the program. Remove current song(")
+                             + e + QStringLiteral(")?"),
+                         QStringLiteral("Error!"), B::YesNo, answers[0]);
+    if (answers.size() > 1)
+        f.dialogs.expect(QStringLiteral("Place song(") + e + QStringLiteral(") on banned list?"),
+                         QStringLiteral("Error!"), B::YesNo, answers[1]);
+    f.core.shutdown->CrashGuard();
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+    QCOMPARE(f.core.model.paths(), left);
+    // The numbers follow the rows: the entry after the removed one is now numbered as it was.
+    if (left.size() < 6 && curSong < left.size())
+        QCOMPARE(f.core.model.entryText(curSong), QString::number(curSong + 1) + ". " + sixPaths()[curSong + 1]);
+    QCOMPARE(int(f.core.state.CurSong), curSong);
+    QCOMPARE(readBytes(f.core.state.BanFile), banFile);
+}
+
+void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
+{
+    Fixture f;
+    f.core.ban->AddToBanList(QStringLiteral("/m/2.mp3"));
+    f.core.model.setPaths(sixPaths());
+    f.core.state.CurSong = 1;
+    f.core.state.CleanClose = false;
+    f.dialogs.expect(QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
+                                    "program. Remove current song(2. /m/2.mp3)?"),
+                     QStringLiteral("Error!"), B::YesNo, A::Yes);
+    f.dialogs.expect(QStringLiteral("Place song(2. /m/2.mp3) on banned list?"), QStringLiteral("Error!"), B::YesNo,
+                     A::Yes);
+    f.core.shutdown->CrashGuard();
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+    QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/2.mp3\r\n"));
+    QCOMPARE(f.core.model.count(), 5);
+}
+
+void TestCrashGuard::endRtSavesInOrderAndEnds()
+{
+    Fixture f;
+    // A ban removed in memory reaches the file only through the orderly end.
+    f.core.ban->AddToBanList(QStringLiteral("/m/gone.mp3"));
+    f.core.ban->AddToBanList(QStringLiteral("/m/kept.mp3"));
+    f.core.ban->removeAt(0);
+    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Rock.Npl");
+    f.core.model.setPaths(sixPaths());
+    f.core.state.CurSong = 2;
+    f.settings.WriteSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key),
+                            QLatin1String(Keys::False));
+    QStringList order;
+    f.core.ui.closeWindows = [&] {
+        order << QStringLiteral("close");
+        // Everything is on disk before the windows close.
+        QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/kept.mp3\r\n"));
+        QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), {}),
+                 QStringLiteral("True"));
+        QCOMPARE(readBytes(f.core.state.CurList), PlaylistFormat::formatList(sixPaths()));
+    };
+    f.core.ui.endProgram = [&] { order << QStringLiteral("end"); };
+    f.core.shutdown->EndRt();
+    QCOMPARE(order, (QStringList{"close", "end"}));
+    QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
+             f.core.state.CurList);
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+}
+
+TARN_TEST_MAIN(TestCrashGuard)
+#include "tst_crashguard.moc"
