@@ -1,5 +1,6 @@
 // Playlist operations on a full list of 32,767 entries.
 #include "app/Core.h"
+#include "banlist/BanList.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
@@ -7,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistModel.h"
+#include "tools/AddRemove.h"
 
 #include <QApplication>
 #include <QListView>
@@ -106,6 +108,49 @@ void BM_DoSngNam(benchmark::State &st)
     }
 }
 BENCHMARK(BM_DoSngNam)->Unit(benchmark::kMicrosecond);
+
+// Removing every other entry of a full list (target: under 50 ms).
+void BM_RemovSngEveryOther(benchmark::State &st)
+{
+    Fixture f;
+    f.core.state.BanFile = f.core.state.HomeDir + QStringLiteral("Banned.Ini");
+    const QStringList paths = fullListPaths();
+    for (auto _ : st) {
+        st.PauseTiming();
+        f.core.model.setPaths(paths);
+        f.core.state.CurSong = 0;
+        QItemSelection odd;
+        for (int r = 1; r < PlaylistModel::MaxEntries; r += 2)
+            odd.select(f.core.model.index(r), f.core.model.index(r));
+        f.core.selection.select(odd, QItemSelectionModel::ClearAndSelect);
+        st.ResumeTiming();
+        f.core.addRemove->RemovSng(false);
+    }
+}
+BENCHMARK(BM_RemovSngEveryOther)->Unit(benchmark::kMillisecond);
+
+// Checking 20,000 songs, half of them banned, against a ban list of 100,000 (target: under
+// 100 ms).
+void BM_ChkBanLargeList(benchmark::State &st)
+{
+    Fixture f;
+    QStringList bans;
+    bans.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        bans << QStringLiteral("/home/user/Music/Banned %1/Song number %2.mp3").arg(i % 211).arg(i);
+    f.core.state.BanList = bans;
+    f.core.ban->reindex();
+    QStringList songs;
+    for (int i = 0; i < 20000; ++i)
+        songs << (i % 2 ? bans[i * 5] : QStringLiteral("/home/user/Music/New/Song %1.mp3").arg(i));
+    for (auto _ : st) {
+        int allowed = 0;
+        for (const QString &s : songs)
+            allowed += f.core.ban->ChkBan(s);
+        benchmark::DoNotOptimize(allowed);
+    }
+}
+BENCHMARK(BM_ChkBanLargeList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
