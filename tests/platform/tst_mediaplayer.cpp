@@ -3,6 +3,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -19,6 +20,24 @@ private:
     QList<QByteArray> m_rawCopies;
 
     static bool isPlaying(int state) { return state != 0 && state != 6; }
+
+    struct Progress
+    {
+        double moved; // seconds of playback
+        double elapsed; // seconds of wall clock
+        // Moving at all, and never ahead of the clock (a sink that does not sync races ahead).
+        bool realTime() const { return moved > 0.1 && moved <= elapsed + 0.05; }
+    };
+
+    static Progress progressOver(const MediaPlayer &player, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const double from = player.CurrentPosition();
+        QTest::qWait(ms);
+        const double to = player.CurrentPosition();
+        return { to - from, clock.elapsed() / 1000.0 };
+    }
 
     // A copy of a fixture under a name made of raw bytes, which may not be valid UTF-8.
     QString copyAs(const QString &source, const QByteArray &rawName)
@@ -75,18 +94,16 @@ private slots:
 
         // It starts by itself and the position follows real time.
         QVERIFY(newStream.wait(2000));
-        QTest::qWait(400);
         QVERIFY(isPlaying(player.PlayState()));
-        const double moved = player.CurrentPosition();
-        QVERIFY2(moved > 0.2 && moved < 0.9, qPrintable(QString::number(moved)));
+        const Progress playing = progressOver(player, 400);
+        QVERIFY2(playing.realTime(), qPrintable(QString::number(playing.moved)));
 
         // A seek lands where asked and playback goes on from there (au files once ended at once).
         const double target = length / 3;
         player.setCurrentPosition(target);
         QVERIFY(qAbs(player.CurrentPosition() - target) < 0.05);
-        QTest::qWait(300);
-        const double after = player.CurrentPosition();
-        QVERIFY2(after > target + 0.1 && after < target + 0.7, qPrintable(QString::number(after)));
+        const Progress afterSeek = progressOver(player, 300);
+        QVERIFY2(afterSeek.realTime(), qPrintable(QString::number(afterSeek.moved)));
         QVERIFY(isPlaying(player.PlayState()));
         QCOMPARE(ended.count(), 0);
         QCOMPARE(newStream.count(), 1);
@@ -137,6 +154,7 @@ private slots:
         QVERIFY(isPlaying(player.PlayState()));
         QTest::qWait(300);
         QVERIFY(player.CurrentPosition() > 1.1);
+        QVERIFY(player.CurrentPosition() < 2.0);
         player.Pause();
         const double kept = player.CurrentPosition();
         QTest::qWait(200);
