@@ -21,7 +21,8 @@ double round4(double v)
 }
 } // namespace
 
-SongAdvance::SongAdvance(Core &core) : m_core(core)
+SongAdvance::SongAdvance(Core &core)
+    : m_core(core)
 {
     m_tick.setInterval(TickIntervalMs);
     // A coarse timer would drift to 20 ms and more; the tick's rate sets the rewind speed.

@@ -12,7 +12,8 @@ namespace {
 constexpr int EnterKey = 13;
 } // namespace
 
-Transport::Transport(Core &core) : m_core(core)
+Transport::Transport(Core &core)
+    : m_core(core)
 {
     connect(&m_core.player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
     connect(&m_core.player, &MediaPlayer::NewStream, this, [this] { m_core.ui.UpdateIcon(); });

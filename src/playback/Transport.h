@@ -47,5 +47,5 @@ private:
     void onEndOfStream();
 
     Core &m_core;
-    std::array<bool, ButtonCount> m_pressed{};
+    std::array<bool, ButtonCount> m_pressed {};
 };

@@ -16,7 +16,8 @@
 
 // A whole Core on the real player (into the fake sink), real settings and a real home folder
 // in a temporary directory. Only message boxes and the clock are scripted.
-struct PlaybackRig {
+struct PlaybackRig
+{
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     FakeClock clock;
@@ -26,8 +27,8 @@ struct PlaybackRig {
     Core core;
 
     PlaybackRig()
-        : settings(tmp.path() + QStringLiteral("/t.ini")),
-          core({dialogs, clock, random, player, settings}, home(tmp))
+        : settings(tmp.path() + QStringLiteral("/t.ini"))
+        , core({ dialogs, clock, random, player, settings }, home(tmp))
     {
     }
 

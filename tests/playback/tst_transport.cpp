@@ -16,11 +16,12 @@ private:
     QString m_dir;
     QString m_short; // 0.5 s
     QString m_three; // 3 s
-    QString m_long;  // a bit over 216 s, for positions with many digits
+    QString m_long; // a bit over 216 s, for positions with many digits
 
     // The buttons as the window would show them, kept from buttonChanged alone.
-    struct Mirror {
-        std::array<bool, 5> shown{};
+    struct Mirror
+    {
+        std::array<bool, 5> shown {};
         explicit Mirror(Transport &t)
         {
             QObject::connect(&t, &Transport::buttonChanged, &t, [this](int i, bool p) { shown[i] = p; });
@@ -107,7 +108,7 @@ private slots:
         QFETCH(bool, backToZero);
         PlaybackRig rig;
         Mirror mirror(rig.transport());
-        rig.setList({m_three});
+        rig.setList({ m_three });
         rig.load(0);
         rig.transport().ChangePOpts(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.4);
@@ -137,7 +138,7 @@ private slots:
     {
         PlaybackRig rig;
         Mirror mirror(rig.transport());
-        rig.setList({m_three});
+        rig.setList({ m_three });
         rig.load(0);
         rig.transport().ChangePOpts(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
@@ -166,7 +167,7 @@ private slots:
     {
         PlaybackRig rig;
         Mirror mirror(rig.transport());
-        rig.setList({m_three});
+        rig.setList({ m_three });
         rig.load(0);
         rig.transport().ChangePOpts(2);
         QVERIFY(!rig.playing());
@@ -220,7 +221,7 @@ private slots:
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         PlaybackRig rig;
-        rig.setList({m_long});
+        rig.setList({ m_long });
         rig.load(0);
         rig.transport().ChangePOpts(2);
         rig.player.setCurrentPosition(position);
@@ -231,8 +232,8 @@ private slots:
         QCOMPARE(rig.core.display.Text4(), shown);
         QCOMPARE(rig.state().SongPos, Fixed4::fromDouble(position));
         QCOMPARE(rig.state().SongLen, Fixed4::fromDouble(rig.player.Duration()));
-        QCOMPARE(rig.core.display.Text3(),
-                 rig.state().SongLen.toText(QLocale(locale).decimalPoint().front()));
+        QCOMPARE(
+            rig.core.display.Text3(), rig.state().SongLen.toText(QLocale(locale).decimalPoint().front()));
     }
 
     // A double click or Enter on one entry plays it, whatever button was pressed before.
@@ -242,12 +243,12 @@ private slots:
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<int>("key"); // 0: a double click
         QTest::addColumn<bool>("plays");
-        QTest::newRow("double click while paused") << 2 << QList<int>{1} << 0 << true;
-        QTest::newRow("double click while stopped") << 3 << QList<int>{1} << 0 << true;
-        QTest::newRow("double click, nothing pressed") << -1 << QList<int>{1} << 0 << true;
-        QTest::newRow("Enter on one entry") << 2 << QList<int>{1} << 13 << true;
-        QTest::newRow("Enter on two entries") << 2 << QList<int>{1, 2} << 13 << false;
-        QTest::newRow("another key") << 2 << QList<int>{1} << 32 << false;
+        QTest::newRow("double click while paused") << 2 << QList<int> { 1 } << 0 << true;
+        QTest::newRow("double click while stopped") << 3 << QList<int> { 1 } << 0 << true;
+        QTest::newRow("double click, nothing pressed") << -1 << QList<int> { 1 } << 0 << true;
+        QTest::newRow("Enter on one entry") << 2 << QList<int> { 1 } << 13 << true;
+        QTest::newRow("Enter on two entries") << 2 << QList<int> { 1, 2 } << 13 << false;
+        QTest::newRow("another key") << 2 << QList<int> { 1 } << 32 << false;
     }
 
     void chooseEntry()
@@ -257,7 +258,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(bool, plays);
         PlaybackRig rig;
-        const QStringList paths{m_short, m_three, m_short};
+        const QStringList paths { m_short, m_three, m_short };
         rig.setList(paths);
         rig.load(0);
         rig.transport().ChangePOpts(before);
@@ -309,7 +310,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(bool, advances);
         PlaybackRig rig;
-        rig.setList({m_short, m_three});
+        rig.setList({ m_short, m_three });
         rig.load(0);
         rig.transport().ChangePOpts(button);
         rig.player.Play(); // whatever the button, the song runs to its end
@@ -328,7 +329,7 @@ private slots:
         PlaybackRig rig;
         int icons = 0;
         rig.core.ui.UpdateIcon = [&] { ++icons; };
-        rig.setList({m_short, m_three});
+        rig.setList({ m_short, m_three });
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
         rig.load(0);
         QVERIFY(started.wait(2000));

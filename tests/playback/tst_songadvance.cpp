@@ -1,0 +1,435 @@
+#include "support/TestMain.h"
+
+#include "PlaybackRig.h"
+#include "app/SettingsKeys.h"
+#include "playlist/PlaylistFiles.h"
+#include "support/MediaFixtures.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+// Song advance under each play mode, the history, the menus and the playback tick, on the real
+// player into the fake sink.
+class TestSongAdvance : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_dir;
+    QStringList m_songs; // three playable songs of different lengths
+    QString m_three; // 3 s
+    QString m_intro; // a little longer than the Introduction time
+
+    static QStringList threeSongs(const QString &dir)
+    {
+        return { MediaFixtures::tone(dir, "wav", 1.0), MediaFixtures::tone(dir, "wav", 1.5),
+            MediaFixtures::tone(dir, "wav", 2.0) };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = MediaFixtures::folder();
+        m_songs = threeSongs(m_dir);
+        m_three = MediaFixtures::tone(m_dir, "wav", 3.0);
+        m_intro = MediaFixtures::tone(m_dir, "wav", 10.8);
+        for (const QString &s : m_songs + QStringList { m_three, m_intro })
+            QVERIFY(!s.isEmpty());
+    }
+
+    void nextSongByMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("expected"); // -1: Random Play, drawn from the same seed
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("Repeat All, middle") << 0 << 3 << 1 << 2 << false;
+        QTest::newRow("Repeat All, last to first") << 0 << 3 << 2 << 0 << false;
+        QTest::newRow("Repeat All, past a shortened list") << 0 << 3 << 7 << 0 << false;
+        QTest::newRow("Repeat One") << 1 << 3 << 1 << 1 << false;
+        QTest::newRow("unknown mode repeats") << 9 << 3 << 2 << 2 << false;
+        QTest::newRow("Once Through, middle") << 2 << 3 << 0 << 1 << false;
+        QTest::newRow("Once Through, last") << 2 << 3 << 2 << 3 << true;
+        QTest::newRow("Once Through, already past the end") << 2 << 3 << 3 << 3 << true;
+        QTest::newRow("Random Play, one entry") << 3 << 1 << 0 << 0 << false;
+        QTest::newRow("Random Play, three entries") << 3 << 3 << 0 << -1 << false;
+    }
+
+    void nextSongByMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, count);
+        QFETCH(int, from);
+        QFETCH(int, expected);
+        QFETCH(bool, stops);
+        PlaybackRig rig;
+        rig.setList(m_songs.mid(0, count));
+        rig.state().PlayMode = qint16(mode);
+        rig.load(qMin(from, count - 1));
+        rig.state().CurSong = qint16(from);
+        rig.transport().ChangePOpts(1);
+        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+        const QString before = rig.player.FileName();
+        rig.random.seed(1234.5);
+        LcgRandom same;
+        same.seed(1234.5);
+        if (expected == -1)
+            expected = int(float(count) * same.next());
+        QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+
+        rig.advance().NxtSng();
+
+        QCOMPARE(rig.state().CurSong, qint16(expected));
+        QCOMPARE(rig.state().SongHistory[0], qint16(from));
+        QVERIFY(rig.dialogs.shown().isEmpty());
+        if (stops) {
+            // Stop pressed at 0, the last file still loaded, nothing written.
+            QVERIFY(rig.transport().pressed(Transport::StopButton));
+            QCOMPARE(rig.player.FileName(), before);
+            QCOMPARE(rig.player.CurrentPosition(), 0.0);
+            QVERIFY(!rig.playing());
+            QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+        } else {
+            // The chosen file is loaded afresh (Repeat One too) and plays from the start.
+            QVERIFY(rig.transport().pressed(Transport::PlayButton));
+            QCOMPARE(rig.player.FileName(), m_songs.at(expected));
+            QVERIFY(started.wait(2000));
+            QVERIFY(rig.player.CurrentPosition() < 0.3);
+            QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
+            QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QString::number(mode));
+        }
+    }
+
+    // Next and Previous load the song; it plays only when Play is pressed.
+    void nextKeepsButton_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("previous");
+        QTest::newRow("Next while paused") << 2 << false;
+        QTest::newRow("Next while stopped") << 3 << false;
+        QTest::newRow("Next while playing") << 1 << false;
+        QTest::newRow("Previous while paused") << 2 << true;
+        QTest::newRow("Previous while playing") << 1 << true;
+    }
+
+    void nextKeepsButton()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, previous);
+        PlaybackRig rig;
+        rig.setList(m_songs);
+        rig.load(1);
+        rig.transport().ChangePOpts(button);
+        if (previous)
+            rig.advance().PrevSng();
+        else
+            rig.advance().NxtSng();
+
+        QCOMPARE(rig.state().CurSong, qint16(previous ? 0 : 2));
+        QVERIFY(rig.transport().pressed(button));
+        QTest::qWait(300);
+        QCOMPARE(rig.player.CurrentPosition() > 0.1, button == 1);
+    }
+
+    void previousRetracesNext()
+    {
+        PlaybackRig rig;
+        rig.setList(m_songs);
+        rig.load(0);
+        rig.transport().ChangePOpts(2);
+        rig.advance().NxtSng();
+        rig.advance().NxtSng();
+        QCOMPARE(rig.state().CurSong, qint16(2));
+        rig.advance().PrevSng();
+        QCOMPARE(rig.state().CurSong, qint16(1));
+        rig.advance().PrevSng();
+        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.player.FileName(), m_songs.at(0));
+        // The songs gone back over wait at the far end of the history.
+        QCOMPARE(rig.state().SongHistory[98], qint16(2));
+        QCOMPARE(rig.state().SongHistory[99], qint16(1));
+    }
+
+    void historyIsARingOf101()
+    {
+        PlaybackRig rig;
+        rig.setList(m_songs);
+        rig.load(2);
+        rig.transport().ChangePOpts(2);
+        rig.state().SongHistory.fill(0);
+        rig.state().SongHistory[0] = 1;
+        for (int i = 1; i <= 101; ++i) {
+            rig.advance().PrevSng();
+            const qint16 expected = i == 1 ? 1 : i == 101 ? 2 : 0;
+            QCOMPARE(rig.state().CurSong, expected);
+        }
+        QCOMPARE(rig.player.FileName(), m_songs.at(2));
+        QCOMPARE(rig.state().SongHistory[0], qint16(1));
+        QCOMPARE(rig.state().SongHistory[1], qint16(0));
+    }
+
+    // Nothing moves with an empty list, nor while a long operation holds NotBusy false.
+    void nothingToAdvance_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty playlist") << true;
+        QTest::newRow("not busy") << false;
+    }
+
+    void nothingToAdvance()
+    {
+        QFETCH(bool, empty);
+        PlaybackRig rig;
+        if (!empty) {
+            rig.setList(m_songs);
+            rig.load(1);
+            rig.state().NotBusy = false;
+        }
+        rig.transport().ChangePOpts(2);
+        rig.state().CurSong = 1;
+        rig.state().SongHistory[0] = 2;
+        const QString file = rig.player.FileName();
+
+        rig.advance().NxtSng();
+        rig.advance().PrevSng();
+        rig.advance().DoStuff_Timer();
+
+        QCOMPARE(rig.state().CurSong, qint16(1));
+        QCOMPARE(rig.state().SongHistory[0], qint16(2));
+        QCOMPARE(rig.player.FileName(), file);
+        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+        QVERIFY(rig.dialogs.shown().isEmpty());
+    }
+
+    // While a media search runs, the tick pauses a playing song at 0 and keeps it there.
+    void notBusyTickKeepsPlayerSilent()
+    {
+        PlaybackRig rig;
+        rig.setList(m_songs);
+        rig.load(2);
+        rig.transport().ChangePOpts(1);
+        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+        rig.state().NotBusy = false;
+        rig.advance().DoStuff_Timer();
+        QVERIFY(!rig.playing());
+        QCOMPARE(rig.player.CurrentPosition(), 0.0);
+        QCOMPARE(rig.core.display.Text4(), QStringLiteral("0"));
+        rig.player.Play();
+        rig.advance().DoStuff_Timer();
+        QVERIFY(!rig.playing());
+        QCOMPARE(rig.state().CurSong, qint16(2));
+    }
+
+    // Rewind and fast forward move one second per tick, paused, within the song.
+    void windPerTick_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("afterOne");
+        QTest::addColumn<double>("afterTwo");
+        QTest::newRow("rewind from 2.25") << 0 << 2.25 << 1.25 << 0.25;
+        QTest::newRow("rewind at 0.5 stops at 0") << 0 << 0.5 << 0.0 << 0.0;
+        QTest::newRow("fast forward from 0.5") << 4 << 0.5 << 1.5 << 2.5;
+        QTest::newRow("fast forward near the end") << 4 << 2.5 << 2.9 << 2.9;
+    }
+
+    void windPerTick()
+    {
+        QFETCH(int, button);
+        QFETCH(double, start);
+        QFETCH(double, afterOne);
+        QFETCH(double, afterTwo);
+        PlaybackRig rig;
+        rig.setList({ m_three }, true);
+        rig.load(0);
+        rig.transport().ChangePOpts(1);
+        rig.player.setCurrentPosition(start);
+        // Pressing the button changes nothing yet: the song plays on until the tick.
+        rig.transport().ChangePOpts(button);
+        QVERIFY(rig.playing());
+
+        // The song moved on a few ms between the seek and the tick.
+        rig.advance().DoStuff_Timer();
+        QVERIFY(!rig.playing());
+        QVERIFY2(qAbs(rig.player.CurrentPosition() - afterOne) < 0.05,
+            qPrintable(QString::number(rig.player.CurrentPosition())));
+        QCOMPARE(rig.state().SongPos, Fixed4::fromDouble(rig.player.CurrentPosition()));
+        rig.advance().DoStuff_Timer();
+        const double two = rig.player.CurrentPosition();
+        QVERIFY2(qAbs(two - afterTwo) < 0.05, qPrintable(QString::number(two)));
+        // Paused where the tick put it.
+        QTest::qWait(200);
+        QCOMPARE(rig.player.CurrentPosition(), two);
+        QCOMPARE(rig.state().CurSong, qint16(0));
+        QVERIFY(rig.transport().pressed(button));
+    }
+
+    // The running tick writes the state file with what it shows.
+    void tickWritesStateFile()
+    {
+        PlaybackRig rig;
+        rig.setList(m_songs, true);
+        rig.load(1);
+        rig.transport().ChangePOpts(2);
+        rig.player.setCurrentPosition(0.75);
+        rig.advance().enableTick(true);
+        QVERIFY(rig.advance().tickEnabled());
+        const QString stateFile = PlaylistFiles::statePath(rig.state().CurList);
+        QTRY_VERIFY(QFile::exists(stateFile));
+        QTest::qWait(100);
+        rig.advance().enableTick(false);
+        QVERIFY(!rig.advance().tickEnabled());
+        QFile f(stateFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto parsed = PlaylistFormat::parseState(f.readAll());
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->CurSong, qint16(1));
+        QCOMPARE(parsed->SongLen, Fixed4::fromDouble(1.5));
+        QCOMPARE(parsed->SongPos, Fixed4::fromDouble(0.75));
+        QCOMPARE(rig.core.display.Text3(), QStringLiteral("1.5"));
+    }
+
+    // Introduction: the tick moves on once the position reaches 10 seconds.
+    void introductionCut_data()
+    {
+        QTest::addColumn<bool>("intro");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Introduction, Repeat All") << true << 0 << 1;
+        QTest::newRow("Introduction, Repeat One plays the start again") << true << 1 << 0;
+        QTest::newRow("without Introduction") << false << 0 << 0;
+    }
+
+    void introductionCut()
+    {
+        QFETCH(bool, intro);
+        QFETCH(int, mode);
+        QFETCH(int, expected);
+        PlaybackRig rig;
+        rig.setList({ m_intro, m_three }, true);
+        rig.state().IntroMode = intro;
+        rig.state().PlayMode = qint16(mode);
+        rig.load(0);
+        rig.transport().ChangePOpts(1);
+        rig.player.setCurrentPosition(9.7);
+        QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+        started.wait(1000); // the first file's own start
+        started.clear();
+        rig.advance().enableTick(true);
+
+        if (intro) {
+            QVERIFY(started.wait(2000));
+            QCOMPARE(rig.state().CurSong, qint16(expected));
+            QCOMPARE(rig.player.FileName(), expected == 0 ? m_intro : m_three);
+            QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
+            QVERIFY(rig.player.CurrentPosition() < 5);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.2, 3000);
+            QCOMPARE(rig.state().CurSong, qint16(0));
+        }
+        rig.advance().enableTick(false);
+    }
+
+    // Unplayable files are skipped one per tick, without a message; good files still play.
+    void unplayableSongsAreSkipped()
+    {
+        PlaybackRig rig;
+        const QString missing = m_dir + QStringLiteral("/no such song.mp3");
+        rig.setList({ MediaFixtures::tone(m_dir, "wav", 0.5), MediaFixtures::corrupt(m_dir),
+                        MediaFixtures::empty(m_dir), missing, m_three },
+            true);
+        rig.load(0);
+        rig.transport().ChangePOpts(1);
+        rig.advance().enableTick(true);
+        // The short song ends, the three bad ones go by, the last one plays.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state().CurSong, qint16(4), 5000);
+        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+        QVERIFY(rig.transport().pressed(Transport::PlayButton));
+        QVERIFY(rig.dialogs.shown().isEmpty());
+        rig.advance().enableTick(false);
+    }
+
+    void allUnplayableWalksOn_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("Repeat All goes round") << 0;
+        QTest::newRow("Once Through stops past the end") << 2;
+    }
+
+    void allUnplayableWalksOn()
+    {
+        QFETCH(int, mode);
+        PlaybackRig rig;
+        rig.setList({ MediaFixtures::corrupt(m_dir), MediaFixtures::empty(m_dir),
+                        m_dir + QStringLiteral("/gone.wav") },
+            true);
+        rig.state().PlayMode = qint16(mode);
+        rig.load(0);
+        rig.transport().ChangePOpts(1);
+        QSet<int> seen;
+        for (int tick = 0; tick < 12; ++tick) {
+            rig.advance().DoStuff_Timer();
+            seen.insert(rig.state().CurSong);
+        }
+        QVERIFY(rig.dialogs.shown().isEmpty());
+        if (mode == 0) {
+            QCOMPARE(seen, (QSet<int> { 0, 1, 2 }));
+        } else {
+            QCOMPARE(rig.state().CurSong, qint16(3));
+            QVERIFY(rig.transport().pressed(Transport::StopButton));
+        }
+        // The running timer survives it as well.
+        rig.advance().enableTick(true);
+        QTest::qWait(200);
+        rig.advance().enableTick(false);
+        QVERIFY(rig.dialogs.shown().isEmpty());
+    }
+
+    // The Play Mode and Default Play State menus; the new mode reaches the settings at the
+    // next change of song.
+    void menus()
+    {
+        PlaybackRig rig;
+        QSignalSpy checks(&rig.core.display, &DisplayState::checksChanged);
+        rig.advance().SubMode_Click(3);
+        QCOMPARE(rig.state().PlayMode, qint16(3));
+        rig.advance().SubMode_Click(5);
+        QVERIFY(rig.state().IntroMode);
+        QCOMPARE(rig.state().PlayMode, qint16(3));
+        rig.advance().SubMode_Click(5);
+        QVERIFY(!rig.state().IntroMode);
+        rig.advance().SubMode_Click(4); // the separator
+        QCOMPARE(rig.state().PlayMode, qint16(3));
+        rig.advance().SubDef_Click(2);
+        QCOMPARE(rig.state().DefPlay, 2);
+        rig.advance().SubDef_Click(0);
+        QCOMPARE(rig.state().DefPlay, 0);
+        QCOMPARE(checks.count(), 5);
+        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+
+        rig.setList(m_songs);
+        rig.load(0);
+        rig.advance().NxtSng();
+        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("3"));
+        QCOMPARE(rig.settings.ReadSetting("Default", "Play", "unset"), QStringLiteral("0"));
+    }
+
+    // After sorting, entry 0 starts even though Stop is pressed.
+    void setSngStartsFirstEntry()
+    {
+        PlaybackRig rig;
+        rig.setList(m_songs);
+        rig.load(2);
+        rig.transport().ChangePOpts(3);
+        rig.advance().SetSng();
+        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.player.FileName(), m_songs.at(0));
+        QVERIFY(rig.transport().pressed(Transport::StopButton));
+        QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
+        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
+    }
+};
+
+TARN_TEST_MAIN(TestSongAdvance)
+#include "tst_songadvance.moc"
