@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
 #include "tools/AddRemove.h"
 
@@ -151,6 +152,44 @@ void BM_ChkBanLargeList(benchmark::State &st)
     }
 }
 BENCHMARK(BM_ChkBanLargeList)->Unit(benchmark::kMillisecond);
+
+// Loading a full list with its state file (the list file read, parsed and shown).
+void BM_LdList(benchmark::State &st)
+{
+    Fixture f;
+    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.playlist->appendPaths(fullListPaths());
+    f.core.files->SavList();
+    for (auto _ : st) {
+        f.core.files->LdList();
+        benchmark::DoNotOptimize(f.core.model.count());
+    }
+}
+BENCHMARK(BM_LdList)->Unit(benchmark::kMillisecond);
+
+// Saving a full list: the state file, the command file run by /bin/sh to make the backup, and
+// the list file.
+void BM_SavList(benchmark::State &st)
+{
+    Fixture f;
+    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.playlist->appendPaths(fullListPaths());
+    for (auto _ : st)
+        f.core.files->SavList();
+}
+BENCHMARK(BM_SavList)->Unit(benchmark::kMillisecond);
+
+// The playback tick's share: one state file write.
+void BM_SavList2(benchmark::State &st)
+{
+    Fixture f;
+    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    for (auto _ : st) {
+        f.core.state.SongPos = Fixed4::fromRaw(f.core.state.SongPos.raw() + 160);
+        f.core.files->SavList2();
+    }
+}
+BENCHMARK(BM_SavList2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
