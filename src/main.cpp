@@ -10,7 +10,9 @@
 #include <QApplication>
 
 #ifdef TARN_SCRIPTED_DIALOGS
+#include "app/Shutdown.h"
 #include "support/ScriptedDialogs.h"
+#include <QTimer>
 #include <cstdio>
 #endif
 
@@ -43,6 +45,20 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     Splash splash(core, arguments);
     splash.show();
+#ifdef TARN_SCRIPTED_DIALOGS
+    // End-to-end tests can have the program end through Exit as soon as start-up is over.
+    QTimer exitAfterStart;
+    if (qEnvironmentVariableIsSet("TARN_TEST_EXIT_AFTER_START")) {
+        QObject::connect(&exitAfterStart, &QTimer::timeout, [&] {
+            // The main window exists (its hooks are set) and its start-up has ended.
+            if (core.ui.closeWindows.fn && !core.state.StartingUp) {
+                exitAfterStart.stop();
+                core.shutdown->EndRt();
+            }
+        });
+        exitAfterStart.start(50);
+    }
+#endif
     const int rc = app.exec();
 #ifdef TARN_SCRIPTED_DIALOGS
     // Report what the script did not foresee, for the test that started us.
