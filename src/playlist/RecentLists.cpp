@@ -71,18 +71,22 @@ void RecentLists::MoveLastDown()
     const QString cur = m_core.state.CurList;
     if (!namesList(cur))
         return;
-    for (int i = Shown - 1; i >= 0; --i)
-        m_slots[i + 1] = m_slots[i];
-    m_slots[0] = cur;
-    for (int i = 0; i < Shown; ++i)
-        for (int j = i + 1; j < Slots; ++j)
-            if (m_slots[j] == m_slots[i])
-                m_slots[j].clear();
-    // The entry pushed out of slot 4 takes the first gap, if the duplicate left one.
-    for (int i = 0; i < Shown; ++i) {
-        if (m_slots[i].isEmpty()) {
-            m_slots[i] = m_slots[Shown];
-            break;
+    // The list already first keeps the order as it is: shifting and filling the gap would
+    // move the oldest entry up behind it.
+    if (m_slots[0] != cur) {
+        for (int i = Shown - 1; i >= 0; --i)
+            m_slots[i + 1] = m_slots[i];
+        m_slots[0] = cur;
+        for (int i = 0; i < Shown; ++i)
+            for (int j = i + 1; j < Slots; ++j)
+                if (m_slots[j] == m_slots[i])
+                    m_slots[j].clear();
+        // The entry pushed out of slot 4 takes the first gap, if the duplicate left one.
+        for (int i = 0; i < Shown; ++i) {
+            if (m_slots[i].isEmpty()) {
+                m_slots[i] = m_slots[Shown];
+                break;
+            }
         }
     }
     SaveLast();

@@ -288,8 +288,10 @@ void MainFrm::showOpener(bool cancelEnabled)
     if (!opener())
         m_opener = new Opener(m_core);
     m_opener->setCancelEnabled(cancelEnabled);
-    m_opener->show();
-    m_opener->raise();
+    if (m_opener->isVisible())
+        m_opener->raise();
+    else
+        m_opener->show();
 }
 
 void MainFrm::showSaver(bool forNew)
@@ -298,8 +300,10 @@ void MainFrm::showSaver(bool forNew)
         m_saver = new Saver(m_core);
     if (forNew)
         m_saver->setForNew();
-    m_saver->show();
-    m_saver->raise();
+    if (m_saver->isVisible())
+        m_saver->raise();
+    else
+        m_saver->show();
 }
 
 void MainFrm::InvisTimer_Timer()

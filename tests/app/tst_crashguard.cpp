@@ -10,6 +10,8 @@
 #include "playlist/PlaylistFiles.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
+#include "banlist/BanFrm.h"
+#include "window/MainFrm.h"
 
 namespace {
 using A = Dialogs::Answer;
@@ -52,6 +54,7 @@ private slots:
     void crashGuard();
     void alreadyBannedIsNotWrittenAgain();
     void endRtSavesInOrderAndEnds();
+    void endRtClosesEveryWindow();
 };
 
 void TestCrashGuard::crashGuard_data()
@@ -150,6 +153,26 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
     QCOMPARE(order, (QStringList{"close", "end"}));
     QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
              f.core.state.CurList);
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+}
+
+// The orderly end closes the other windows and then the main window, which lets the
+// program's own close through.
+void TestCrashGuard::endRtClosesEveryWindow()
+{
+    Fixture f;
+    MainFrm w(f.core);
+    w.show();
+    w.SubMisc[1]->trigger();
+    QVERIFY(w.banFrm());
+    QVERIFY(w.banFrm()->isVisible());
+    QCOMPARE(w.banFrm()->windowTitle(), QStringLiteral("Ban Controls"));
+    bool ended = false;
+    f.core.ui.endProgram = [&] { ended = true; };
+    f.core.shutdown->EndRt();
+    QVERIFY(ended);
+    QVERIFY(!w.isVisible());
+    QTRY_VERIFY(!w.banFrm());
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 

@@ -27,10 +27,10 @@ private:
         return out;
     }
     QString stored(int i) const { return f->settings.ReadSetting(Keys::LastSection, QString::number(i), "<absent>"); }
-    void store(const QStringList &slots)
+    void store(const QStringList &values)
     {
-        for (int i = 0; i < slots.size(); ++i)
-            f->settings.WriteSetting(Keys::LastSection, QString::number(i), slots[i]);
+        for (int i = 0; i < values.size(); ++i)
+            f->settings.WriteSetting(Keys::LastSection, QString::number(i), values[i]);
     }
     QStringList shown() const
     {
@@ -81,6 +81,8 @@ private slots:
         QTest::newRow("new list with room") << "A,B,,," << "C" << "C,A,B,,";
         QTest::newRow("gap stays without a pushed-out entry") << "A,B,C,," << "B" << "B,A,,C,";
         QTest::newRow("already first keeps the order") << "A,B,C,," << "A" << "A,B,C,,";
+        QTest::newRow("already first in a full list") << "A,B,C,D,E" << "A" << "A,B,C,D,E";
+        QTest::newRow("letter case counts") << "a,B,,," << "A" << "A,a,B,,";
         QTest::newRow("no list name is ignored") << "A,B,,," << "" << "A,B,,,";
     }
     void moveLastDown()
