@@ -21,6 +21,9 @@ void enterTemporaryHome()
     qputenv("HOME", base + "/home");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A new home would make GStreamer scan every plugin again; share one registry instead.
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY"))
+        qputenv("GST_REGISTRY", QFile::encodeName(QDir::tempPath() + QStringLiteral("/tarn-test-gst-registry.bin")));
     if (qEnvironmentVariableIsEmpty("TARN_AUDIO_SINK"))
         qputenv("TARN_AUDIO_SINK", "fake");
     std::atexit([] { delete g_home; });

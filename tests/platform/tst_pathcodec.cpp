@@ -1,0 +1,84 @@
+#include "app/Fixed4.h"
+#include "app/NumberText.h"
+#include "platform/PathCodec.h"
+#include "support/TestMain.h"
+
+// Paths as bytes, and the number texts the program reads and writes.
+class TestPathCodec : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void fixedText_data();
+    void fixedText();
+    void leadingNumber_data();
+    void leadingNumber();
+};
+
+void TestPathCodec::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("validUtf8");
+    QTest::newRow("ascii") << QByteArray("/music/a b.mp3") << true;
+    QTest::newRow("utf-8") << QByteArray("/m\xc3\xbcsic/\xe2\x99\xab.mp3") << true;
+    QTest::newRow("latin-1 byte") << QByteArray("/music/caf\xe9.mp3") << false;
+    QTest::newRow("lone continuation") << QByteArray("/\x80\xbf/x.wav") << false;
+    QTest::newRow("overlong slash") << QByteArray("/a\xc0\xaf" "b.mid") << false;
+    QTest::newRow("truncated sequence at end") << QByteArray("/x\xe2\x99") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("/\xed\xb2\x80.mp3") << false;
+}
+
+void TestPathCodec::roundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, validUtf8);
+    const QString decoded = PathCodec::decodePath(bytes);
+    QCOMPARE(PathCodec::encodePath(decoded), bytes);
+    if (validUtf8)
+        QCOMPARE(decoded, QString::fromUtf8(bytes));
+}
+
+void TestPathCodec::fixedText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rounds the fifth decimal") << 215.34567 << "215.3457";
+    QTest::newRow("trailing zero dropped") << 12.50 << "12.5";
+    QTest::newRow("whole") << 30.0 << "30";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("below one") << 0.05 << "0.05";
+    QTest::newRow("negative") << -1.25 << "-1.25";
+    QTest::newRow("half to even") << 0.00005 << "0";
+}
+
+void TestPathCodec::fixedText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Fixed4::fromDouble(value).toText(), text);
+}
+
+void TestPathCodec::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("blanks around") << " 3 " << 3.0;
+    QTest::newRow("blanks inside") << " 2 15.5 " << 215.5;
+    QTest::newRow("letters after") << "42abc" << 42.0;
+    QTest::newRow("letters first") << "abc" << 0.0;
+    QTest::newRow("sign and fraction") << "-0.25" << -0.25;
+    QTest::newRow("fraction without leading digit") << ".5" << 0.5;
+    QTest::newRow("lone point") << "." << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+}
+
+void TestPathCodec::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(NumberText::leadingNumber(text), value);
+}
+
+TARN_TEST_MAIN(TestPathCodec)
+#include "tst_pathcodec.moc"
