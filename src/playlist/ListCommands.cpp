@@ -23,7 +23,10 @@ constexpr const char *ListExtension = ".Npl";
 constexpr int MaxNameBytes = 200;
 } // namespace
 
-ListCommands::ListCommands(Core &core) : m_core(core) { }
+ListCommands::ListCommands(Core &core)
+    : m_core(core)
+{
+}
 
 QString ListCommands::listNameProblem(const QString &name)
 {
@@ -35,7 +38,8 @@ QString ListCommands::listNameProblem(const QString &name)
         return QStringLiteral("A list name cannot hold \"/\".\r\nLists are kept in the program's folder.");
     // NUL cannot be in a file name; the other control characters would break the line-based
     // files that keep list names.
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+    if (std::any_of(
+            name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
         return QStringLiteral("A list name cannot hold control characters.");
     if (PathCodec::encodePath(name).size() > MaxNameBytes)
         return QStringLiteral("That list name is too long.");
@@ -64,7 +68,7 @@ QStringList ListCommands::listFiles(const QString &folder)
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(),
-              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return names;
 }
 
@@ -115,8 +119,8 @@ void ListCommands::Save()
 
 void ListCommands::Clear()
 {
-    const auto answer = m_core.dialogs.message(QStringLiteral("Really clear the list?"), QStringLiteral("Danger!"),
-                                               Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
+    const auto answer = m_core.dialogs.message(QStringLiteral("Really clear the list?"),
+        QStringLiteral("Danger!"), Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
     if (answer != Dialogs::Answer::Yes)
         return;
     m_core.model.clear();

@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-Opener::Opener(Core &core, QWidget *parent) : QWidget(parent, Qt::Dialog), m_core(core)
+Opener::Opener(Core &core, QWidget *parent)
+    : QWidget(parent, Qt::Dialog)
+    , m_core(core)
 {
     // Fixed border, no minimize, maximize or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

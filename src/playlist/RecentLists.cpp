@@ -20,7 +20,10 @@ QString slotKey(int i)
 }
 } // namespace
 
-RecentLists::RecentLists(Core &core) : m_core(core) { }
+RecentLists::RecentLists(Core &core)
+    : m_core(core)
+{
+}
 
 bool RecentLists::namesList(const QString &path)
 {
@@ -46,7 +49,8 @@ QString RecentLists::caption(int slot) const
 void RecentLists::readSlots()
 {
     for (int i = 0; i < Shown; ++i)
-        m_slots[i] = m_core.appSettings->read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
+        m_slots[i]
+            = m_core.appSettings->read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
     m_read = true;
 }
 

@@ -18,7 +18,9 @@ namespace {
 constexpr int ExtensionLength = 4; // ".Npl"
 }
 
-Saver::Saver(Core &core, QWidget *parent) : QWidget(parent, Qt::Dialog), m_core(core)
+Saver::Saver(Core &core, QWidget *parent)
+    : QWidget(parent, Qt::Dialog)
+    , m_core(core)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -102,8 +104,8 @@ void Saver::OkClk()
 {
     using Option = ListCommands::SaveOption;
     const Option option = Options[1]->isChecked() ? Option::SaveAs
-                          : Options[0]->isChecked() ? Option::Save
-                                                    : Option::None;
+        : Options[0]->isChecked()                 ? Option::Save
+                                                  : Option::None;
     if (!m_core.lists->OkClk(option, Options[0]->isEnabled(), Text1->text()))
         return;
     Options[0]->setEnabled(true);

@@ -30,7 +30,7 @@ public:
 
     bool closing() const { return m_closing; }
 
-    std::array<QRadioButton *, 2> Options{};
+    std::array<QRadioButton *, 2> Options {};
     QGroupBox *Frame1;
     QListWidget *File1;
     QLineEdit *Text1;
