@@ -136,13 +136,14 @@ QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &li
                        const QByteArray &commandFilePath)
 {
     using CommandInterpreter::quote;
-    QByteArray out = "rm -f --";
+    // Commands by their full path, so that the environment's PATH cannot change what runs.
+    QByteArray out = "/bin/rm -f --";
     for (const QByteArray &b : oldBackups)
         out += ' ' + quote(b);
     if (oldBackups.isEmpty())
         out += ' ' + quote(backup);
     out += '\n';
-    out += "mv -f -- " + quote(listFile) + ' ' + quote(backup) + '\n';
+    out += "/bin/mv -f -- " + quote(listFile) + ' ' + quote(backup) + '\n';
     out += "echo '* ' > " + quote(commandFilePath) + '\n';
     // Waits for a key; stdin is /dev/null, so it ends at once.
     out += "read -r _\n";

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include "app/Core.h"
+#include "platform/CommandInterpreter.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
 #include "platform/Random.h"
@@ -129,6 +130,8 @@ private slots:
     void formatState();
     void rotationDone_data();
     void rotationDone();
+    void quoteForSh_data();
+    void quoteForSh();
 
     // The files for real, in a temporary home.
     void saveThenLoadGivesTheSameView();
@@ -285,6 +288,24 @@ void TestPlaylistFiles::rotationDone()
     QFETCH(QByteArray, start);
     QFETCH(bool, done);
     QCOMPARE(PlaylistFormat::rotationDone(start), done);
+}
+
+void TestPlaylistFiles::quoteForSh_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("quoted");
+    QTest::newRow("plain") << QByteArray("/h/Rock.Npl") << QByteArray("'/h/Rock.Npl'");
+    QTest::newRow("single quotes") << QByteArray("it's '") << QByteArray("'it'\\''s '\\'''");
+    QTest::newRow("everything else stands for itself")
+        << QByteArray("$(x) `y` \"z\" ; & | % \\ \n \xe9") << QByteArray("'$(x) `y` \"z\" ; & | % \\ \n \xe9'");
+    QTest::newRow("empty") << QByteArray() << QByteArray("''");
+}
+
+void TestPlaylistFiles::quoteForSh()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, quoted);
+    QCOMPARE(CommandInterpreter::quote(text), quoted);
 }
 
 void TestPlaylistFiles::saveThenLoadGivesTheSameView()
