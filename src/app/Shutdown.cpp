@@ -9,7 +9,10 @@
 #include "playlist/PlaylistFiles.h"
 #include "tools/AddRemove.h"
 
-Shutdown::Shutdown(Core &core) : m_core(core) { }
+Shutdown::Shutdown(Core &core)
+    : m_core(core)
+{
+}
 
 void Shutdown::EndRt()
 {
@@ -24,9 +27,10 @@ void Shutdown::EndRt()
 
 QString Shutdown::removeQuestion(const QString &entry)
 {
-    return QStringLiteral("Improper shutdown detected. The current song may have caused an error in the program. "
-                          "Remove current song(")
-           + entry + QStringLiteral(")?");
+    return QStringLiteral(
+               "Improper shutdown detected. The current song may have caused an error in the program. "
+               "Remove current song(")
+        + entry + QStringLiteral(")?");
 }
 
 QString Shutdown::banQuestion(const QString &entry)

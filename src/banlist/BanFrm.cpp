@@ -10,7 +10,8 @@
 #include <QScreen>
 
 BanFrm::BanFrm(Core &core, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_core(core)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_core(core)
 {
     setWindowTitle(QStringLiteral("Ban Controls"));
     // A fixed border without minimize, maximize or close box.

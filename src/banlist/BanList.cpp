@@ -123,7 +123,9 @@ int appendLines(const QByteArray &path, const QByteArray &lines)
     if (fd < 0)
         return errno;
     QByteArray data = lines;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         char last = 0;
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
@@ -139,7 +141,10 @@ int appendLines(const QByteArray &path, const QByteArray &lines)
 
 } // namespace
 
-BanList::BanList(Core &core) : m_core(core) { }
+BanList::BanList(Core &core)
+    : m_core(core)
+{
+}
 
 int BanList::BanCount() const
 {
@@ -167,7 +172,7 @@ void BanList::indexAdd(const QString &path, int position)
 {
     auto it = m_index.find(path);
     if (it == m_index.end()) {
-        m_index.insert(path, {position, 1});
+        m_index.insert(path, { position, 1 });
         return;
     }
     it->first = std::min(it->first, position);
@@ -221,11 +226,14 @@ void BanList::LdBan()
         err = readWhole(file, bytes);
     }
     if (err != 0) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         m_fileUnreadable = ::stat(file.constData(), &st) == 0;
-        m_core.dialogs.message(QStringLiteral("The ban file (%1) cannot be read: %2.\r\nThe ban list starts empty.")
-                                   .arg(m_core.state.BanFile, QString::fromLocal8Bit(std::strerror(err))),
-                               {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        m_core.dialogs.message(
+            QStringLiteral("The ban file (%1) cannot be read: %2.\r\nThe ban list starts empty.")
+                .arg(m_core.state.BanFile, QString::fromLocal8Bit(std::strerror(err))),
+            {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
     list = BanFormat::parse(bytes);
@@ -240,14 +248,14 @@ bool BanList::ChkBan(const QString &path)
     AppState &s = m_core.state;
     if (s.AskBanned) {
         if (m_core.dialogs.message(stillAddQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo,
-                                   Dialogs::Icon::Question)
+                Dialogs::Icon::Question)
             != Dialogs::Answer::Yes)
             return false;
     } else if (!s.AutoAddBanned) {
         return false;
     }
-    if (m_core.dialogs.message(removeQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo,
-                               Dialogs::Icon::Question)
+    if (m_core.dialogs.message(
+            removeQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         == Dialogs::Answer::Yes)
         removeAt(found);
     return true;
@@ -260,7 +268,8 @@ void BanList::SavBan()
         // appended to it already).
         return;
     }
-    const int err = writeWhole(PathCodec::encodePath(m_core.state.BanFile), BanFormat::format(m_core.state.BanList));
+    const int err
+        = writeWhole(PathCodec::encodePath(m_core.state.BanFile), BanFormat::format(m_core.state.BanList));
     if (err != 0)
         reportWriteFailure(err);
     else
@@ -271,7 +280,7 @@ void BanList::AddToBanList(const QString &path)
 {
     if (find(path) >= 0)
         return;
-    appendUnchecked({path});
+    appendUnchecked({ path });
 }
 
 void BanList::appendUnchecked(const QStringList &paths)
@@ -314,7 +323,7 @@ void BanList::reportWriteFailure(int error)
     m_writeFailureShown = true;
     m_core.dialogs.message(QStringLiteral("The ban file (%1) cannot be written: %2.")
                                .arg(m_core.state.BanFile, QString::fromLocal8Bit(std::strerror(error))),
-                           {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void BanList::removeAt(int i)

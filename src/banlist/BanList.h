@@ -50,7 +50,8 @@ public:
     static QString removeQuestion(const QString &path);
 
 private:
-    struct Where {
+    struct Where
+    {
         int first = 0;
         int count = 0;
     };

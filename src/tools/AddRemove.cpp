@@ -9,7 +9,9 @@
 const char *const AddRemove::CannotRemoveMessage = "Cannot remove song currently playing.";
 const char *const AddRemove::AddToBanQuestion = "Add songs to ban list?";
 
-AddRemove::AddRemove(Core &core) : m_core(core), m_browser(std::make_unique<Browser>(core.dialogs))
+AddRemove::AddRemove(Core &core)
+    : m_core(core)
+    , m_browser(std::make_unique<Browser>(core.dialogs))
 {
     // Settings and start-up reach the browser's folder through these.
     m_core.ui.browserFolder = [this] { return m_browser->folder(); };
@@ -55,16 +57,25 @@ void AddRemove::banSelectedFiles()
 void AddRemove::SubDir_Click(int index)
 {
     switch (index) {
-    case 0: AddSelFile(); break;
+    case 0:
+        AddSelFile();
+        break;
     case 1:
         DeSelAll(true);
         AddSelFile();
         DeSelAll(false);
         break;
-    case 3: banSelectedFiles(); break;
-    case 5: DeSelAll(true); break;
-    case 6: DeSelAll(false); break;
-    default: break; // 8, the media search, belongs to its own window
+    case 3:
+        banSelectedFiles();
+        break;
+    case 5:
+        DeSelAll(true);
+        break;
+    case 6:
+        DeSelAll(false);
+        break;
+    default:
+        break; // 8, the media search, belongs to its own window
     }
 }
 
@@ -94,8 +105,8 @@ void AddRemove::RemovSng(bool addToBan)
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int i = *it;
         if (i == s.CurSong) {
-            m_core.dialogs.message(QLatin1String(CannotRemoveMessage), {}, Dialogs::Buttons::Ok,
-                                   Dialogs::Icon::Information);
+            m_core.dialogs.message(
+                QLatin1String(CannotRemoveMessage), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
             continue;
         }
         if (i < s.CurSong)
@@ -122,10 +133,15 @@ void AddRemove::RemovSng(bool addToBan)
 
 void AddRemove::RemoveSelectedSongs()
 {
-    switch (m_core.dialogs.message(QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel,
-                                   Dialogs::Icon::Question)) {
-    case Dialogs::Answer::Yes: RemovSng(true); break;
-    case Dialogs::Answer::No: RemovSng(false); break;
-    default: break;
+    switch (m_core.dialogs.message(
+        QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question)) {
+    case Dialogs::Answer::Yes:
+        RemovSng(true);
+        break;
+    case Dialogs::Answer::No:
+        RemovSng(false);
+        break;
+    default:
+        break;
     }
 }

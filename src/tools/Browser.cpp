@@ -37,14 +37,16 @@ bool isUnder(const QString &folder, const QString &root)
 }
 } // namespace
 
-Browser::Browser(Dialogs &dialogs, QObject *parent) : QObject(parent), m_dialogs(dialogs)
+Browser::Browser(Dialogs &dialogs, QObject *parent)
+    : QObject(parent)
+    , m_dialogs(dialogs)
 {
     refreshDrives();
 }
 
 bool Browser::matchesPattern(const QString &fileName)
 {
-    static const char *const extensions[] = {".mp3", ".wav", ".wma", ".snd", ".mid"};
+    static const char *const extensions[] = { ".mp3", ".wav", ".wma", ".snd", ".mid" };
     for (const char *e : extensions)
         if (fileName.endsWith(QLatin1String(e), Qt::CaseInsensitive))
             return true;
@@ -65,7 +67,7 @@ void Browser::refreshDrives()
 {
     QList<Drive> drives;
     const QString home = cleanFolder(AppPaths::userHome());
-    drives.append({home, home});
+    drives.append({ home, home });
     QList<Drive> volumes;
     for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
         if (!v.isValid())
@@ -74,7 +76,8 @@ void Browser::refreshDrives()
         if (root == home)
             continue;
         const QString name = v.name();
-        volumes.append({root, name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']')});
+        volumes.append(
+            { root, name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']') });
     }
     std::sort(volumes.begin(), volumes.end(), [](const Drive &a, const Drive &b) { return a.root < b.root; });
     drives += volumes;
@@ -126,7 +129,9 @@ void Browser::readFolder()
             // Hidden entries stay hidden, as a file manager shows a folder.
             if (name.startsWith('.'))
                 continue;
-            struct stat st {};
+            struct stat st
+            {
+            };
             const QByteArray full = base.endsWith('/') ? base + name : base + '/' + name;
             if (::stat(full.constData(), &st) != 0)
                 continue;
@@ -166,8 +171,8 @@ void Browser::setSelected(int i, bool value)
 {
     if (i < 0 || i >= fileCount())
         return;
-    m_fileSelection.select(m_fileModel.index(i),
-                           value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    m_fileSelection.select(
+        m_fileModel.index(i), value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void Browser::DeSelAll(bool value)
@@ -185,8 +190,8 @@ void Browser::Drive1_Change(int index)
     const QString before = m_folder;
     if (setFolder(m_drives[index].root))
         return;
-    m_dialogs.message(deviceUnavailableMessage(), QStringLiteral("Error"), Dialogs::Buttons::Ok,
-                      Dialogs::Icon::Critical);
+    m_dialogs.message(
+        deviceUnavailableMessage(), QStringLiteral("Error"), Dialogs::Buttons::Ok, Dialogs::Icon::Critical);
     // Back to the drive and folder shown before.
     if (before.isEmpty() || !setFolder(before)) {
         m_drive = driveOf(m_folder);

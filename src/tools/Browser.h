@@ -16,7 +16,8 @@ class Browser : public QObject
 {
     Q_OBJECT
 public:
-    struct Drive {
+    struct Drive
+    {
         QString root; // the folder the drive opens at
         QString text; // what the drive box shows
     };
@@ -75,5 +76,5 @@ private:
     QStringList m_subfolders;
     QStringList m_files;
     QStringListModel m_fileModel;
-    QItemSelectionModel m_fileSelection{&m_fileModel};
+    QItemSelectionModel m_fileSelection { &m_fileModel };
 };

@@ -3,6 +3,7 @@
 #include "app/Core.h"
 #include "app/SettingsKeys.h"
 #include "app/Shutdown.h"
+#include "banlist/BanFrm.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
@@ -10,7 +11,6 @@
 #include "playlist/PlaylistFiles.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
-#include "banlist/BanFrm.h"
 #include "window/MainFrm.h"
 
 namespace {
@@ -25,17 +25,18 @@ QByteArray readBytes(const QString &path)
 
 QStringList sixPaths()
 {
-    return {"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3", "/m/6.mp3"};
+    return { "/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3", "/m/6.mp3" };
 }
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     FakeClock clock;
     LcgRandom random;
     GstMediaPlayer player;
-    SettingsStore settings{dir.path() + QStringLiteral("/t.ini")};
-    Core core{{dialogs, clock, random, player, settings}, dir.path() + QStringLiteral("/home")};
+    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
+    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home") };
     Fixture()
     {
         QDir().mkpath(core.state.HomeDir);
@@ -70,13 +71,14 @@ void TestCrashGuard::crashGuard_data()
     QStringList without6 = sixPaths();
     without6.removeLast();
     QTest::newRow("Yes, Yes: removed and banned")
-        << false << 4 << QList<A>{A::Yes, A::Yes} << without5 << QByteArray("/m/5.mp3\r\n");
-    QTest::newRow("Yes, No: removed only") << false << 4 << QList<A>{A::Yes, A::No} << without5 << QByteArray();
-    QTest::newRow("No: nothing changes") << false << 4 << QList<A>{A::No} << sixPaths() << QByteArray();
-    QTest::newRow("the last entry") << false << 5 << QList<A>{A::Yes, A::Yes} << without6
+        << false << 4 << QList<A> { A::Yes, A::Yes } << without5 << QByteArray("/m/5.mp3\r\n");
+    QTest::newRow("Yes, No: removed only")
+        << false << 4 << QList<A> { A::Yes, A::No } << without5 << QByteArray();
+    QTest::newRow("No: nothing changes") << false << 4 << QList<A> { A::No } << sixPaths() << QByteArray();
+    QTest::newRow("the last entry") << false << 5 << QList<A> { A::Yes, A::Yes } << without6
                                     << QByteArray("/m/6.mp3\r\n");
-    QTest::newRow("clean close: no question") << true << 4 << QList<A>{} << sixPaths() << QByteArray();
-    QTest::newRow("no current song: no question") << false << -1 << QList<A>{} << sixPaths() << QByteArray();
+    QTest::newRow("clean close: no question") << true << 4 << QList<A> {} << sixPaths() << QByteArray();
+    QTest::newRow("no current song: no question") << false << -1 << QList<A> {} << sixPaths() << QByteArray();
 }
 
 void TestCrashGuard::crashGuard()
@@ -90,21 +92,24 @@ void TestCrashGuard::crashGuard()
     f.core.model.setPaths(sixPaths());
     f.core.state.CurSong = qint16(curSong);
     f.core.state.CleanClose = cleanClose;
-    const QString e = f.core.model.count() > curSong && curSong >= 0 ? f.core.model.entryText(curSong) : QString();
+    const QString e
+        = f.core.model.count() > curSong && curSong >= 0 ? f.core.model.entryText(curSong) : QString();
     if (!answers.isEmpty())
-        f.dialogs.expect(QStringLiteral("Improper shutdown detected. The current song may have caused an error in "
-                                        "the program. Remove current song(")
-                             + e + QStringLiteral(")?"),
-                         QStringLiteral("Error!"), B::YesNo, answers[0]);
+        f.dialogs.expect(
+            QStringLiteral("Improper shutdown detected. The current song may have caused an error in "
+                           "the program. Remove current song(")
+                + e + QStringLiteral(")?"),
+            QStringLiteral("Error!"), B::YesNo, answers[0]);
     if (answers.size() > 1)
         f.dialogs.expect(QStringLiteral("Place song(") + e + QStringLiteral(") on banned list?"),
-                         QStringLiteral("Error!"), B::YesNo, answers[1]);
+            QStringLiteral("Error!"), B::YesNo, answers[1]);
     f.core.shutdown->CrashGuard();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.core.model.paths(), left);
     // The numbers follow the rows: the entry after the removed one is now numbered as it was.
     if (left.size() < 6 && curSong < left.size())
-        QCOMPARE(f.core.model.entryText(curSong), QString::number(curSong + 1) + ". " + sixPaths()[curSong + 1]);
+        QCOMPARE(
+            f.core.model.entryText(curSong), QString::number(curSong + 1) + ". " + sixPaths()[curSong + 1]);
     QCOMPARE(int(f.core.state.CurSong), curSong);
     QCOMPARE(readBytes(f.core.state.BanFile), banFile);
 }
@@ -116,11 +121,12 @@ void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
     f.core.model.setPaths(sixPaths());
     f.core.state.CurSong = 1;
     f.core.state.CleanClose = false;
-    f.dialogs.expect(QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
-                                    "program. Remove current song(2. /m/2.mp3)?"),
-                     QStringLiteral("Error!"), B::YesNo, A::Yes);
-    f.dialogs.expect(QStringLiteral("Place song(2. /m/2.mp3) on banned list?"), QStringLiteral("Error!"), B::YesNo,
-                     A::Yes);
+    f.dialogs.expect(
+        QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
+                       "program. Remove current song(2. /m/2.mp3)?"),
+        QStringLiteral("Error!"), B::YesNo, A::Yes);
+    f.dialogs.expect(QStringLiteral("Place song(2. /m/2.mp3) on banned list?"), QStringLiteral("Error!"),
+        B::YesNo, A::Yes);
     f.core.shutdown->CrashGuard();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/2.mp3\r\n"));
@@ -137,22 +143,23 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Rock.Npl");
     f.core.model.setPaths(sixPaths());
     f.core.state.CurSong = 2;
-    f.settings.WriteSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key),
-                            QLatin1String(Keys::False));
+    f.settings.WriteSetting(
+        QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), QLatin1String(Keys::False));
     QStringList order;
     f.core.ui.closeWindows = [&] {
         order << QStringLiteral("close");
         // Everything is on disk before the windows close.
         QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/kept.mp3\r\n"));
-        QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), {}),
-                 QStringLiteral("True"));
+        QCOMPARE(
+            f.settings.ReadSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), {}),
+            QStringLiteral("True"));
         QCOMPARE(readBytes(f.core.state.CurList), PlaylistFormat::formatList(sixPaths()));
     };
     f.core.ui.endProgram = [&] { order << QStringLiteral("end"); };
     f.core.shutdown->EndRt();
-    QCOMPARE(order, (QStringList{"close", "end"}));
+    QCOMPARE(order, (QStringList { "close", "end" }));
     QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
-             f.core.state.CurList);
+        f.core.state.CurList);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 

@@ -25,7 +25,8 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // One run's own XDG folders, a list of six songs with entry 5 current.
-struct Home {
+struct Home
+{
     QTemporaryDir dir;
     QString config = dir.path() + QStringLiteral("/config");
     QString data = dir.path() + QStringLiteral("/data");
@@ -49,7 +50,7 @@ struct Home {
             QVERIFY(QFile::copy(tone, songs.last()));
         }
         writeBytes(list, PlaylistFormat::formatList(songs));
-        writeBytes(state, PlaylistFormat::formatState({4, Fixed4(), Fixed4()}));
+        writeBytes(state, PlaylistFormat::formatState({ 4, Fixed4(), Fixed4() }));
         QSettings s(ini, QSettings::IniFormat);
         s.setValue(QStringLiteral("List/List"), list);
         s.setValue(QStringLiteral("Close/Close"), QStringLiteral("True"));
@@ -116,7 +117,7 @@ struct Home {
 QString line(const QString &text, const QString &title, const char *buttons, const char *answer)
 {
     return text + QLatin1Char('\t') + title + QLatin1Char('\t') + QLatin1String(buttons) + QLatin1Char('\t')
-           + QLatin1String(answer);
+        + QLatin1String(answer);
 }
 } // namespace
 
@@ -134,10 +135,10 @@ void TestCrashGuardEndToEnd::afterKill_data()
     QTest::addColumn<bool>("removed");
     QTest::addColumn<bool>("banned");
     QTest::addColumn<bool>("recreateState");
-    QTest::newRow("Yes, Yes") << QStringList{"Yes", "Yes"} << true << true << false;
-    QTest::newRow("Yes, No") << QStringList{"Yes", "No"} << true << false << false;
-    QTest::newRow("No") << QStringList{"No"} << false << false << false;
-    QTest::newRow("state file recreated: no question") << QStringList{} << false << false << true;
+    QTest::newRow("Yes, Yes") << QStringList { "Yes", "Yes" } << true << true << false;
+    QTest::newRow("Yes, No") << QStringList { "Yes", "No" } << true << false << false;
+    QTest::newRow("No") << QStringList { "No" } << false << false << false;
+    QTest::newRow("state file recreated: no question") << QStringList {} << false << false << true;
 }
 
 void TestCrashGuardEndToEnd::afterKill()
@@ -158,13 +159,14 @@ void TestCrashGuardEndToEnd::afterKill()
         script << line(QStringLiteral("Npi file not found or corrupt, recreating it"), {}, "Ok", "Ok");
     }
     if (!answers.isEmpty())
-        script << line(QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
-                                      "program. Remove current song(")
-                           + e + QStringLiteral(")?"),
-                       QStringLiteral("Error!"), "YesNo", qPrintable(answers[0]));
+        script << line(
+            QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
+                           "program. Remove current song(")
+                + e + QStringLiteral(")?"),
+            QStringLiteral("Error!"), "YesNo", qPrintable(answers[0]));
     if (answers.size() > 1)
         script << line(QStringLiteral("Place song(") + e + QStringLiteral(") on banned list?"),
-                       QStringLiteral("Error!"), "YesNo", qPrintable(answers[1]));
+            QStringLiteral("Error!"), "YesNo", qPrintable(answers[1]));
     h.runToExit(script);
 
     QStringList expected = h.songs;

@@ -32,14 +32,15 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // A Core in a fresh home folder, its ban file named as start-up names it.
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     FakeClock clock;
     LcgRandom random;
     GstMediaPlayer player;
-    SettingsStore settings{dir.path() + QStringLiteral("/t.ini")};
-    Core core{{dialogs, clock, random, player, settings}, dir.path() + QStringLiteral("/home")};
+    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
+    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home") };
     Fixture()
     {
         QDir().mkpath(core.state.HomeDir);
@@ -94,19 +95,20 @@ void TestBanList::parseAndFormat_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("crlf") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << QStringList{"/m/a.mp3", "/m/b.mp3"}
+    QTest::newRow("crlf") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << QStringList { "/m/a.mp3", "/m/b.mp3" }
                           << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n");
     QTest::newRow("lf, cr, last line without end")
-        << QByteArray("/a\n/b\r/c") << QStringList{"/a", "/b", "/c"} << QByteArray("/a\r\n/b\r\n/c\r\n");
+        << QByteArray("/a\n/b\r/c") << QStringList { "/a", "/b", "/c" } << QByteArray("/a\r\n/b\r\n/c\r\n");
     QTest::newRow("empty lines kept in memory, dropped on save")
-        << QByteArray("/a\r\n\r\n\n/b\r\n") << QStringList{"/a", "", "", "/b"} << QByteArray("/a\r\n/b\r\n");
-    QTest::newRow("blanks are part of the path") << QByteArray(" /a \r\n") << QStringList{" /a "}
-                                                  << QByteArray(" /a \r\n");
-    QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray();
+        << QByteArray("/a\r\n\r\n\n/b\r\n") << QStringList { "/a", "", "", "/b" }
+        << QByteArray("/a\r\n/b\r\n");
+    QTest::newRow("blanks are part of the path")
+        << QByteArray(" /a \r\n") << QStringList { " /a " } << QByteArray(" /a \r\n");
+    QTest::newRow("empty file") << QByteArray() << QStringList {} << QByteArray();
     // A name that is not valid UTF-8 comes back byte for byte.
-    QTest::newRow("undecodable bytes") << QByteArray("/m/caf\xe9.mp3\r\n")
-                                       << QStringList{PathCodec::decodePath("/m/caf\xe9.mp3")}
-                                       << QByteArray("/m/caf\xe9.mp3\r\n");
+    QTest::newRow("undecodable bytes")
+        << QByteArray("/m/caf\xe9.mp3\r\n") << QStringList { PathCodec::decodePath("/m/caf\xe9.mp3") }
+        << QByteArray("/m/caf\xe9.mp3\r\n");
 }
 
 void TestBanList::parseAndFormat()
@@ -138,7 +140,7 @@ void TestBanList::emptyLineShownThenDroppedBySave()
     f.load("/m/a.mp3\r\n\r\n/m/b.mp3\r\n");
     QCOMPARE(f.ban().BanCount(), 2);
     BanFrm w(f.core);
-    QCOMPARE(shownLines(w), (QStringList{"/m/a.mp3", "", "/m/b.mp3"}));
+    QCOMPARE(shownLines(w), (QStringList { "/m/a.mp3", "", "/m/b.mp3" }));
     f.ban().SavBan();
     QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n"));
     QVERIFY(f.dialogs.failures().isEmpty());
@@ -152,16 +154,17 @@ void TestBanList::removeEntriesInTheWindow_data()
     QTest::addColumn<int>("banCount");
     QTest::addColumn<QByteArray>("fileAfter");
     // The only entry: position 0 stays in use, empty.
-    QTest::newRow("the only entry") << QByteArray("/a\r\n") << QList<int>{0} << QStringList{""} << 0 << QByteArray();
+    QTest::newRow("the only entry") << QByteArray("/a\r\n") << QList<int> { 0 } << QStringList { "" } << 0
+                                    << QByteArray();
     // The second and the last of six: the last goes first, then the (new) last fills position 1.
     QTest::newRow("second and last of six")
-        << QByteArray("/a\r\n/b\r\n/c\r\n/d\r\n/e\r\n/f\r\n") << QList<int>{1, 5}
-        << QStringList{"/a", "/e", "/c", "/d"} << 3 << QByteArray("/a\r\n/e\r\n/c\r\n/d\r\n");
+        << QByteArray("/a\r\n/b\r\n/c\r\n/d\r\n/e\r\n/f\r\n") << QList<int> { 1, 5 }
+        << QStringList { "/a", "/e", "/c", "/d" } << 3 << QByteArray("/a\r\n/e\r\n/c\r\n/d\r\n");
     QTest::newRow("first and second of four")
-        << QByteArray("/a\r\n/b\r\n/c\r\n/d\r\n") << QList<int>{0, 1} << QStringList{"/c", "/d"} << 1
+        << QByteArray("/a\r\n/b\r\n/c\r\n/d\r\n") << QList<int> { 0, 1 } << QStringList { "/c", "/d" } << 1
         << QByteArray("/c\r\n/d\r\n");
-    QTest::newRow("nothing selected") << QByteArray("/a\r\n/b\r\n") << QList<int>{} << QStringList{"/a", "/b"} << 1
-                                      << QByteArray("/a\r\n/b\r\n");
+    QTest::newRow("nothing selected") << QByteArray("/a\r\n/b\r\n") << QList<int> {}
+                                      << QStringList { "/a", "/b" } << 1 << QByteArray("/a\r\n/b\r\n");
 }
 
 void TestBanList::removeEntriesInTheWindow()
@@ -180,7 +183,7 @@ void TestBanList::removeEntriesInTheWindow()
     QCOMPARE(shownLines(w), shownAfter);
     QCOMPARE(f.ban().BanCount(), banCount);
     QCOMPARE(readBytes(f.file()), fileAfter);
-    for (const char *p : {"/a", "/b", "/c", "/d", "/e", "/f"})
+    for (const char *p : { "/a", "/b", "/c", "/d", "/e", "/f" })
         QCOMPARE(f.ban().find(QLatin1String(p)) >= 0, shownAfter.contains(QLatin1String(p)));
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     QVERIFY(!w.isVisible());
@@ -198,7 +201,7 @@ void TestBanList::addToBanListWritesOnceAndComparesExactly()
     QVERIFY(f.ban().ChkBan(QStringLiteral("/M/a.mp3")));
     f.ban().AddToBanList(QStringLiteral("/M/a.mp3"));
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n"));
-    QCOMPARE(f.core.state.BanList, (QStringList{"/M/A.mp3", "/M/a.mp3"}));
+    QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3" }));
     QVERIFY(!f.ban().ChkBan(QStringLiteral("/M/a.mp3")));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
@@ -211,7 +214,7 @@ void TestBanList::appendAfterLastLineWithoutLineEnd()
     // The new path gets a line of its own instead of running into the last one.
     QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n"));
     f.ban().LdBan();
-    QCOMPARE(f.core.state.BanList, (QStringList{"/m/a.mp3", "/m/b.mp3"}));
+    QCOMPARE(f.core.state.BanList, (QStringList { "/m/a.mp3", "/m/b.mp3" }));
 }
 
 void TestBanList::chkBanFlags_data()
@@ -222,14 +225,16 @@ void TestBanList::chkBanFlags_data()
     QTest::addColumn<QList<A>>("answers"); // to the questions, in order
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<bool>("stillBanned");
-    QTest::newRow("not banned, no question") << false << true << true << QList<A>{} << true << false;
-    QTest::newRow("banned, no flags: refused silently") << true << false << false << QList<A>{} << false << true;
-    QTest::newRow("ask: No keeps it out") << true << true << false << QList<A>{A::No} << false << true;
-    QTest::newRow("ask: Yes, keep banned") << true << true << false << QList<A>{A::Yes, A::No} << true << true;
-    QTest::newRow("ask: Yes, unban") << true << true << false << QList<A>{A::Yes, A::Yes} << true << false;
-    QTest::newRow("ask wins over auto: No") << true << true << true << QList<A>{A::No} << false << true;
-    QTest::newRow("auto: keep banned") << true << false << true << QList<A>{A::No} << true << true;
-    QTest::newRow("auto: unban") << true << false << true << QList<A>{A::Yes} << true << false;
+    QTest::newRow("not banned, no question") << false << true << true << QList<A> {} << true << false;
+    QTest::newRow("banned, no flags: refused silently")
+        << true << false << false << QList<A> {} << false << true;
+    QTest::newRow("ask: No keeps it out") << true << true << false << QList<A> { A::No } << false << true;
+    QTest::newRow("ask: Yes, keep banned")
+        << true << true << false << QList<A> { A::Yes, A::No } << true << true;
+    QTest::newRow("ask: Yes, unban") << true << true << false << QList<A> { A::Yes, A::Yes } << true << false;
+    QTest::newRow("ask wins over auto: No") << true << true << true << QList<A> { A::No } << false << true;
+    QTest::newRow("auto: keep banned") << true << false << true << QList<A> { A::No } << true << true;
+    QTest::newRow("auto: unban") << true << false << true << QList<A> { A::Yes } << true << false;
 }
 
 void TestBanList::chkBanFlags()
@@ -257,7 +262,7 @@ void TestBanList::chkBanFlags()
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     // A removal changes memory only; the file follows at the next save.
     if (banned && !stillBanned) {
-        QCOMPARE(f.core.state.BanList, (QStringList{"/m/a.mp3", "/m/c.mp3"}));
+        QCOMPARE(f.core.state.BanList, (QStringList { "/m/a.mp3", "/m/c.mp3" }));
         QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n"));
     }
 }
@@ -269,16 +274,16 @@ void TestBanList::indexFollowsEveryChange()
     Fixture f;
     f.load("/x\r\n/y\r\n/x\r\n\r\n/z\r\n");
     QRandomGenerator rng(7);
-    const QStringList pool = {"/x", "/y", "/z", "/w", ""};
+    const QStringList pool = { "/x", "/y", "/z", "/w", "" };
     for (int step = 0; step < 2000; ++step) {
         const QStringList &list = f.core.state.BanList;
         const int op = rng.bounded(3);
         if (op == 0 && !list.isEmpty())
             f.ban().removeAt(rng.bounded(int(list.size())));
         else if (op == 1)
-            f.ban().appendUnchecked({pool[rng.bounded(int(pool.size()))]});
+            f.ban().appendUnchecked({ pool[rng.bounded(int(pool.size()))] });
         else if (list.size() > 6)
-            f.ban().removeEntries({0, int(list.size()) - 1});
+            f.ban().removeEntries({ 0, int(list.size()) - 1 });
         for (const QString &p : pool)
             QCOMPARE(f.ban().find(p), int(f.core.state.BanList.indexOf(p)));
     }
@@ -306,8 +311,9 @@ void TestBanList::unreadableBanFileIsNotOverwritten()
     QFile keep(f.file() + QStringLiteral("/keep"));
     QVERIFY(keep.open(QIODevice::WriteOnly));
     keep.close();
-    f.dialogs.expect(QStringLiteral("The ban file (%1) cannot be read: Is a directory.\r\nThe ban list starts empty.")
-                         .arg(f.file()));
+    f.dialogs.expect(
+        QStringLiteral("The ban file (%1) cannot be read: Is a directory.\r\nThe ban list starts empty.")
+            .arg(f.file()));
     f.ban().LdBan();
     QCOMPARE(f.ban().BanCount(), -1);
     f.ban().SavBan();

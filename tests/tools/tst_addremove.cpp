@@ -33,14 +33,15 @@ void touch(const QString &path)
 }
 
 // A Core in a fresh home folder, with a music folder of real files for the browser.
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     FakeClock clock;
     LcgRandom random;
     GstMediaPlayer player;
-    SettingsStore settings{dir.path() + QStringLiteral("/t.ini")};
-    Core core{{dialogs, clock, random, player, settings}, dir.path() + QStringLiteral("/home")};
+    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
+    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home") };
     QString music = dir.path() + QStringLiteral("/music");
 
     Fixture()
@@ -48,8 +49,8 @@ struct Fixture {
         QDir().mkpath(core.state.HomeDir);
         QDir().mkpath(music + QStringLiteral("/Sub"));
         QDir().mkpath(music + QStringLiteral("/dir.mp3"));
-        for (const char *name : {"b.mp3", "A.WAV", "SONG.MP3", "c.Mid", "d.snd", "e.wma", "notes.txt", "mp3",
-                                 ".hidden.mp3"})
+        for (const char *name :
+            { "b.mp3", "A.WAV", "SONG.MP3", "c.Mid", "d.snd", "e.wma", "notes.txt", "mp3", ".hidden.mp3" })
             touch(music + QLatin1Char('/') + QLatin1String(name));
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
         core.ban->LdBan();
@@ -58,7 +59,10 @@ struct Fixture {
     AddRemove &ar() { return *core.addRemove; }
     Playlist &pl() { return *core.playlist; }
     QString song(const char *name) const { return music + QLatin1Char('/') + QLatin1String(name); }
-    int fileIndex(const char *name) { return int(browser().fileModel().stringList().indexOf(QLatin1String(name))); }
+    int fileIndex(const char *name)
+    {
+        return int(browser().fileModel().stringList().indexOf(QLatin1String(name)));
+    }
     void select(std::initializer_list<const char *> names)
     {
         for (const char *n : names)
@@ -84,7 +88,7 @@ struct Fixture {
 
 QStringList fivePaths()
 {
-    return {"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3"};
+    return { "/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3" };
 }
 } // namespace
 
@@ -116,8 +120,8 @@ void TestAddRemove::browserListsMediaFilesByName()
     QCOMPARE(f.browser().folder(), f.music);
     // Upper-case extensions match; folders, hidden files and other names do not.
     QCOMPARE(f.browser().fileModel().stringList(),
-             (QStringList{"A.WAV", "b.mp3", "c.Mid", "d.snd", "e.wma", "SONG.MP3"}));
-    QCOMPARE(f.browser().subfolders(), (QStringList{"dir.mp3", "Sub"}));
+        (QStringList { "A.WAV", "b.mp3", "c.Mid", "d.snd", "e.wma", "SONG.MP3" }));
+    QCOMPARE(f.browser().subfolders(), (QStringList { "dir.mp3", "Sub" }));
     QCOMPARE(f.browser().folderChain().last(), f.music);
     QCOMPARE(f.browser().folderChain().first(), QStringLiteral("/"));
     QVERIFY(!f.browser().setFolder(f.music + QStringLiteral("/missing")));
@@ -132,9 +136,12 @@ void TestAddRemove::songPath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
-    QTest::newRow("root folder: one separator") << "/" << "/a.mp3";
-    QTest::newRow("folder") << "/music" << "/music/a.mp3";
-    QTest::newRow("folder with trailing separator") << "/music/" << "/music/a.mp3";
+    QTest::newRow("root folder: one separator") << "/"
+                                                << "/a.mp3";
+    QTest::newRow("folder") << "/music"
+                            << "/music/a.mp3";
+    QTest::newRow("folder with trailing separator") << "/music/"
+                                                    << "/music/a.mp3";
 }
 
 void TestAddRemove::songPath()
@@ -147,12 +154,12 @@ void TestAddRemove::songPath()
 void TestAddRemove::addSelectedFilesTwiceGivesConsecutiveEntries()
 {
     Fixture f;
-    f.core.model.setPaths({"/m/x.mp3"});
+    f.core.model.setPaths({ "/m/x.mp3" });
     QVERIFY(f.browser().setFolder(f.music));
-    f.select({"b.mp3"});
+    f.select({ "b.mp3" });
     f.ar().SubDir_Click(0);
     f.ar().SubDir_Click(0);
-    QCOMPARE(f.entries(), (QStringList{"1. /m/x.mp3", "2. " + f.song("b.mp3"), "3. " + f.song("b.mp3")}));
+    QCOMPARE(f.entries(), (QStringList { "1. /m/x.mp3", "2. " + f.song("b.mp3"), "3. " + f.song("b.mp3") }));
     QCOMPARE(f.core.display.Text1(), QStringLiteral("3"));
     QVERIFY(f.browser().isSelected(f.fileIndex("b.mp3")));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
@@ -161,7 +168,7 @@ void TestAddRemove::addSelectedFilesTwiceGivesConsecutiveEntries()
 void TestAddRemove::addWithNothingSelectedRefreshesCount()
 {
     Fixture f;
-    f.core.model.setPaths({"/m/x.mp3", "/m/y.mp3"});
+    f.core.model.setPaths({ "/m/x.mp3", "/m/y.mp3" });
     QVERIFY(f.browser().setFolder(f.music));
     f.ar().AddSelFile();
     QCOMPARE(f.core.model.count(), 2);
@@ -173,9 +180,9 @@ void TestAddRemove::bannedFileRefusedWithoutQuestion()
     Fixture f;
     f.core.ban->AddToBanList(f.song("b.mp3"));
     QVERIFY(f.browser().setFolder(f.music));
-    f.select({"A.WAV", "b.mp3", "SONG.MP3"});
+    f.select({ "A.WAV", "b.mp3", "SONG.MP3" });
     f.ar().File1_DblClick();
-    QCOMPARE(f.entries(), (QStringList{"1. " + f.song("A.WAV"), "2. " + f.song("SONG.MP3")}));
+    QCOMPARE(f.entries(), (QStringList { "1. " + f.song("A.WAV"), "2. " + f.song("SONG.MP3") }));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
@@ -183,7 +190,7 @@ void TestAddRemove::addAllLeavesNothingSelected()
 {
     Fixture f;
     QVERIFY(f.browser().setFolder(f.music));
-    f.select({"c.Mid"});
+    f.select({ "c.Mid" });
     f.ar().SubDir_Click(1);
     QCOMPARE(f.core.model.count(), 6);
     QCOMPARE(f.core.model.path(0), f.song("A.WAV"));
@@ -200,7 +207,7 @@ void TestAddRemove::banSelectedFilesTwiceWritesOnce()
 {
     Fixture f;
     QVERIFY(f.browser().setFolder(f.music));
-    f.select({"b.mp3", "e.wma"});
+    f.select({ "b.mp3", "e.wma" });
     f.ar().SubDir_Click(3);
     f.ar().SubDir_Click(3);
     const QByteArray once = (f.song("b.mp3") + "\r\n" + f.song("e.wma") + "\r\n").toUtf8();
@@ -221,13 +228,15 @@ void TestAddRemove::removeSelected_data()
     QTest::addColumn<int>("scrolledTo");
     // Entries 1, 3 and 4 selected with entry 3 current: 1 and 4 go, entry 3 becomes 2.
     QTest::newRow("current among the selected")
-        << 2 << QList<int>{0, 2, 3} << true << QStringList{"/m/2.mp3", "/m/3.mp3", "/m/5.mp3"} << 1 << 2;
-    QTest::newRow("all but the current") << 3 << QList<int>{0, 1, 2, 3, 4} << true << QStringList{"/m/4.mp3"} << 0
-                                         << 0;
+        << 2 << QList<int> { 0, 2, 3 } << true << QStringList { "/m/2.mp3", "/m/3.mp3", "/m/5.mp3" } << 1
+        << 2;
+    QTest::newRow("all but the current")
+        << 3 << QList<int> { 0, 1, 2, 3, 4 } << true << QStringList { "/m/4.mp3" } << 0 << 0;
     QTest::newRow("below the current only")
-        << 0 << QList<int>{1, 4} << false << QStringList{"/m/1.mp3", "/m/3.mp3", "/m/4.mp3"} << 0 << 2;
-    QTest::newRow("nothing selected: scrolls to the top") << 1 << QList<int>{} << false << fivePaths() << 1 << 0;
-    QTest::newRow("only the current") << 4 << QList<int>{4} << true << fivePaths() << 4 << 0;
+        << 0 << QList<int> { 1, 4 } << false << QStringList { "/m/1.mp3", "/m/3.mp3", "/m/4.mp3" } << 0 << 2;
+    QTest::newRow("nothing selected: scrolls to the top")
+        << 1 << QList<int> {} << false << fivePaths() << 1 << 0;
+    QTest::newRow("only the current") << 4 << QList<int> { 4 } << true << fivePaths() << 4 << 0;
 }
 
 void TestAddRemove::removeSelected()
@@ -252,7 +261,7 @@ void TestAddRemove::removeSelected()
     QCOMPARE(int(f.core.state.CurSong), curSongAfter);
     QCOMPARE(f.core.model.path(curSongAfter), fivePaths()[curSong]);
     QCOMPARE(f.core.display.Text1(), QString::number(left.size()));
-    QCOMPARE(scrolls, QList<int>{scrolledTo});
+    QCOMPARE(scrolls, QList<int> { scrolledTo });
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray());
 }
 
@@ -260,13 +269,13 @@ void TestAddRemove::removeWithBanningAppendsEvenBannedPaths()
 {
     Fixture f;
     f.core.ban->AddToBanList(QStringLiteral("/m/1.mp3"));
-    f.setList(fivePaths(), 2, {0, 3});
+    f.setList(fivePaths(), 2, { 0, 3 });
     f.ar().RemovSng(true);
     // From the last removed entry to the first, without looking for them on the list.
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/1.mp3\r\n/m/4.mp3\r\n/m/1.mp3\r\n"));
-    QCOMPARE(f.core.state.BanList, (QStringList{"/m/1.mp3", "/m/4.mp3", "/m/1.mp3"}));
+    QCOMPARE(f.core.state.BanList, (QStringList { "/m/1.mp3", "/m/4.mp3", "/m/1.mp3" }));
     QCOMPARE(f.core.ban->BanCount(), 2);
-    QCOMPARE(f.core.model.paths(), (QStringList{"/m/2.mp3", "/m/3.mp3", "/m/5.mp3"}));
+    QCOMPARE(f.core.model.paths(), (QStringList { "/m/2.mp3", "/m/3.mp3", "/m/5.mp3" }));
     QCOMPARE(int(f.core.state.CurSong), 1);
     QVERIFY(f.dialogs.shown().isEmpty());
 }
@@ -287,7 +296,7 @@ void TestAddRemove::removeSelectedSongsQuestion()
     QFETCH(int, left);
     QFETCH(QByteArray, banFile);
     Fixture f;
-    f.setList(fivePaths(), 0, {3, 4});
+    f.setList(fivePaths(), 0, { 3, 4 });
     f.dialogs.expect(QStringLiteral("Add songs to ban list?"), {}, B::YesNoCancel, answer);
     f.ar().RemoveSelectedSongs();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
@@ -299,12 +308,13 @@ void TestAddRemove::unavailableDriveGoesBack()
 {
     Fixture f;
     // A drive whose medium is missing: its root cannot be opened.
-    f.browser().setDrives({{f.dir.path(), QStringLiteral("work")},
-                           {f.dir.path() + QStringLiteral("/cdrom"), QStringLiteral("cdrom [NO DISC]")}});
+    f.browser().setDrives({ { f.dir.path(), QStringLiteral("work") },
+        { f.dir.path() + QStringLiteral("/cdrom"), QStringLiteral("cdrom [NO DISC]") } });
     QVERIFY(f.browser().setFolder(f.music));
     QCOMPARE(f.browser().currentDrive(), 0);
-    f.dialogs.expect(QStringLiteral("Device unavailable (i.e. there is no CD in the CD drive or it cannot be read)."),
-                     QStringLiteral("Error"));
+    f.dialogs.expect(
+        QStringLiteral("Device unavailable (i.e. there is no CD in the CD drive or it cannot be read)."),
+        QStringLiteral("Error"));
     f.browser().Drive1_Change(1);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.browser().folder(), f.music);
@@ -331,7 +341,7 @@ void TestAddRemove::mainWindowBrowserWidgets()
     QCOMPARE(w.Drive1->currentIndex(), f.browser().currentDrive());
     w.File1->selectionModel()->select(w.File1->model()->index(1, 0), QItemSelectionModel::Select);
     w.SubDir[0]->trigger();
-    QCOMPARE(f.entries(), QStringList{"1. " + f.song("b.mp3")});
+    QCOMPARE(f.entries(), QStringList { "1. " + f.song("b.mp3") });
     QListWidgetItem *sub = nullptr;
     for (int i = 0; i < w.Dir1->count(); ++i)
         if (w.Dir1->item(i)->data(Qt::UserRole).toString() == f.music + QStringLiteral("/Sub"))
