@@ -23,6 +23,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tarn Audio Player"));
     // The program ends only through Exit; closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The windows are laid out in fixed places for a small sans-serif face.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    QApplication::setFont(font);
 
 #ifdef TARN_SCRIPTED_DIALOGS
     // The end-to-end test build answers its message boxes from a script.

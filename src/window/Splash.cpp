@@ -64,7 +64,7 @@ Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
     m_productName = label(frame, QString(), arial(32.25, true), 2400, 660);
     label(frame, QStringLiteral("For Windows"), arial(15.75, true), 2040, 1380);
     m_version = label(frame, QString(), arial(12, true), 3090, 1740);
-    auto *small = new QLabel(QStringLiteral("Music from your own files"), frame);
+    auto *small = new QLabel(QStringLiteral("Your own music"), frame);
     small->setFont(arial(8.25, false));
     small->setGeometry(Twips::rect(5880, 1620, 1815, 255));
     auto *company = new QLabel(QStringLiteral("Vostrel Productions"), frame);
@@ -82,6 +82,14 @@ Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
     m_version->adjustSize();
     m_productName->setText(QLatin1String(ProductName));
     m_productName->adjustSize();
+    // The name is longer than the frame has room for at its full size: shrink it to fit.
+    const int room = frame->width() - m_productName->x() - Twips::toPx(120);
+    QFont nameFont = m_productName->font();
+    while (m_productName->width() > room && nameFont.pointSizeF() > 12) {
+        nameFont.setPointSizeF(nameFont.pointSizeF() - 0.75);
+        m_productName->setFont(nameFont);
+        m_productName->adjustSize();
+    }
     setWindowIcon(Icons::programIcon());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
