@@ -5,7 +5,10 @@
 #include "app/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
-AppSettings::AppSettings(Core &core) : m_core(core) { }
+AppSettings::AppSettings(Core &core)
+    : m_core(core)
+{
+}
 
 QString AppSettings::readList(const QString &text)
 {
@@ -40,7 +43,8 @@ bool AppSettings::readBool(const QString &text, bool defaultValue)
 
 QString AppSettings::read(const char *section, const char *key, const char *defaultText) const
 {
-    return m_core.settings.ReadSetting(QLatin1String(section), QLatin1String(key), QLatin1String(defaultText));
+    return m_core.settings.ReadSetting(
+        QLatin1String(section), QLatin1String(key), QLatin1String(defaultText));
 }
 
 void AppSettings::write(const char *section, const char *key, const QString &text)
@@ -51,6 +55,8 @@ void AppSettings::write(const char *section, const char *key, const QString &tex
 void AppSettings::SetReg()
 {
     const AppState &s = m_core.state;
+    // Runs at every change of song: one write of the file for all six keys.
+    const SettingsStore::Batch batch(m_core.settings);
     const auto boolText = [](bool b) { return QLatin1String(b ? Keys::True : Keys::False); };
     write(Keys::List.section, Keys::List.key, s.CurList);
     write(Keys::Dir.section, Keys::Dir.key, m_core.ui.browserFolder());

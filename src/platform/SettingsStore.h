@@ -20,6 +20,20 @@ public:
     // Written through to disk at once: a run that is killed keeps what it wrote.
     void WriteSetting(const QString &section, const QString &key, const QString &text);
 
+    // Writes made while a Batch lives reach the disk together when it ends: one file write
+    // for a group of keys instead of one per key.
+    class Batch
+    {
+    public:
+        explicit Batch(SettingsStore &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        SettingsStore &m_store;
+    };
+
     QString fileName() const;
     // Sees every write, in order (tests check orders through it).
     void setWriteObserver(std::function<void(const QString &, const QString &, const QString &)> observer);
@@ -29,4 +43,5 @@ public:
 private:
     std::unique_ptr<QSettings> m_settings;
     std::function<void(const QString &, const QString &, const QString &)> m_observer;
+    int m_batchDepth = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/Fixed4.h"
 #include "app/SettingsKeys.h"
 #include "platform/MediaPlayer.h"
+#include "platform/SettingsStore.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
 #include "playlist/Playlist.h"
@@ -66,6 +67,7 @@ void RecentLists::LdLast5()
 
 void RecentLists::SaveLast()
 {
+    const SettingsStore::Batch batch(m_core.settings);
     for (int i = 0; i < Shown; ++i)
         m_core.appSettings->write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
 }
