@@ -42,14 +42,15 @@ private:
     QString m_file;
 };
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     SilentDialogs dialogs;
     SystemClock clock;
     LcgRandom random;
     IdlePlayer player;
-    SettingsStore settings{dir.path() + QStringLiteral("/bench.ini")};
-    Core core{{dialogs, clock, random, player, settings}, dir.path()};
+    SettingsStore settings { dir.path() + QStringLiteral("/bench.ini") };
+    Core core { { dialogs, clock, random, player, settings }, dir.path() };
 };
 
 QStringList fullListPaths()
@@ -57,7 +58,10 @@ QStringList fullListPaths()
     QStringList paths;
     paths.reserve(PlaylistModel::MaxEntries);
     for (int i = 0; i < PlaylistModel::MaxEntries; ++i)
-        paths << QStringLiteral("/home/user/Music/Artist %1/Album %2/Song number %3.mp3").arg(i % 97).arg(i % 13).arg(i);
+        paths << QStringLiteral("/home/user/Music/Artist %1/Album %2/Song number %3.mp3")
+                     .arg(i % 97)
+                     .arg(i % 13)
+                     .arg(i);
     return paths;
 }
 

@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     LcgRandom random;
     GstMediaPlayer player;
     SettingsStore settings;
-    Core core({dialogs, clock, random, player, settings}, AppPaths::homeFolder());
+    Core core({ dialogs, clock, random, player, settings }, AppPaths::homeFolder());
     core.ui.endProgram = [] { QCoreApplication::exit(0); };
 
     QStringList arguments = QApplication::arguments();

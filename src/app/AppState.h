@@ -9,12 +9,13 @@
 // The state the whole program shares. One instance, owned by Core; subsystems get it by
 // reference. Menu check marks that are state (Introduction, the default play state, the
 // automatic update check) live here and the menus mirror them.
-struct AppState {
+struct AppState
+{
     // The program's home folder with its trailing separator: where playlists, the ban file and
     // the command file live. A list file is HomeDir + name + ".Npl".
     QString HomeDir;
 
-    QString CurList;    // full path of the current list file
+    QString CurList; // full path of the current list file
     qint16 CurSong = 0; // zero-based index into the playlist; may be -1 or past the end
     qint16 PlayMode = 0; // 0 Repeat All, 1 Repeat One, 2 Once Through, 3 Random Play
     bool IntroMode = false;
@@ -24,7 +25,7 @@ struct AppState {
     Fixed4 SongLen; // duration of the loaded song, seconds
     Fixed4 SongPos; // position in the loaded song, seconds
 
-    std::array<qint16, 100> SongHistory{}; // newest at 0
+    std::array<qint16, 100> SongHistory {}; // newest at 0
 
     bool NotBusy = true;
     bool StartingUp = false;

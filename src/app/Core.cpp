@@ -6,18 +6,18 @@
 #include "banlist/BanList.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
-#include "playlist/Playlist.h"
 #include "playlist/ListCommands.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
 #include "tools/AddRemove.h"
 
 Core::Core(Seams seams, const QString &homeDir)
-    : dialogs(seams.dialogs),
-      clock(seams.clock),
-      random(seams.random),
-      player(seams.player),
-      settings(seams.settings)
+    : dialogs(seams.dialogs)
+    , clock(seams.clock)
+    , random(seams.random)
+    , player(seams.player)
+    , settings(seams.settings)
 {
     state.HomeDir = homeDir.endsWith(QLatin1Char('/')) ? homeDir : homeDir + QLatin1Char('/');
     playlist = std::make_unique<Playlist>(state, display, dialogs, model, selection);

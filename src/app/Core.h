@@ -31,7 +31,8 @@ class StartUp;
 class Core
 {
 public:
-    struct Seams {
+    struct Seams
+    {
         Dialogs &dialogs;
         Clock &clock;
         Random &random;
@@ -56,7 +57,7 @@ public:
     SettingsStore &settings;
 
     PlaylistModel model;
-    QItemSelectionModel selection{&model};
+    QItemSelectionModel selection { &model };
 
     std::unique_ptr<Playlist> playlist;
     std::unique_ptr<AppSettings> appSettings;

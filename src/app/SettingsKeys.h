@@ -4,22 +4,23 @@
 // anywhere else.
 namespace Keys {
 
-struct Key {
+struct Key
+{
     const char *section;
     const char *key;
     const char *defaultText;
 };
 
-constexpr Key List{"List", "List", ""};            // CurList
-constexpr Key ListIndex{"List", "Index", ""};      // written by the length check, never read
-constexpr Key PMode{"Mode", "PMode", "0"};         // PlayMode
-constexpr Key IMode{"Mode", "IMode", "False"};     // IntroMode
-constexpr Key DefaultPlay{"Default", "Play", "0"}; // DefPlay
-constexpr Key Dir{"Dir", "Dir", ""};               // browser folder; empty means the user's home folder
-constexpr Key Close{"Close", "Close", "True"};     // "True" after an orderly exit
-constexpr Key UpdateAuto{"Update", "Auto", "True"};
-constexpr Key ErrorsLoading{"Errors", "Loading", ""}; // written around loading a playlist, never read
-constexpr const char *LastSection = "Last";          // keys "0" to "4", recent lists, default ""
+constexpr Key List { "List", "List", "" }; // CurList
+constexpr Key ListIndex { "List", "Index", "" }; // written by the length check, never read
+constexpr Key PMode { "Mode", "PMode", "0" }; // PlayMode
+constexpr Key IMode { "Mode", "IMode", "False" }; // IntroMode
+constexpr Key DefaultPlay { "Default", "Play", "0" }; // DefPlay
+constexpr Key Dir { "Dir", "Dir", "" }; // browser folder; empty means the user's home folder
+constexpr Key Close { "Close", "Close", "True" }; // "True" after an orderly exit
+constexpr Key UpdateAuto { "Update", "Auto", "True" };
+constexpr Key ErrorsLoading { "Errors", "Loading", "" }; // written around loading a playlist, never read
+constexpr const char *LastSection = "Last"; // keys "0" to "4", recent lists, default ""
 
 constexpr const char *True = "True";
 constexpr const char *False = "False";

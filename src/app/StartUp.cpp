@@ -27,7 +27,10 @@ constexpr int SplashPollMs = 20;
 constexpr double SecondsPerDay = 86400;
 } // namespace
 
-StartUp::StartUp(Core &core) : m_core(core) { }
+StartUp::StartUp(Core &core)
+    : m_core(core)
+{
+}
 
 bool StartUp::hasMinSwitch(const QStringList &arguments)
 {
@@ -76,17 +79,21 @@ void StartUp::run(const QStringList &arguments)
     s.NotBusy = true;
     s.BanFile = s.HomeDir + QLatin1String("Banned.Ini");
     // 5
-    s.CurList = AppSettings::readList(settings.read(Keys::List.section, Keys::List.key, Keys::List.defaultText));
+    s.CurList
+        = AppSettings::readList(settings.read(Keys::List.section, Keys::List.key, Keys::List.defaultText));
     if (s.CurList.isEmpty()) {
-        m_core.dialogs.message(QStringLiteral("No file to open.\r\nChoose a file to open or create a new one."));
+        m_core.dialogs.message(
+            QStringLiteral("No file to open.\r\nChoose a file to open or create a new one."));
         m_core.ui.showOpener(true);
     }
     // 6-8
-    s.PlayMode = AppSettings::readPlayMode(settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText));
+    s.PlayMode = AppSettings::readPlayMode(
+        settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText));
     m_core.advance->ChngP();
     s.DefPlay = AppSettings::readDefPlay(
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));
-    s.IntroMode = AppSettings::readBool(settings.read(Keys::IMode.section, Keys::IMode.key, Keys::IMode.defaultText), false);
+    s.IntroMode = AppSettings::readBool(
+        settings.read(Keys::IMode.section, Keys::IMode.key, Keys::IMode.defaultText), false);
     m_core.display.menusChanged();
     // 9: the saved folder, else the fallback, without a message.
     status("Verifying Directories");
@@ -96,7 +103,8 @@ void StartUp::run(const QStringList &arguments)
     if (!m_core.ui.setBrowserFolder(dir))
         m_core.ui.setBrowserFolder(AppPaths::userHome());
     // 10
-    s.CleanClose = AppSettings::readBool(settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);
+    s.CleanClose = AppSettings::readBool(
+        settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);
     // 11
     status("Loading Playlist");
     m_core.files->LdList();

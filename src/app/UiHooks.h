@@ -5,9 +5,10 @@
 
 // What the logic asks of the windows. The main window fills these in; tests may fill in what
 // they watch. Every hook does nothing until it is set.
-struct UiHooks {
-    template <typename... A>
-    struct Hook {
+struct UiHooks
+{
+    template <typename... A> struct Hook
+    {
         std::function<void(A...)> fn;
         void operator()(A... a) const
         {
@@ -32,12 +33,12 @@ struct UiHooks {
     Hook<int, int> moveMainWindow;
     Hook<> hideMainWindow;
     Hook<> showMainWindow;
-    Hook<> enableInvisTimer;  // hides the main window once start-up has ended
+    Hook<> enableInvisTimer; // hides the main window once start-up has ended
     Hook<> enableUpdateTimer; // runs the update check once start-up has ended
-    Hook<> DoPopCheck;        // popup menu's Play, Pause and Stop items
-    Hook<> UpdateIcon;        // notification-area tooltip
-    Hook<> holdWithinScreen;  // keeps a normal main window on the screen
-    Hook<> MaxMe;             // main window fills the screen
+    Hook<> DoPopCheck; // popup menu's Play, Pause and Stop items
+    Hook<> UpdateIcon; // notification-area tooltip
+    Hook<> holdWithinScreen; // keeps a normal main window on the screen
+    Hook<> MaxMe; // main window fills the screen
     Hook<int> scrollPlaylistTo; // the playlist entry to show as the top visible one
     // Closes every window of the program, the main window last, letting each close (the
     // orderly end).

@@ -8,7 +8,7 @@ namespace AppPaths {
 QString homeFolder()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        + QStringLiteral("/TarnPlayer");
+        + QStringLiteral("/TarnPlayer");
     QDir().mkpath(dir);
     return dir + QLatin1Char('/');
 }

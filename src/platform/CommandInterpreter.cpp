@@ -22,7 +22,7 @@ pid_t start(const QByteArray &scriptPath)
 
     QByteArray path = scriptPath;
     char sh[] = "/bin/sh";
-    char *argv[] = {sh, path.data(), nullptr};
+    char *argv[] = { sh, path.data(), nullptr };
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -39,7 +39,7 @@ void finish(pid_t pid, bool force, int graceMs)
         return;
     if (force)
         ::kill(pid, SIGKILL);
-    const timespec step{0, 1000 * 1000};
+    const timespec step { 0, 1000 * 1000 };
     for (int waited = 0;; ++waited) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR))

@@ -19,12 +19,12 @@ public:
 
     virtual ~Dialogs() = default;
     // title empty: the program's default title.
-    virtual Answer message(const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok,
-                           Icon icon = Icon::None)
+    virtual Answer message(
+        const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None)
         = 0;
     // nullopt when the user cancels.
-    virtual std::optional<QString> input(const QString &prompt, const QString &title = {},
-                                         const QString &defaultText = {})
+    virtual std::optional<QString> input(
+        const QString &prompt, const QString &title = {}, const QString &defaultText = {})
         = 0;
 };
 
@@ -33,7 +33,7 @@ class QtDialogs : public Dialogs
 {
 public:
     Answer message(const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok,
-                   Icon icon = Icon::None) override;
-    std::optional<QString> input(const QString &prompt, const QString &title = {},
-                                 const QString &defaultText = {}) override;
+        Icon icon = Icon::None) override;
+    std::optional<QString> input(
+        const QString &prompt, const QString &title = {}, const QString &defaultText = {}) override;
 };

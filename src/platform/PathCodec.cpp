@@ -73,7 +73,8 @@ QByteArray encodePath(const QString &path)
     const qsizetype n = path.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = path.at(i).unicode();
-        const bool escaped = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(path.at(i - 1).unicode()));
+        const bool escaped
+            = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(path.at(i - 1).unicode()));
         if (!escaped)
             continue;
         out += QStringView(path).mid(runStart, i - runStart).toUtf8();

@@ -22,8 +22,12 @@ QString cutExtension(const QString &name)
 } // namespace
 
 Playlist::Playlist(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
-                   QItemSelectionModel &selection)
-    : m_state(state), m_display(display), m_dialogs(dialogs), m_model(model), m_selection(selection)
+    QItemSelectionModel &selection)
+    : m_state(state)
+    , m_display(display)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_selection(selection)
 {
 }
 
@@ -62,7 +66,7 @@ QString Playlist::DoSngNam()
     const QString entry = m_model.entryText(m_state.CurSong);
     const QString song = songName(entry);
     m_display.setCaption(QLatin1String(ProgramTitle) + QLatin1String(" -- ") + listName(m_state.CurList)
-                         + QLatin1String(" --- ") + song);
+        + QLatin1String(" --- ") + song);
     m_display.setText2(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song);
     // The entry's text after its first full stop, trimmed: the number holds no full stop.
     return entry.mid(entry.indexOf(QLatin1Char('.')) + 1).trimmed();
@@ -76,7 +80,8 @@ void Playlist::ReNum()
 
 QString Playlist::fullMessage()
 {
-    return QStringLiteral("The playlist is full: it holds at most %1 songs.\r\nThe other songs were not added.")
+    return QStringLiteral(
+        "The playlist is full: it holds at most %1 songs.\r\nThe other songs were not added.")
         .arg(PlaylistModel::MaxEntries);
 }
 
@@ -110,8 +115,8 @@ void Playlist::setCurrent(int row, bool select)
         m_selection.setCurrentIndex({}, QItemSelectionModel::NoUpdate);
         return;
     }
-    m_selection.setCurrentIndex(m_model.index(row),
-                                select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    m_selection.setCurrentIndex(
+        m_model.index(row), select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
 }
 
 QList<int> Playlist::selectedRows() const

@@ -13,7 +13,7 @@ class Playlist
 {
 public:
     Playlist(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
-             QItemSelectionModel &selection);
+        QItemSelectionModel &selection);
 
     // The text after the last separator of path; path itself when it has none.
     static QString NameFromDirec(const QString &path);

@@ -28,8 +28,7 @@ namespace PlaylistFormat {
 
 namespace {
 // Splits on CRLF, LF or CR; a last line without its end counts, an empty tail does not.
-template <typename F>
-void forEachLine(const QByteArray &bytes, F f)
+template <typename F> void forEachLine(const QByteArray &bytes, F f)
 {
     const char *s = bytes.constData();
     const qsizetype n = bytes.size();
@@ -111,7 +110,7 @@ std::optional<State> parseState(const QByteArray &bytes)
         return std::nullopt;
     if (!Fixed4::fits(*len) || !Fixed4::fits(*pos))
         return std::nullopt;
-    return State{qint16(s), Fixed4::fromDouble(*len), Fixed4::fromDouble(*pos)};
+    return State { qint16(s), Fixed4::fromDouble(*len), Fixed4::fromDouble(*pos) };
 }
 
 QByteArray formatState(const State &state)
@@ -132,8 +131,8 @@ QByteArray recreatedState()
     return QByteArrayLiteral("0\r\n0\r\n0\r\n");
 }
 
-QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &listFile, const QByteArray &backup,
-                       const QByteArray &commandFilePath)
+QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &listFile,
+    const QByteArray &backup, const QByteArray &commandFilePath)
 {
     using CommandInterpreter::quote;
     // Commands by their full path, so that the environment's PATH cannot change what runs.
@@ -180,7 +179,9 @@ int readAll(const QByteArray &path, QByteArray &out)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return EISDIR;
@@ -239,7 +240,9 @@ QStringList findFiles(const QString &path)
 {
     QStringList found;
     const QByteArray exact = PathCodec::encodePath(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(exact.constData(), &st) == 0)
         found << path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -258,7 +261,10 @@ QStringList findFiles(const QString &path)
 }
 } // namespace
 
-PlaylistFiles::PlaylistFiles(Core &core) : m_core(core) { }
+PlaylistFiles::PlaylistFiles(Core &core)
+    : m_core(core)
+{
+}
 
 QString PlaylistFiles::statePath(const QString &listPath)
 {
@@ -304,12 +310,14 @@ QString PlaylistFiles::busyMessage()
 
 QString PlaylistFiles::stateBusyMessage()
 {
-    return QStringLiteral(".Npi file has been opened by another file.\r\nPress OK to try again or Cancel to end the program.");
+    return QStringLiteral(
+        ".Npi file has been opened by another file.\r\nPress OK to try again or Cancel to end the program.");
 }
 
 QString PlaylistFiles::backupFailedMessage()
 {
-    return QStringLiteral("The backup of the playlist could not be made.\r\nThe playlist is saved without a new backup.");
+    return QStringLiteral(
+        "The backup of the playlist could not be made.\r\nThe playlist is saved without a new backup.");
 }
 
 void PlaylistFiles::applyState(const PlaylistFormat::State &st)
@@ -322,7 +330,8 @@ void PlaylistFiles::applyState(const PlaylistFormat::State &st)
 void PlaylistFiles::LdList()
 {
     AppState &s = m_core.state;
-    m_core.appSettings->write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
+    m_core.appSettings->write(
+        Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
     m_core.model.clear();
 
     // Step 3: the list file, else its backup.
@@ -336,10 +345,11 @@ void PlaylistFiles::LdList()
     }
     if (file.isEmpty()) {
         if (s.CurList.isEmpty())
-            m_core.dialogs.message(
-                QStringLiteral("Welcome user, please enter a name for your first playlist or choose one to open."));
+            m_core.dialogs.message(QStringLiteral(
+                "Welcome user, please enter a name for your first playlist or choose one to open."));
         else
-            m_core.dialogs.message(QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open."));
+            m_core.dialogs.message(
+                QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open."));
         if (endsWithCI(s.CurList, "BAK"))
             s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
         m_core.recent->RemoveList(s.CurList);
@@ -367,7 +377,7 @@ void PlaylistFiles::LdList()
             m_core.dialogs.message(QStringLiteral("Npi file not found or corrupt, recreating it"));
             writeWhole(statePath(s.CurList), PlaylistFormat::recreatedState());
             s.CleanClose = true;
-            st = PlaylistFormat::State{};
+            st = PlaylistFormat::State {};
         }
         applyState(*st);
 
@@ -384,7 +394,8 @@ void PlaylistFiles::LdList()
     // Step 8.
     m_core.playlist->DoCnt();
     m_core.playlist->DoSngNam();
-    m_core.appSettings->write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
+    m_core.appSettings->write(
+        Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
 }
 
 void PlaylistFiles::SavList()
@@ -428,8 +439,8 @@ bool PlaylistFiles::makeBackup()
     QList<QByteArray> oldBackups;
     for (const QString &b : findFiles(backup))
         oldBackups << PathCodec::encodePath(b);
-    const QByteArray script = PlaylistFormat::commandFile(oldBackups, PathCodec::encodePath(listFile),
-                                                          PathCodec::encodePath(backup), commandBytes);
+    const QByteArray script = PlaylistFormat::commandFile(
+        oldBackups, PathCodec::encodePath(listFile), PathCodec::encodePath(backup), commandBytes);
     int err = 0;
     const Step written = retrying([&] { return writeWholeBytes(commandBytes, script); }, &err);
     if (written == Step::Cancelled)
@@ -443,7 +454,7 @@ bool PlaylistFiles::makeBackup()
     // Polls the command file until its first line is "*": short sleeps, and a time limit.
     QElapsedTimer timer;
     timer.start();
-    const timespec pause{0, PollSleepUs * 1000};
+    const timespec pause { 0, PollSleepUs * 1000 };
     QByteArray start;
     for (;;) {
         if (readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start)) {
@@ -468,7 +479,7 @@ void PlaylistFiles::SavList2()
     }
     if (!m_stateNamesList)
         return;
-    const QByteArray bytes = PlaylistFormat::formatState({s.CurSong, s.SongLen, s.SongPos});
+    const QByteArray bytes = PlaylistFormat::formatState({ s.CurSong, s.SongLen, s.SongPos });
     int failures = 0;
     while (writeWholeBytes(m_stateBytes, bytes) != 0) {
         if (++failures % 5 != 0)
@@ -509,7 +520,8 @@ PlaylistFiles::Step PlaylistFiles::retrying(const std::function<int()> &op, int 
             waitOneSecond();
             continue;
         }
-        if (m_core.dialogs.message(busyMessage(), {}, Dialogs::Buttons::RetryCancel) != Dialogs::Answer::Retry)
+        if (m_core.dialogs.message(busyMessage(), {}, Dialogs::Buttons::RetryCancel)
+            != Dialogs::Answer::Retry)
             return Step::Cancelled;
         busy = 0;
     }

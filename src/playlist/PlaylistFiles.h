@@ -19,7 +19,8 @@ QStringList parseList(const QByteArray &bytes);
 // One path per line, each ended by CRLF.
 QByteArray formatList(const QStringList &paths);
 
-struct State {
+struct State
+{
     qint16 CurSong = 0;
     Fixed4 SongLen;
     Fixed4 SongPos;
@@ -37,7 +38,7 @@ QByteArray recreatedState();
 // The four sh steps that turn the list file into the backup and then overwrite the command
 // file with "*". oldBackups: every existing name of the backup (letter case may differ).
 QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &listFile,
-                       const QByteArray &backup, const QByteArray &commandFilePath);
+    const QByteArray &backup, const QByteArray &commandFilePath);
 // True when the command file's first line, blanks trimmed, is "*": the rotation has run.
 bool rotationDone(const QByteArray &commandFileStart);
 

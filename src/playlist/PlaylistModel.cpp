@@ -77,7 +77,7 @@ void PlaylistModel::removeAt(int row)
     endRemoveRows();
     // Rows below shift up: their numbers change.
     if (row < count())
-        emit dataChanged(index(row), index(count() - 1), {Qt::DisplayRole});
+        emit dataChanged(index(row), index(count() - 1), { Qt::DisplayRole });
 }
 
 void PlaylistModel::removeRowsSet(QList<int> rows)
@@ -85,7 +85,7 @@ void PlaylistModel::removeRowsSet(QList<int> rows)
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= count(); }),
-               rows.end());
+        rows.end());
     if (rows.isEmpty())
         return;
     // One reset instead of a signal per row keeps bulk removal of a full list fast.
@@ -119,11 +119,11 @@ void PlaylistModel::swapRows(int a, int b)
     if (a == b || a < 0 || b < 0 || a >= count() || b >= count())
         return;
     m_paths.swapItemsAt(a, b);
-    emit dataChanged(index(std::min(a, b)), index(std::max(a, b)), {Qt::DisplayRole});
+    emit dataChanged(index(std::min(a, b)), index(std::max(a, b)), { Qt::DisplayRole });
 }
 
 void PlaylistModel::renumber()
 {
     if (count() > 0)
-        emit dataChanged(index(0), index(count() - 1), {Qt::DisplayRole});
+        emit dataChanged(index(0), index(count() - 1), { Qt::DisplayRole });
 }

@@ -82,7 +82,7 @@ QPixmap dateLogo(int which, int size)
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
+    for (int size : { 16, 24, 32, 48, 64, 128 })
         icon.addPixmap(programLogo(size));
     return icon;
 }

@@ -4,8 +4,6 @@
 #include "app/Shutdown.h"
 #include "app/StartUp.h"
 #include "banlist/BanFrm.h"
-#include "tools/Browser.h"
-#include "tools/AddRemove.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
@@ -13,6 +11,8 @@
 #include "playlist/Playlist.h"
 #include "playlist/RecentLists.h"
 #include "playlist/Saver.h"
+#include "tools/AddRemove.h"
+#include "tools/Browser.h"
 #include "window/Icons.h"
 #include "window/Twips.h"
 
@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 
 namespace {
@@ -63,7 +63,9 @@ void addItems(QMenu *menu, std::array<QAction *, N> &items, const std::array<con
 }
 } // namespace
 
-MainFrm::MainFrm(Core &core, QWidget *parent) : QMainWindow(parent), m_core(core)
+MainFrm::MainFrm(Core &core, QWidget *parent)
+    : QMainWindow(parent)
+    , m_core(core)
 {
     setWindowTitle(QStringLiteral(" "));
     setWindowIcon(Icons::programIcon());
@@ -86,11 +88,11 @@ MainFrm::~MainFrm()
     delete m_saver.data();
 }
 
-
 void MainFrm::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    static const std::array<const char *, 6> titles = {"&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc"};
+    static const std::array<const char *, 6> titles
+        = { "&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc" };
     for (int i = 0; i < 6; ++i) {
         Main[i] = bar->addMenu(QString::fromUtf8(titles[i]));
         connect(Main[i], &QMenu::aboutToShow, this, [this, i] { Main_Click(i); });
@@ -100,22 +102,22 @@ void MainFrm::buildMenus()
     connect(MainExit, &QAction::triggered, this, [this] { Main_Click(6); });
 
     addItems<19>(Main[0], SubList,
-                 {"&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
-                  "-", "R&emove Selected Songs", "-", "", "", "", "", ""});
+        { "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
+            "-", "R&emove Selected Songs", "-", "", "", "", "", "" });
     for (int i = 13; i <= 18; ++i)
         SubList[i]->setVisible(false);
     addItems<9>(Main[1], SubDir,
-                {"Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",
-                 "&Select All Files", "&Deselect All Files", "-", "Search Computer For &Media"});
+        { "Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",
+            "&Select All Files", "&Deselect All Files", "-", "Search Computer For &Media" });
     addItems<10>(Main[2], SubSong,
-                 {"&Next Song", "&Previous Song", "-", "&Sort Alphabetically", "&Randomise", "-",
-                  "Check For &Duplicates", "Check &Length", "-", "&Create Copy File"});
+        { "&Next Song", "&Previous Song", "-", "&Sort Alphabetically", "&Randomise", "-",
+            "Check For &Duplicates", "Check &Length", "-", "&Create Copy File" });
     addItems<6>(Main[3], SubMode,
-                {"Repeat &All", "Repeat &One", "Once &Through", "&Random Play", "-", "&Introduction"});
+        { "Repeat &All", "Repeat &One", "Once &Through", "&Random Play", "-", "&Introduction" });
     // Items 4 and 5 of the Help menu are hidden placeholders, so that the automatic check keeps
     // its index 6.
     addItems<7>(Main[4], SubHlp,
-                {"&Help", "&About", "-", "&Check for update", "-", "-", "&Automatically Check For Updates"});
+        { "&Help", "&About", "-", "&Check for update", "-", "-", "&Automatically Check For Updates" });
     SubHlp[4]->setVisible(false);
     SubHlp[5]->setVisible(false);
     SubDefMenu = new QMenu(QStringLiteral("&Default Play State"), Main[5]);
@@ -123,9 +125,9 @@ void MainFrm::buildMenus()
     SubMisc[1] = Main[5]->addAction(QStringLiteral("&Ban List Controls"));
     SubMisc[2] = Main[5]->addAction(QStringLiteral("L&ight Show"));
     SubMisc[2]->setCheckable(true);
-    addItems<3>(SubDefMenu, SubDef, {"Play From &Current Position", "Play From St&art", "&Stop"});
+    addItems<3>(SubDefMenu, SubDef, { "Play From &Current Position", "Play From St&art", "&Stop" });
 
-    for (int i : {0, 1, 2, 3, 5})
+    for (int i : { 0, 1, 2, 3, 5 })
         SubMode[i]->setCheckable(true);
     for (QAction *a : SubDef)
         a->setCheckable(true);
@@ -134,7 +136,8 @@ void MainFrm::buildMenus()
     const auto wire = [this](auto &items, void (MainFrm::*handler)(int)) {
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i] && !items[i]->isSeparator())
-                connect(items[i], &QAction::triggered, this, [this, handler, i] { (this->*handler)(int(i)); });
+                connect(
+                    items[i], &QAction::triggered, this, [this, handler, i] { (this->*handler)(int(i)); });
     };
     wire(SubList, &MainFrm::SubList_Click);
     wire(SubDir, &MainFrm::SubDir_Click);
@@ -142,7 +145,7 @@ void MainFrm::buildMenus()
     wire(SubMode, &MainFrm::SubMode_Click);
     wire(SubHlp, &MainFrm::SubHlp_Click);
     wire(SubDef, &MainFrm::SubDef_Click);
-    for (int i : {1, 2})
+    for (int i : { 1, 2 })
         connect(SubMisc[i], &QAction::triggered, this, [this, i] { SubMisc_Click(i); });
 }
 
@@ -153,15 +156,15 @@ void MainFrm::buildControls()
 
     Frame1 = new QFrame(central);
     Frame1->setGeometry(Twips::rect(0, 0, 12615, 7215));
-    static const std::array<const char *, 5> captions = {"<<", "Play", "| |", "Stop", ">>"};
-    static const std::array<QPoint, 5> places = {QPoint(120, 720), QPoint(120, 240), QPoint(960, 240),
-                                                 QPoint(960, 720), QPoint(1800, 720)};
+    static const std::array<const char *, 5> captions = { "<<", "Play", "| |", "Stop", ">>" };
+    static const std::array<QPoint, 5> places
+        = { QPoint(120, 720), QPoint(120, 240), QPoint(960, 240), QPoint(960, 720), QPoint(1800, 720) };
     for (int i = 0; i < 5; ++i) {
         POpts[i] = new QPushButton(QString::fromUtf8(captions[i]), Frame1);
         POpts[i]->setCheckable(true);
         POpts[i]->setGeometry(Twips::rect(places[i].x(), places[i].y(), 855, 495));
         connect(POpts[i], &QPushButton::clicked, this,
-                [this, i](bool checked) { m_core.transport->userClicked(i, checked); });
+            [this, i](bool checked) { m_core.transport->userClicked(i, checked); });
     }
     Command2 = new QPushButton(QStringLiteral("Next Song"), Frame1);
     Command2->setGeometry(Twips::rect(1800, 240, 855, 495));
@@ -189,9 +192,8 @@ void MainFrm::buildControls()
     List1->installEventFilter(this);
     connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->List1_DblClick(); });
 
-    static const std::array<const char *, 6> moves = {"Move Song To Top", "Move Song Up 5", "Move Song Up One",
-                                                      "Move Song Down One", "Move Song Down 5",
-                                                      "Move Song To Bottom"};
+    static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
+        "Move Song Up One", "Move Song Down One", "Move Song Down 5", "Move Song To Bottom" };
     for (int i = 0; i < 6; ++i) {
         Moves[i] = new QPushButton(QString::fromUtf8(moves[i]), Frame1);
         Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
@@ -229,9 +231,8 @@ void MainFrm::connectCore()
         POpts[i]->setChecked(pressed);
     });
     m_core.ui.hideMainWindow = [this] { hide(); };
-    m_core.ui.scrollPlaylistTo = [this](int row) {
-        List1->scrollTo(m_core.model.index(row), QAbstractItemView::PositionAtTop);
-    };
+    m_core.ui.scrollPlaylistTo
+        = [this](int row) { List1->scrollTo(m_core.model.index(row), QAbstractItemView::PositionAtTop); };
     m_core.ui.closeWindows = [this] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != this && w->isWindow() && w->isVisible())
@@ -344,20 +345,39 @@ void MainFrm::SubList_Click(int index)
     m_core.state.WinLeft = qint16(qBound(-32768, x(), 32767));
     ListCommands &lists = *m_core.lists;
     switch (index) {
-    case 0: lists.New(); break;
-    case 2: lists.Load(); break;
-    case 3: lists.Save(); break;
-    case 5: lists.Clear(); break;
-    case 7: lists.Search(); break;
-    case 9: lists.SelectAll(); break;
-    case 10: lists.DeselectAll(); break;
-    case 12: m_core.addRemove->RemoveSelectedSongs(); break;
+    case 0:
+        lists.New();
+        break;
+    case 2:
+        lists.Load();
+        break;
+    case 3:
+        lists.Save();
+        break;
+    case 5:
+        lists.Clear();
+        break;
+    case 7:
+        lists.Search();
+        break;
+    case 9:
+        lists.SelectAll();
+        break;
+    case 10:
+        lists.DeselectAll();
+        break;
+    case 12:
+        m_core.addRemove->RemoveSelectedSongs();
+        break;
     case 14:
     case 15:
     case 16:
     case 17:
-    case 18: m_core.recent->openRecent(index - 14); break;
-    default: break;
+    case 18:
+        m_core.recent->openRecent(index - 14);
+        break;
+    default:
+        break;
     }
 }
 
@@ -369,9 +389,14 @@ void MainFrm::SubDir_Click(int index)
 void MainFrm::SubSong_Click(int index)
 {
     switch (index) {
-    case 0: m_core.advance->NxtSng(); break;
-    case 1: m_core.advance->PrevSng(); break;
-    default: break;
+    case 0:
+        m_core.advance->NxtSng();
+        break;
+    case 1:
+        m_core.advance->PrevSng();
+        break;
+    default:
+        break;
     }
 }
 
@@ -429,7 +454,8 @@ void MainFrm::connectBrowser()
     File1->setSelectionModel(&b.fileSelection());
     delete defaultSelection;
     connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->File1_DblClick(); });
-    connect(Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().Drive1_Change(i); });
+    connect(
+        Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().Drive1_Change(i); });
     // A folder opens on double click or Enter, as in a folder list.
     connect(Dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         m_core.addRemove->browser().Dir1_Change(item->data(Qt::UserRole).toString());

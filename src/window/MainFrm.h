@@ -44,9 +44,9 @@ public:
     void SubDef_Click(int index);
 
     // Controls, by their names.
-    std::array<QPushButton *, 5> POpts{};
+    std::array<QPushButton *, 5> POpts {};
     QPushButton *Command2 = nullptr;
-    std::array<QPushButton *, 6> Moves{};
+    std::array<QPushButton *, 6> Moves {};
     QComboBox *Drive1 = nullptr;
     QListWidget *Dir1 = nullptr;
     QListView *File1 = nullptr; // over the browser's file list and its selection
@@ -60,15 +60,15 @@ public:
     QLineEdit *Text6 = nullptr; // media search status line
 
     // Menus and their items; an index that has no item is null.
-    std::array<QMenu *, 6> Main{};
+    std::array<QMenu *, 6> Main {};
     QAction *MainExit = nullptr;
-    std::array<QAction *, 19> SubList{};
-    std::array<QAction *, 9> SubDir{};
-    std::array<QAction *, 10> SubSong{};
-    std::array<QAction *, 6> SubMode{};
-    std::array<QAction *, 7> SubHlp{};
-    std::array<QAction *, 3> SubMisc{};
-    std::array<QAction *, 3> SubDef{};
+    std::array<QAction *, 19> SubList {};
+    std::array<QAction *, 9> SubDir {};
+    std::array<QAction *, 10> SubSong {};
+    std::array<QAction *, 6> SubMode {};
+    std::array<QAction *, 7> SubHlp {};
+    std::array<QAction *, 3> SubMisc {};
+    std::array<QAction *, 3> SubDef {};
     QMenu *SubDefMenu = nullptr;
 
     // Hides the main window once start-up has ended (the Open window alone stays up).

@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 namespace {
@@ -48,9 +48,9 @@ int Splash::dateLogoFor(const QDate &today)
 }
 
 Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_core(core),
-      m_arguments(std::move(arguments))
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+    , m_core(core)
+    , m_arguments(std::move(arguments))
 {
     setFixedSize(Twips::toPx(8085), Twips::toPx(2670));
     auto *frame = new QFrame(this);

@@ -117,10 +117,11 @@ void TestSettings::setRegWritesInOrder()
     f.core.state.DefPlay = 1;
     f.core.state.AutoUpdate = false;
     f.core.appSettings->SetReg();
-    QCOMPARE(writes, QStringList({QStringLiteral("List/List=") + f.home() + QStringLiteral("Rock.Npl"),
-                                  QStringLiteral("Dir/Dir=/media/music"), QStringLiteral("Mode/PMode=2"),
-                                  QStringLiteral("Mode/IMode=True"), QStringLiteral("Default/Play=1"),
-                                  QStringLiteral("Update/Auto=False")}));
+    QCOMPARE(writes,
+        QStringList({ QStringLiteral("List/List=") + f.home() + QStringLiteral("Rock.Npl"),
+            QStringLiteral("Dir/Dir=/media/music"), QStringLiteral("Mode/PMode=2"),
+            QStringLiteral("Mode/IMode=True"), QStringLiteral("Default/Play=1"),
+            QStringLiteral("Update/Auto=False") }));
 }
 
 TARN_TEST_MAIN(TestSettings)

@@ -12,12 +12,14 @@
 
 namespace {
 const QString NoFile = QStringLiteral("No file to open.\r\nChoose a file to open or create a new one.");
-const QString Welcome =
-    QStringLiteral("Welcome user, please enter a name for your first playlist or choose one to open.");
+const QString Welcome
+    = QStringLiteral("Welcome user, please enter a name for your first playlist or choose one to open.");
 
 // Moves the fake clock on while start-up waits, as real time would.
-struct ClockDriver {
-    ClockDriver(FakeClock &clock, double step) : clock(clock)
+struct ClockDriver
+{
+    ClockDriver(FakeClock &clock, double step)
+        : clock(clock)
     {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [&clock, step] { clock.advance(step); });
@@ -55,13 +57,13 @@ void TestStartUp::minSwitch_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("hidden");
     QTest::newRow("none") << QStringList() << false;
-    QTest::newRow("-MIN") << QStringList{"-MIN"} << true;
-    QTest::newRow("-min") << QStringList{"-min"} << true;
-    QTest::newRow("-Min after other arguments") << QStringList{"--verbose", "-Min"} << true;
-    QTest::newRow("start of a longer word") << QStringList{"x", "-MINIMISED"} << true;
-    QTest::newRow("inside a word") << QStringList{"play-mine"} << true;
-    QTest::newRow("split over two arguments") << QStringList{"-MI", "N"} << false;
-    QTest::newRow("without the dash") << QStringList{"MIN"} << false;
+    QTest::newRow("-MIN") << QStringList { "-MIN" } << true;
+    QTest::newRow("-min") << QStringList { "-min" } << true;
+    QTest::newRow("-Min after other arguments") << QStringList { "--verbose", "-Min" } << true;
+    QTest::newRow("start of a longer word") << QStringList { "x", "-MINIMISED" } << true;
+    QTest::newRow("inside a word") << QStringList { "play-mine" } << true;
+    QTest::newRow("split over two arguments") << QStringList { "-MI", "N" } << false;
+    QTest::newRow("without the dash") << QStringList { "MIN" } << false;
 }
 
 void TestStartUp::minSwitch()
@@ -197,7 +199,8 @@ void TestStartUp::splashOpensMainWindowWithMenus()
     QStringList menus;
     for (QAction *a : main->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, QStringList({"&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc", "E&xit"}));
+    QCOMPARE(
+        menus, QStringList({ "&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc", "E&xit" }));
     QCOMPARE(main->SubList[12]->text(), QStringLiteral("R&emove Selected Songs"));
     QCOMPARE(main->SubSong[9]->text(), QStringLiteral("&Create Copy File"));
     QCOMPARE(main->SubHlp[6]->text(), QStringLiteral("&Automatically Check For Updates"));

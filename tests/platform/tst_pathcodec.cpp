@@ -24,7 +24,9 @@ void TestPathCodec::roundTrip_data()
     QTest::newRow("utf-8") << QByteArray("/m\xc3\xbcsic/\xe2\x99\xab.mp3") << true;
     QTest::newRow("latin-1 byte") << QByteArray("/music/caf\xe9.mp3") << false;
     QTest::newRow("lone continuation") << QByteArray("/\x80\xbf/x.wav") << false;
-    QTest::newRow("overlong slash") << QByteArray("/a\xc0\xaf" "b.mid") << false;
+    QTest::newRow("overlong slash") << QByteArray("/a\xc0\xaf"
+                                                  "b.mid")
+                                    << false;
     QTest::newRow("truncated sequence at end") << QByteArray("/x\xe2\x99") << false;
     QTest::newRow("encoded surrogate") << QByteArray("/\xed\xb2\x80.mp3") << false;
 }

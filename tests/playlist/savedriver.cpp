@@ -1,6 +1,7 @@
 // Saves a playlist over and over through the real SavList and SavList2, for the crash test
 // that kills it at random moments. Usage: savedriver <home folder>. Prints "ready" once the
 // first save is on disk.
+#include "CrashTestLists.h"
 #include "app/Core.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
@@ -9,7 +10,6 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
 #include "support/FakeClock.h"
-#include "CrashTestLists.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     LcgRandom random;
     SilentPlayer player;
     SettingsStore settings(home + QStringLiteral("/driver.ini"));
-    Core core({dialogs, clock, random, player, settings}, home);
+    Core core({ dialogs, clock, random, player, settings }, home);
     core.state.CurList = core.state.HomeDir + QStringLiteral("Crash.Npl");
 
     for (int round = 0;; ++round) {

@@ -26,7 +26,8 @@
 #include <memory>
 
 namespace {
-const QString NplMissing = QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open.");
+const QString NplMissing
+    = QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open.");
 const QString Welcome
     = QStringLiteral("Welcome user, please enter a name for your first playlist or choose one to open.");
 const QString NoFile = QStringLiteral("No file to open.\r\nChoose a file to open or create a new one.");
@@ -35,7 +36,7 @@ QStringList readLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<missing>")};
+        return { QStringLiteral("<missing>") };
     QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -64,10 +65,10 @@ private:
     Core &core() { return f->core; }
     QString list(const QString &name) const { return f->home() + name + ".Npl"; }
     void writeList(const QString &name, const QStringList &songs, int curSong = 0, const QString &len = "0",
-                   const QString &pos = "0")
+        const QString &pos = "0")
     {
         writeLines(list(name), songs);
-        writeLines(f->home() + name + ".Npi", {QString::number(curSong), len, pos});
+        writeLines(f->home() + name + ".Npi", { QString::number(curSong), len, pos });
     }
     // Makes name the current list with songs, as if it had been loaded.
     void useList(const QString &name, const QStringList &songs)
@@ -142,7 +143,7 @@ private slots:
         QTest::newRow("leading separator") << "/etc/x" << false;
         QTest::newRow("dot") << "." << false;
         QTest::newRow("dot dot") << ".." << false;
-        QTest::newRow("NUL") << QString("ab") .insert(1, QChar(0)) << false;
+        QTest::newRow("NUL") << QString("ab").insert(1, QChar(0)) << false;
         QTest::newRow("line break") << "a\nb" << false;
         QTest::newRow("too long") << QString(201, 'x') << false;
         QTest::newRow("blanks and dots") << " my list.v2 ..." << true;
@@ -165,7 +166,7 @@ private slots:
     void refusedNameKeepsTheWindowAndWritesNothing()
     {
         QFETCH(bool, viaSaver);
-        useList("Cur", {"/m/a.mp3"});
+        useList("Cur", { "/m/a.mp3" });
         const QString problem = ListCommands::listNameProblem("../escape");
         f->dialogs.expect(problem);
         if (viaSaver) {
@@ -199,13 +200,13 @@ private slots:
         writeLines(f->home() + "notes.txt", {});
         writeLines(f->home() + "c.Npi", {});
         QVERIFY(QDir().mkpath(f->home() + "folder.Npl"));
-        QCOMPARE(ListCommands::listFiles(f->home()), QStringList({"A.npl", "b.NPL", "c.Npl"}));
+        QCOMPARE(ListCommands::listFiles(f->home()), QStringList({ "A.npl", "b.NPL", "c.Npl" }));
     }
 
     void loadThenCancelKeepsEverything()
     {
-        useList("Cur", {"/m/a.mp3", "/m/b.mp3"});
-        writeList("Other", {"/m/z.mp3"});
+        useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
+        writeList("Other", { "/m/z.mp3" });
         click(2);
         Opener *o = main->opener();
         QVERIFY(o && o->isVisible());
@@ -217,13 +218,13 @@ private slots:
         QVERIFY(main->isVisible());
         QCOMPARE(main->pos(), QPoint(120, 90));
         QCOMPARE(core().state.CurList, list("Cur"));
-        QCOMPARE(core().model.paths(), QStringList({"/m/a.mp3", "/m/b.mp3"}));
+        QCOMPARE(core().model.paths(), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
     }
 
     void openWithNothingChosenDoesNothing()
     {
-        useList("Cur", {"/m/a.mp3"});
-        writeList("Other", {"/m/z.mp3"});
+        useList("Cur", { "/m/a.mp3" });
+        writeList("Other", { "/m/z.mp3" });
         click(2);
         Opener *o = main->opener();
         QVERIFY(o);
@@ -250,8 +251,8 @@ private slots:
 
     void newNameOkStartsAnEmptyListOnDisk()
     {
-        useList("Cur", {"/m/a.mp3", "/m/b.mp3"});
-        core().model.append(QStringList{"/m/unsaved.mp3"});
+        useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
+        core().model.append(QStringList { "/m/unsaved.mp3" });
         click(0);
         Saver *s = main->saver();
         QVERIFY(s && s->isVisible());
@@ -272,12 +273,12 @@ private slots:
         QCOMPARE(main->SubList[14]->text(), QString("Fresh"));
         QVERIFY(main->SubList[14]->isVisible());
         // The list left behind kept its unsaved song.
-        QCOMPARE(readLines(list("Cur")), QStringList({"/m/a.mp3", "/m/b.mp3", "/m/unsaved.mp3"}));
+        QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3", "/m/unsaved.mp3" }));
     }
 
     void createNewFileStartsAnEmptyListOnDisk()
     {
-        useList("Cur", {"/m/a.mp3"});
+        useList("Cur", { "/m/a.mp3" });
         click(2);
         Opener *o = main->opener();
         QVERIFY(o);
@@ -295,8 +296,8 @@ private slots:
 
     void saveShowsTheFullPathDisabled()
     {
-        useList("Cur", {"/m/a.mp3"});
-        core().model.append(QStringList{"/m/b.mp3"});
+        useList("Cur", { "/m/a.mp3" });
+        core().model.append(QStringList { "/m/b.mp3" });
         click(3);
         Saver *s = main->saver();
         QVERIFY(s);
@@ -309,13 +310,13 @@ private slots:
         s->Command1->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
-        QCOMPARE(readLines(list("Cur")), QStringList({"/m/a.mp3", "/m/b.mp3"}));
+        QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
     }
 
     void saveAsOntoAnExistingListKeepsItsOldContentAsBackup()
     {
-        writeList("Old", {"/m/old1.mp3", "/m/old2.mp3"});
-        useList("Cur", {"/m/a.mp3", "/m/b.mp3"});
+        writeList("Old", { "/m/old1.mp3", "/m/old2.mp3" });
+        useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
         click(3);
         Saver *s = main->saver();
         QVERIFY(s);
@@ -329,14 +330,14 @@ private slots:
         s->Command1->click();
         QVERIFY(!main->saver());
         QCOMPARE(core().state.CurList, list("Old"));
-        QCOMPARE(readLines(list("Old")), QStringList({"/m/a.mp3", "/m/b.mp3"}));
-        QCOMPARE(readLines(f->home() + "Old.Bak"), QStringList({"/m/old1.mp3", "/m/old2.mp3"}));
+        QCOMPARE(readLines(list("Old")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
+        QCOMPARE(readLines(f->home() + "Old.Bak"), QStringList({ "/m/old1.mp3", "/m/old2.mp3" }));
         QCOMPARE(recent().first(), list("Old"));
     }
 
     void saverCancelChangesNothing()
     {
-        useList("Cur", {"/m/a.mp3"});
+        useList("Cur", { "/m/a.mp3" });
         click(0);
         main->saver()->Text1->setText("Never");
         main->saver()->Command2->click();
@@ -363,7 +364,7 @@ private slots:
         const QString song = MediaFixtures::tone(MediaFixtures::folder(), "wav", 6.0);
         QVERIFY(!song.isEmpty());
         const QString len = durationOf(song);
-        writeList("Tones", {song, song}, 1, durationMatches ? len : "5.5", "3.25");
+        writeList("Tones", { song, song }, 1, durationMatches ? len : "5.5", "3.25");
         core().state.DefPlay = defPlay;
         click(2);
         openInOpener("Tones.Npl");
@@ -384,7 +385,7 @@ private slots:
 
     void stateNamingASongPastTheEndGivesTheFirst()
     {
-        writeList("Short", {"/m/a.mp3", "/m/b.mp3"}, 5);
+        writeList("Short", { "/m/a.mp3", "/m/b.mp3" }, 5);
         writeList("Empty", {}, 3);
         click(2);
         openInOpener("Short.Npl");
@@ -399,19 +400,19 @@ private slots:
 
     void openingSavesTheListItLeaves()
     {
-        useList("Cur", {"/m/a.mp3"});
-        core().model.append(QStringList{"/m/b.mp3"});
-        writeList("Other", {"/m/z.mp3"});
+        useList("Cur", { "/m/a.mp3" });
+        core().model.append(QStringList { "/m/b.mp3" });
+        writeList("Other", { "/m/z.mp3" });
         click(2);
         openInOpener("Other.Npl");
-        QCOMPARE(readLines(list("Cur")), QStringList({"/m/a.mp3", "/m/b.mp3"}));
-        QCOMPARE(core().model.paths(), QStringList({"/m/z.mp3"}));
+        QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
+        QCOMPARE(core().model.paths(), QStringList({ "/m/z.mp3" }));
     }
 
     void openingAListWhoseFilesVanishedLeavesItEmptyUnderItsName()
     {
-        useList("Cur", {"/m/a.mp3"});
-        writeList("Gone", {"/m/z.mp3"});
+        useList("Cur", { "/m/a.mp3" });
+        writeList("Gone", { "/m/z.mp3" });
         click(2);
         QVERIFY(QFile::remove(list("Gone")));
         f->dialogs.expect(NplMissing);
@@ -434,13 +435,13 @@ private slots:
     void clear()
     {
         QFETCH(bool, yes);
-        useList("Cur", {"/m/a.mp3", "/m/b.mp3"});
+        useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
         f->dialogs.expect("Really clear the list?", "Danger!", Dialogs::Buttons::YesNo,
-                          yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+            yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
         click(5);
         QCOMPARE(core().model.count(), yes ? 0 : 2);
         QCOMPARE(core().display.Text1(), QString(yes ? "0" : "2"));
-        QCOMPARE(readLines(list("Cur")), QStringList({"/m/a.mp3", "/m/b.mp3"}));
+        QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QVERIFY(main->isVisible());
     }
 
@@ -449,9 +450,9 @@ private slots:
         click(9); // empty list: nothing to select, nothing happens
         QVERIFY(core().selection.selectedIndexes().isEmpty());
         QCOMPARE(core().playlist->current(), -1);
-        useList("Cur", {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"});
+        useList("Cur", { "/m/a.mp3", "/m/b.mp3", "/m/c.mp3" });
         click(9);
-        QCOMPARE(core().playlist->selectedRows(), QList<int>({0, 1, 2}));
+        QCOMPARE(core().playlist->selectedRows(), QList<int>({ 0, 1, 2 }));
         click(10);
         QVERIFY(core().playlist->selectedRows().isEmpty());
         QCOMPARE(core().model.count(), 3);
@@ -460,7 +461,7 @@ private slots:
     void recentItemsFollowTheSlots()
     {
         QVERIFY(!main->SubList[13]->isVisible());
-        for (const QString n : {"one", "two", "three", "four", "five", "six"}) {
+        for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
             core().state.CurList = list(n);
             core().recent->MoveLastDown();
         }
@@ -470,7 +471,7 @@ private slots:
             QVERIFY(main->SubList[i]->isVisible());
             captions << main->SubList[i]->text();
         }
-        QCOMPARE(captions, QStringList({"six", "five", "four", "three", "two"}));
+        QCOMPARE(captions, QStringList({ "six", "five", "four", "three", "two" }));
     }
 
     void openingARecentList_data()
@@ -486,9 +487,9 @@ private slots:
         QFETCH(bool, resumes);
         const QString song = MediaFixtures::tone(MediaFixtures::folder(), "wav", 6.0);
         const QString len = durationOf(song);
-        writeList("Tones", {song}, 0, len, "3.25");
-        useList("Cur", {"/m/a.mp3"});
-        core().model.append(QStringList{"/m/b.mp3"});
+        writeList("Tones", { song }, 0, len, "3.25");
+        useList("Cur", { "/m/a.mp3" });
+        core().model.append(QStringList { "/m/b.mp3" });
         core().state.CurList = list("Tones");
         core().recent->MoveLastDown();
         core().state.CurList = list("Cur");
@@ -497,7 +498,7 @@ private slots:
         core().state.DefPlay = defPlay;
         click(15);
         QVERIFY(main->isVisible());
-        QCOMPARE(readLines(list("Cur")), QStringList({"/m/a.mp3", "/m/b.mp3"}));
+        QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QCOMPARE(core().state.CurList, list("Tones"));
         QCOMPARE(f->player.FileName(), song);
         QVERIFY(core().transport->pressed(1));
@@ -506,7 +507,7 @@ private slots:
             QVERIFY2(at >= 3.2 && at < 4.5, qPrintable(QString::number(at)));
         else
             QVERIFY2(at < 1.0, qPrintable(QString::number(at)));
-        QCOMPARE(recent().mid(0, 2), QStringList({list("Tones"), list("Cur")}));
+        QCOMPARE(recent().mid(0, 2), QStringList({ list("Tones"), list("Cur") }));
     }
 
     void startUpWithoutAListShowsOnlyTheOpenWindow()
@@ -531,20 +532,20 @@ private slots:
     void startUpWithAVanishedListDropsItFromTheRecentLists()
     {
         f->settings.WriteSetting(Keys::List.section, Keys::List.key, list("Gone"));
-        const QStringList others = {list("A"), list("B"), list("C"), list("D")};
+        const QStringList others = { list("A"), list("B"), list("C"), list("D") };
         f->settings.WriteSetting(Keys::LastSection, "0", list("Gone"));
         for (int i = 0; i < others.size(); ++i)
             f->settings.WriteSetting(Keys::LastSection, QString::number(i + 1), others[i]);
         f->dialogs.expect(NplMissing);
         startUp();
         QVERIFY(f->dialogs.allShown());
-        QCOMPARE(recent(), others + QStringList{QString()});
+        QCOMPARE(recent(), others + QStringList { QString() });
         for (int i = 0; i < 4; ++i)
             QCOMPARE(f->settings.ReadSetting(Keys::LastSection, QString::number(i), ""), others[i]);
         QStringList captions;
         for (int i = 14; i <= 17; ++i)
             captions << main->SubList[i]->text();
-        QCOMPARE(captions, QStringList({"A", "B", "C", "D"}));
+        QCOMPARE(captions, QStringList({ "A", "B", "C", "D" }));
         QVERIFY(!main->SubList[18]->isVisible());
         QVERIFY(main->opener());
         QTRY_VERIFY(!main->isVisible());

@@ -27,7 +27,9 @@ namespace {
 // Files by their exact bytes, so that names that are not valid UTF-8 stay exact.
 bool exists(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(PathCodec::encodePath(path).constData(), &st) == 0;
 }
 
@@ -69,12 +71,13 @@ QStringList entriesOf(const QString &dir)
 }
 
 // A Core over its own home folder (whose last component may be any name at all).
-struct Fixture {
+struct Fixture
+{
     explicit Fixture(const QByteArray &homeName = "home")
     {
         home = PathCodec::decodePath(QFile::encodeName(dir.path()) + '/' + homeName) + QLatin1Char('/');
         ::mkdir(PathCodec::encodePath(home).constData(), 0755);
-        core = std::make_unique<Core>(Core::Seams{dialogs, clock, random, player, settings}, home);
+        core = std::make_unique<Core>(Core::Seams { dialogs, clock, random, player, settings }, home);
         core->ui.showOpener = [this](bool cancelEnabled) { openerShown << cancelEnabled; };
         core->ui.hideMainWindow = [this] { ++mainHidden; };
         core->ui.endProgram = [this] { ++ended; };
@@ -88,20 +91,21 @@ struct Fixture {
         core->model.append(paths);
     }
 
-    QTemporaryDir dir{TestEnv::home() + QStringLiteral("/t-XXXXXX")};
+    QTemporaryDir dir { TestEnv::home() + QStringLiteral("/t-XXXXXX") };
     QString home;
     ScriptedDialogs dialogs;
     FakeClock clock;
     LcgRandom random;
     GstMediaPlayer player;
-    SettingsStore settings{dir.path() + QStringLiteral("/t.ini")};
+    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
     std::unique_ptr<Core> core;
     QList<bool> openerShown;
     int mainHidden = 0;
     int ended = 0;
 };
 
-const QString NplMissing = QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open.");
+const QString NplMissing
+    = QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open.");
 const QString Welcome
     = QStringLiteral("Welcome user, please enter a name for your first playlist or choose one to open.");
 const QString NpiCorrupt = QStringLiteral("Npi file not found or corrupt, recreating it");
@@ -156,7 +160,7 @@ void TestPlaylistFiles::parseList_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("paths");
 
-    const QStringList ab{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")};
+    const QStringList ab { QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3") };
     QTest::newRow("CRLF") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << ab;
     QTest::newRow("LF") << QByteArray("/m/a.mp3\n/m/b.mp3\n") << ab;
     QTest::newRow("CR") << QByteArray("/m/a.mp3\r/m/b.mp3\r") << ab;
@@ -164,10 +168,12 @@ void TestPlaylistFiles::parseList_data()
     QTest::newRow("empty lines skipped") << QByteArray("\r\n/m/a.mp3\r\n\r\n\n\r/m/b.mp3\r\n\r\n") << ab;
     QTest::newRow("a line of blanks is an entry, blanks kept")
         << QByteArray("/m/a.mp3\r\n   \r\n /m/b.mp3 \r\n")
-        << QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("   "), QStringLiteral(" /m/b.mp3 ")};
+        << QStringList { QStringLiteral("/m/a.mp3"), QStringLiteral("   "), QStringLiteral(" /m/b.mp3 ") };
     QTest::newRow("empty file") << QByteArray() << QStringList();
-    QTest::newRow("not valid UTF-8") << QByteArray("/music/caf\xe9/\x80 song.mp3\r\n") << QStringList{oddPath()};
-    QTest::newRow("UTF-8") << QByteArray("/m/\xc3\xa9t\xc3\xa9.mp3\r\n") << QStringList{QStringLiteral("/m/été.mp3")};
+    QTest::newRow("not valid UTF-8") << QByteArray("/music/caf\xe9/\x80 song.mp3\r\n")
+                                     << QStringList { oddPath() };
+    QTest::newRow("UTF-8") << QByteArray("/m/\xc3\xa9t\xc3\xa9.mp3\r\n")
+                           << QStringList { QStringLiteral("/m/été.mp3") };
 }
 
 void TestPlaylistFiles::parseList()
@@ -179,7 +185,7 @@ void TestPlaylistFiles::parseList()
 
 void TestPlaylistFiles::formatList()
 {
-    const QStringList paths{QStringLiteral("/m/a.mp3"), QStringLiteral("  "), oddPath()};
+    const QStringList paths { QStringLiteral("/m/a.mp3"), QStringLiteral("  "), oddPath() };
     const QByteArray bytes = PlaylistFormat::formatList(paths);
     QCOMPARE(bytes, QByteArray("/m/a.mp3\r\n  \r\n/music/caf\xe9/\x80 song.mp3\r\n"));
     QCOMPARE(PlaylistFormat::parseList(bytes), paths);
@@ -194,36 +200,43 @@ void TestPlaylistFiles::parseState_data()
     QTest::addColumn<qint64>("lenRaw");
     QTest::addColumn<qint64>("posRaw");
 
-    QTest::newRow("as written") << QByteArray(" 3 \r\n 215.5467 \r\n 42.1 \r\n") << true << 3 << qint64(2155467)
-                                << qint64(421000);
+    QTest::newRow("as written") << QByteArray(" 3 \r\n 215.5467 \r\n 42.1 \r\n") << true << 3
+                                << qint64(2155467) << qint64(421000);
     QTest::newRow("recreated") << QByteArray("0\r\n0\r\n0\r\n") << true << 0 << qint64(0) << qint64(0);
-    QTest::newRow("LF, no last end") << QByteArray("3\n1.5\n0.25") << true << 3 << qint64(15000) << qint64(2500);
+    QTest::newRow("LF, no last end") << QByteArray("3\n1.5\n0.25") << true << 3 << qint64(15000)
+                                     << qint64(2500);
     QTest::newRow("CR") << QByteArray("3\r1.5\r0.25\r") << true << 3 << qint64(15000) << qint64(2500);
-    QTest::newRow("negative") << QByteArray("-1 \r\n-2.5 \r\n 0 \r\n") << true << -1 << qint64(-25000) << qint64(0);
-    QTest::newRow("half to even, down") << QByteArray("2.5\r\n0\r\n0\r\n") << true << 2 << qint64(0) << qint64(0);
-    QTest::newRow("half to even, up") << QByteArray("3.5\r\n0\r\n0\r\n") << true << 4 << qint64(0) << qint64(0);
+    QTest::newRow("negative") << QByteArray("-1 \r\n-2.5 \r\n 0 \r\n") << true << -1 << qint64(-25000)
+                              << qint64(0);
+    QTest::newRow("half to even, down")
+        << QByteArray("2.5\r\n0\r\n0\r\n") << true << 2 << qint64(0) << qint64(0);
+    QTest::newRow("half to even, up")
+        << QByteArray("3.5\r\n0\r\n0\r\n") << true << 4 << qint64(0) << qint64(0);
     QTest::newRow("four decimals") << QByteArray("0\r\n1.23456\r\n.5\r\n") << true << 0 << qint64(12346)
                                    << qint64(5000);
-    QTest::newRow("text after the number") << QByteArray(" 7 songs\r\n 12x\r\n 3;4\r\n") << true << 7
-                                           << qint64(120000) << qint64(30000);
-    QTest::newRow("blanks inside ignored") << QByteArray(" 1 2 \r\n0\r\n0\r\n") << true << 12 << qint64(0) << qint64(0);
-    QTest::newRow("more than three lines") << QByteArray("1\r\n2\r\n3\r\nextra\r\n") << true << 1 << qint64(20000)
-                                           << qint64(30000);
-    QTest::newRow("largest song") << QByteArray("32767\r\n0\r\n0\r\n") << true << 32767 << qint64(0) << qint64(0);
-    QTest::newRow("smallest song") << QByteArray("-32768\r\n0\r\n0\r\n") << true << -32768 << qint64(0) << qint64(0);
+    QTest::newRow("text after the number")
+        << QByteArray(" 7 songs\r\n 12x\r\n 3;4\r\n") << true << 7 << qint64(120000) << qint64(30000);
+    QTest::newRow("blanks inside ignored")
+        << QByteArray(" 1 2 \r\n0\r\n0\r\n") << true << 12 << qint64(0) << qint64(0);
+    QTest::newRow("more than three lines")
+        << QByteArray("1\r\n2\r\n3\r\nextra\r\n") << true << 1 << qint64(20000) << qint64(30000);
+    QTest::newRow("largest song") << QByteArray("32767\r\n0\r\n0\r\n") << true << 32767 << qint64(0)
+                                  << qint64(0);
+    QTest::newRow("smallest song") << QByteArray("-32768\r\n0\r\n0\r\n") << true << -32768 << qint64(0)
+                                   << qint64(0);
 
     QTest::newRow("two lines") << QByteArray(" 3 \r\n 215.5 \r\n") << false << 0 << qint64(0) << qint64(0);
     QTest::newRow("32768") << QByteArray("32768\r\n0\r\n0\r\n") << false << 0 << qint64(0) << qint64(0);
-    QTest::newRow("32767.5 rounds past the range") << QByteArray("32767.5\r\n0\r\n0\r\n") << false << 0 << qint64(0)
-                                                   << qint64(0);
+    QTest::newRow("32767.5 rounds past the range")
+        << QByteArray("32767.5\r\n0\r\n0\r\n") << false << 0 << qint64(0) << qint64(0);
     QTest::newRow("-32769") << QByteArray("-32769\r\n0\r\n0\r\n") << false << 0 << qint64(0) << qint64(0);
     QTest::newRow("letters") << QByteArray("abc\r\ndef\r\nghi\r\n") << false << 0 << qint64(0) << qint64(0);
-    QTest::newRow("letters in the last line") << QByteArray("1\r\n2\r\nx3\r\n") << false << 0 << qint64(0)
-                                              << qint64(0);
+    QTest::newRow("letters in the last line")
+        << QByteArray("1\r\n2\r\nx3\r\n") << false << 0 << qint64(0) << qint64(0);
     QTest::newRow("an empty line") << QByteArray("1\r\n\r\n3\r\n") << false << 0 << qint64(0) << qint64(0);
     QTest::newRow("empty") << QByteArray() << false << 0 << qint64(0) << qint64(0);
-    QTest::newRow("duration too large") << QByteArray("0\r\n99999999999999999999\r\n0\r\n") << false << 0
-                                        << qint64(0) << qint64(0);
+    QTest::newRow("duration too large")
+        << QByteArray("0\r\n99999999999999999999\r\n0\r\n") << false << 0 << qint64(0) << qint64(0);
 }
 
 void TestPlaylistFiles::parseState()
@@ -252,7 +265,8 @@ void TestPlaylistFiles::formatState_data()
     QTest::newRow("example") << 3 << qint64(2155467) << qint64(421000)
                              << QByteArray(" 3 \r\n 215.5467 \r\n 42.1 \r\n");
     QTest::newRow("zeros") << 0 << qint64(0) << qint64(0) << QByteArray(" 0 \r\n 0 \r\n 0 \r\n");
-    QTest::newRow("negative") << -1 << qint64(-15000) << qint64(1) << QByteArray("-1 \r\n-1.5 \r\n 0.0001 \r\n");
+    QTest::newRow("negative") << -1 << qint64(-15000) << qint64(1)
+                              << QByteArray("-1 \r\n-1.5 \r\n 0.0001 \r\n");
     QTest::newRow("limits") << 32767 << qint64(9223372036854775807LL) << qint64(-32768 * 10000LL)
                             << QByteArray(" 32767 \r\n 922337203685477.5807 \r\n-32768 \r\n");
 }
@@ -263,7 +277,7 @@ void TestPlaylistFiles::formatState()
     QFETCH(qint64, lenRaw);
     QFETCH(qint64, posRaw);
     QFETCH(QByteArray, bytes);
-    const State st{qint16(song), Fixed4::fromRaw(lenRaw), Fixed4::fromRaw(posRaw)};
+    const State st { qint16(song), Fixed4::fromRaw(lenRaw), Fixed4::fromRaw(posRaw) };
     QCOMPARE(PlaylistFormat::formatState(st), bytes);
     // What is written reads back as it was, except past what a double keeps exactly.
     if (lenRaw < 1000000000000LL)
@@ -296,8 +310,8 @@ void TestPlaylistFiles::quoteForSh_data()
     QTest::addColumn<QByteArray>("quoted");
     QTest::newRow("plain") << QByteArray("/h/Rock.Npl") << QByteArray("'/h/Rock.Npl'");
     QTest::newRow("single quotes") << QByteArray("it's '") << QByteArray("'it'\\''s '\\'''");
-    QTest::newRow("everything else stands for itself")
-        << QByteArray("$(x) `y` \"z\" ; & | % \\ \n \xe9") << QByteArray("'$(x) `y` \"z\" ; & | % \\ \n \xe9'");
+    QTest::newRow("everything else stands for itself") << QByteArray("$(x) `y` \"z\" ; & | % \\ \n \xe9")
+                                                       << QByteArray("'$(x) `y` \"z\" ; & | % \\ \n \xe9'");
     QTest::newRow("empty") << QByteArray() << QByteArray("''");
 }
 
@@ -310,8 +324,8 @@ void TestPlaylistFiles::quoteForSh()
 
 void TestPlaylistFiles::saveThenLoadGivesTheSameView()
 {
-    const QStringList paths{QStringLiteral("/music/one.mp3"), QStringLiteral("   "), oddPath(),
-                            QStringLiteral("/music/it's \"quoted\" $x.wav")};
+    const QStringList paths { QStringLiteral("/music/one.mp3"), QStringLiteral("   "), oddPath(),
+        QStringLiteral("/music/it's \"quoted\" $x.wav") };
     {
         Fixture f;
         f.core->state.CurList = f.list(QStringLiteral("Rock.Npl"));
@@ -321,12 +335,13 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         f.core->state.SongPos = Fixed4::fromRaw(421000);
         f.core->files->SavList();
         QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Npl"))), PlaylistFormat::formatList(paths));
-        QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Npi"))), QByteArray(" 2 \r\n 215.5467 \r\n 42.1 \r\n"));
+        QCOMPARE(
+            readBytes(f.list(QStringLiteral("Rock.Npi"))), QByteArray(" 2 \r\n 215.5467 \r\n 42.1 \r\n"));
 
         // A second program over the same home loads what was saved.
         ScriptedDialogs dialogs;
         SettingsStore settings(f.dir.path() + QStringLiteral("/u.ini"));
-        Core other({dialogs, f.clock, f.random, f.player, settings}, f.home);
+        Core other({ dialogs, f.clock, f.random, f.player, settings }, f.home);
         other.state.CurList = f.core->state.CurList;
         other.state.CleanClose = false;
         other.files->LdList();
@@ -338,7 +353,8 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         QCOMPARE(other.state.SongPos.raw(), qint64(421000));
         QCOMPARE(other.state.CleanClose, false);
         QCOMPARE(other.display.Text1(), QStringLiteral("4"));
-        QCOMPARE(settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}), QStringLiteral("False"));
+        QCOMPARE(settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
+            QStringLiteral("False"));
         QVERIFY(f.dialogs.failures().isEmpty());
     }
 }
@@ -347,8 +363,8 @@ void TestPlaylistFiles::savingTwiceLeavesTheFirstSaveInTheBackup()
 {
     Fixture f;
     f.core->state.CurList = f.list(QStringLiteral("Jazz.Npl"));
-    const QStringList first{QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3")};
-    const QStringList second{QStringLiteral("/m/3.mp3")};
+    const QStringList first { QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3") };
+    const QStringList second { QStringLiteral("/m/3.mp3") };
     f.setPaths(first);
     f.core->files->SavList();
     f.setPaths(second);
@@ -357,8 +373,9 @@ void TestPlaylistFiles::savingTwiceLeavesTheFirstSaveInTheBackup()
     QCOMPARE(readBytes(f.list(QStringLiteral("Jazz.Bak"))), PlaylistFormat::formatList(first));
     // The command file stays, overwritten by its own third step.
     QVERIFY(PlaylistFormat::rotationDone(readBytes(f.core->files->commandFilePath())));
-    QCOMPARE(entriesOf(f.home), (QStringList{QStringLiteral("#!~.Bat"), QStringLiteral("Jazz.Bak"),
-                                             QStringLiteral("Jazz.Npi"), QStringLiteral("Jazz.Npl")}));
+    QCOMPARE(entriesOf(f.home),
+        (QStringList { QStringLiteral("#!~.Bat"), QStringLiteral("Jazz.Bak"), QStringLiteral("Jazz.Npi"),
+            QStringLiteral("Jazz.Npl") }));
     QVERIFY(f.dialogs.failures().isEmpty());
 }
 
@@ -366,7 +383,7 @@ void TestPlaylistFiles::firstSaveWithoutListFile()
 {
     Fixture f;
     f.core->state.CurList = f.list(QStringLiteral("a.Npl"));
-    f.setPaths({QStringLiteral("/m/1.mp3")});
+    f.setPaths({ QStringLiteral("/m/1.mp3") });
     f.core->files->SavList();
     QCOMPARE(readBytes(f.list(QStringLiteral("a.Npl"))), QByteArray("/m/1.mp3\r\n"));
     QVERIFY(!exists(f.list(QStringLiteral("a.Bak"))));
@@ -386,7 +403,7 @@ void TestPlaylistFiles::listWithoutNameIsNeverSaved()
     QFETCH(QString, name);
     Fixture f;
     f.core->state.CurList = name.isEmpty() ? QString() : f.list(name);
-    f.setPaths({QStringLiteral("/m/1.mp3")});
+    f.setPaths({ QStringLiteral("/m/1.mp3") });
     f.core->files->SavList();
     f.core->files->SavList2();
     QCOMPARE(entriesOf(f.home), QStringList());
@@ -395,7 +412,7 @@ void TestPlaylistFiles::listWithoutNameIsNeverSaved()
 void TestPlaylistFiles::missingListFileUsesTheBackup()
 {
     Fixture f;
-    const QStringList songs{QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3")};
+    const QStringList songs { QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3") };
     writeBytes(f.list(QStringLiteral("Pop.Bak")), PlaylistFormat::formatList(songs));
     writeBytes(f.list(QStringLiteral("Pop.Npi")), QByteArray(" 1 \r\n 20 \r\n 5 \r\n"));
     f.core->state.CurList = f.list(QStringLiteral("Pop.Npl"));
@@ -432,12 +449,13 @@ void TestPlaylistFiles::missingListAndBackupSendToTheOpenWindow()
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core->model.count(), 0);
-    QCOMPARE(f.openerShown, QList<bool>{false});
+    QCOMPARE(f.openerShown, QList<bool> { false });
     QCOMPARE(f.mainHidden, 1);
     // Nothing was created for the missing list, and the state was not touched.
     QCOMPARE(entriesOf(f.home), QStringList());
     QCOMPARE(f.core->state.CurSong, qint16(4));
-    QCOMPARE(f.settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}), QStringLiteral("False"));
+    QCOMPARE(f.settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
+        QStringLiteral("False"));
 }
 
 void TestPlaylistFiles::missingOrDamagedStateFileIsRecreated_data()
@@ -484,7 +502,7 @@ void TestPlaylistFiles::namesMatchWithoutRegardToCase()
     f.core->state.CurList = f.list(QStringLiteral("Rock.Npl"));
     f.core->files->LdList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
-    QCOMPARE(f.core->model.paths(), QStringList{QStringLiteral("/m/new.mp3")});
+    QCOMPARE(f.core->model.paths(), QStringList { QStringLiteral("/m/new.mp3") });
     QCOMPARE(f.core->state.SongLen.raw(), qint64(10000));
 
     // The save turns the actual list file into the backup, whatever its letter case, and writes
@@ -509,8 +527,8 @@ void TestPlaylistFiles::shellMetacharactersRunNothing()
     Fixture f(folder);
     const QString name = QStringLiteral("it's $(touch c5) `touch c6`; touch \"c7\" %CD% \n touch c8 #.Npl");
     f.core->state.CurList = f.list(name);
-    const QStringList first{QStringLiteral("/m/a.mp3")};
-    const QStringList second{QStringLiteral("/m/b.mp3")};
+    const QStringList first { QStringLiteral("/m/a.mp3") };
+    const QStringList second { QStringLiteral("/m/b.mp3") };
     f.setPaths(first);
     f.core->files->SavList();
     f.setPaths(second);
@@ -530,7 +548,8 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenAsks()
     // A folder in the state file's place cannot be replaced by a file: every attempt fails.
     QVERIFY(QDir().mkpath(f.list(QStringLiteral("Busy.Npi/inside"))));
     f.dialogs.expect(PlaylistFiles::stateBusyMessage(), {}, Dialogs::Buttons::OkCancel, Dialogs::Answer::Ok);
-    f.dialogs.expect(PlaylistFiles::stateBusyMessage(), {}, Dialogs::Buttons::OkCancel, Dialogs::Answer::Cancel);
+    f.dialogs.expect(
+        PlaylistFiles::stateBusyMessage(), {}, Dialogs::Buttons::OkCancel, Dialogs::Answer::Cancel);
     f.core->files->SavList2();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
@@ -547,7 +566,7 @@ void TestPlaylistFiles::listFileThatCannotBeWrittenIsReported()
     // for a reason other than a busy file, is tried again once, and then reported.
     QVERIFY(QDir().mkpath(f.list(QStringLiteral(".Stuck.Npl.new/x"))));
     QVERIFY(QDir().mkpath(f.list(QStringLiteral(".#!~.Bat.new/x"))));
-    f.setPaths({QStringLiteral("/m/new.mp3")});
+    f.setPaths({ QStringLiteral("/m/new.mp3") });
     f.dialogs.expect(PlaylistFiles::backupFailedMessage());
     f.dialogs.expect(QStringLiteral("The playlist could not be saved:\r\n%1\r\nIs a directory").arg(list));
     f.core->files->SavList();

@@ -20,10 +20,14 @@ void TestPlaylistModel::nameFromDirec_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no separator") << "song.mp3" << "song.mp3";
-    QTest::newRow("nested") << "/home/u/My.Music/a.b.mp3" << "a.b.mp3";
-    QTest::newRow("trailing separator") << "/home/u/" << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no separator") << "song.mp3"
+                                  << "song.mp3";
+    QTest::newRow("nested") << "/home/u/My.Music/a.b.mp3"
+                            << "a.b.mp3";
+    QTest::newRow("trailing separator") << "/home/u/"
+                                        << "";
 }
 
 void TestPlaylistModel::nameFromDirec()
@@ -38,12 +42,20 @@ void TestPlaylistModel::doSngNam_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("song");
     QTest::addColumn<QString>("returned");
-    QTest::newRow("plain") << "/music/Song One.mp3" << "Song One" << "/music/Song One.mp3";
-    QTest::newRow("dots in folder and file") << "/home/My.Music/a.b.mp3" << "a.b" << "/home/My.Music/a.b.mp3";
+    QTest::newRow("plain") << "/music/Song One.mp3"
+                           << "Song One"
+                           << "/music/Song One.mp3";
+    QTest::newRow("dots in folder and file") << "/home/My.Music/a.b.mp3"
+                                             << "a.b"
+                                             << "/home/My.Music/a.b.mp3";
     // The shown name is trimmed; the path the player gets is the entry's text after the
     // number, trimmed as a whole.
-    QTest::newRow("leading blanks in the file name") << "/music/   Blue.wav" << "Blue" << "/music/   Blue.wav";
-    QTest::newRow("short name shown whole") << "/m/a.b" << "a.b" << "/m/a.b";
+    QTest::newRow("leading blanks in the file name") << "/music/   Blue.wav"
+                                                     << "Blue"
+                                                     << "/music/   Blue.wav";
+    QTest::newRow("short name shown whole") << "/m/a.b"
+                                            << "a.b"
+                                            << "/m/a.b";
 }
 
 void TestPlaylistModel::doSngNam()
@@ -53,7 +65,7 @@ void TestPlaylistModel::doSngNam()
     QFETCH(QString, returned);
     CoreFixture f;
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
-    f.core.playlist->appendPaths({QStringLiteral("/x/first.mp3"), path});
+    f.core.playlist->appendPaths({ QStringLiteral("/x/first.mp3"), path });
     f.core.state.CurSong = 1;
     QCOMPARE(f.core.playlist->DoSngNam(), returned);
     QCOMPARE(f.core.display.caption(), QStringLiteral("Tarn Audio Player -- Rock --- ") + song);
@@ -79,7 +91,7 @@ void TestPlaylistModel::doSngNamWithoutSongChangesNothing()
     f.core.display.setCaption(QStringLiteral("before"));
     f.core.display.setText2(QStringLiteral("line before"));
     for (int i = 0; i < entries; ++i)
-        f.core.playlist->appendPaths({QStringLiteral("/m/%1.mp3").arg(i)});
+        f.core.playlist->appendPaths({ QStringLiteral("/m/%1.mp3").arg(i) });
     f.core.state.CurSong = qint16(curSong);
     QCOMPARE(f.core.playlist->DoSngNam(), QString());
     QCOMPARE(f.core.display.caption(), QStringLiteral("before"));
@@ -92,7 +104,7 @@ void TestPlaylistModel::numbersFollowTheOrder()
 {
     CoreFixture f;
     Playlist &p = *f.core.playlist;
-    p.appendPaths({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/x.mp3"), QStringLiteral("/m/b.mp3")});
+    p.appendPaths({ QStringLiteral("/m/a.mp3"), QStringLiteral("/m/x.mp3"), QStringLiteral("/m/b.mp3") });
     p.setCurrent(2);
     p.selectAll(true);
     f.core.model.removeAt(1);
@@ -114,7 +126,7 @@ void TestPlaylistModel::capacityRefusesWithOneMessage()
         paths << QStringLiteral("/m/%1.mp3").arg(i);
     QCOMPARE(f.core.playlist->appendPaths(paths), PlaylistModel::MaxEntries - 2);
     f.dialogs.expect(Playlist::fullMessage());
-    QCOMPARE(f.core.playlist->appendPaths({"/a.mp3", "/b.mp3", "/c.mp3", "/d.mp3"}), 2);
+    QCOMPARE(f.core.playlist->appendPaths({ "/a.mp3", "/b.mp3", "/c.mp3", "/d.mp3" }), 2);
     QCOMPARE(f.core.playlist->count(), PlaylistModel::MaxEntries);
     QCOMPARE(f.core.playlist->entryText(PlaylistModel::MaxEntries - 1), QStringLiteral("32767. /b.mp3"));
     QCOMPARE(f.core.playlist->entryText(0), QStringLiteral("1. /m/0.mp3"));

@@ -26,7 +26,10 @@ private:
             out << path(n);
         return out;
     }
-    QString stored(int i) const { return f->settings.ReadSetting(Keys::LastSection, QString::number(i), "<absent>"); }
+    QString stored(int i) const
+    {
+        return f->settings.ReadSetting(Keys::LastSection, QString::number(i), "<absent>");
+    }
     void store(const QStringList &values)
     {
         for (int i = 0; i < values.size(); ++i)
@@ -76,14 +79,30 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("after");
-        QTest::newRow("new list pushes the oldest out") << "A,B,C,D,E" << "F" << "F,A,B,C,D";
-        QTest::newRow("pushed-out entry fills the gap") << "A,B,C,D,E" << "C" << "C,A,B,E,D";
-        QTest::newRow("new list with room") << "A,B,,," << "C" << "C,A,B,,";
-        QTest::newRow("gap stays without a pushed-out entry") << "A,B,C,," << "B" << "B,A,,C,";
-        QTest::newRow("already first keeps the order") << "A,B,C,," << "A" << "A,B,C,,";
-        QTest::newRow("already first in a full list") << "A,B,C,D,E" << "A" << "A,B,C,D,E";
-        QTest::newRow("letter case counts") << "a,B,,," << "A" << "A,a,B,,";
-        QTest::newRow("no list name is ignored") << "A,B,,," << "" << "A,B,,,";
+        QTest::newRow("new list pushes the oldest out") << "A,B,C,D,E"
+                                                        << "F"
+                                                        << "F,A,B,C,D";
+        QTest::newRow("pushed-out entry fills the gap") << "A,B,C,D,E"
+                                                        << "C"
+                                                        << "C,A,B,E,D";
+        QTest::newRow("new list with room") << "A,B,,,"
+                                            << "C"
+                                            << "C,A,B,,";
+        QTest::newRow("gap stays without a pushed-out entry") << "A,B,C,,"
+                                                              << "B"
+                                                              << "B,A,,C,";
+        QTest::newRow("already first keeps the order") << "A,B,C,,"
+                                                       << "A"
+                                                       << "A,B,C,,";
+        QTest::newRow("already first in a full list") << "A,B,C,D,E"
+                                                      << "A"
+                                                      << "A,B,C,D,E";
+        QTest::newRow("letter case counts") << "a,B,,,"
+                                            << "A"
+                                            << "A,a,B,,";
+        QTest::newRow("no list name is ignored") << "A,B,,,"
+                                                 << ""
+                                                 << "A,B,,,";
     }
     void moveLastDown()
     {
@@ -103,7 +122,7 @@ private slots:
     {
         RecentLists &r = *f->core.recent;
         r.LdLast5();
-        for (const QString n : {"one", "two", "three", "four", "five", "six"}) {
+        for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
             f->core.state.CurList = path(n);
             r.MoveLastDown();
         }
@@ -111,16 +130,16 @@ private slots:
         QStringList captions;
         for (int i = 0; i < RecentLists::Shown; ++i)
             captions << r.caption(i);
-        QCOMPARE(captions, QStringList({"six", "five", "four", "three", "two"}));
+        QCOMPARE(captions, QStringList({ "six", "five", "four", "three", "two" }));
         QVERIFY(r.separatorVisible());
     }
 
     void storedEntriesAreTrimmedAndWrittenBack()
     {
-        store({"  " + path("Rock") + " \t", "", "   ", path("Jazz"), ""});
+        store({ "  " + path("Rock") + " \t", "", "   ", path("Jazz"), "" });
         RecentLists &r = *f->core.recent;
         r.LdLast5();
-        QCOMPARE(shown(), QStringList({path("Rock"), "", "", path("Jazz"), ""}));
+        QCOMPARE(shown(), QStringList({ path("Rock"), "", "", path("Jazz"), "" }));
         QCOMPARE(storedAll(), shown());
         QCOMPARE(r.caption(0), QString("Rock"));
         QVERIFY(r.itemVisible(0));
@@ -156,10 +175,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("home folder list") << "HOME/Rock.Npl" << "Rock";
-        QTest::newRow("blanks and dots kept") << "HOME/my .list. v2.Npl" << "my .list. v2";
-        QTest::newRow("list elsewhere") << "/media/stick/Pop.Npl" << "Pop";
-        QTest::newRow("too short to cut") << "abc" << "abc";
+        QTest::newRow("home folder list") << "HOME/Rock.Npl"
+                                          << "Rock";
+        QTest::newRow("blanks and dots kept") << "HOME/my .list. v2.Npl"
+                                              << "my .list. v2";
+        QTest::newRow("list elsewhere") << "/media/stick/Pop.Npl"
+                                        << "Pop";
+        QTest::newRow("too short to cut") << "abc"
+                                          << "abc";
     }
     void captions()
     {

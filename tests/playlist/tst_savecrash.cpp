@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
-
 // The real SavList and SavList2, in a driver process killed with SIGKILL at random moments:
 // every time, what is on disk still loads as a complete list and a state file that parses.
 class TestSaveCrash : public QObject
@@ -39,7 +38,7 @@ void TestSaveCrash::killedAtAnyMomentLeavesACompleteList()
 
     for (int kill = 0; kill < 50; ++kill) {
         QProcess driver;
-        driver.start(QStringLiteral(TARN_SAVE_DRIVER), {home.path()});
+        driver.start(QStringLiteral(TARN_SAVE_DRIVER), { home.path() });
         QVERIFY(driver.waitForStarted());
         QVERIFY2(driver.waitForReadyRead(10000), "the driver never finished its first save");
         QTest::qSleep(int(rng.bounded(40)));
@@ -54,11 +53,14 @@ void TestSaveCrash::killedAtAnyMomentLeavesACompleteList()
             ++fromBackup;
         }
         QVERIFY2(songs.has_value(), qPrintable(QStringLiteral("no list after kill %1").arg(kill)));
-        QVERIFY2(*songs == a || *songs == b, qPrintable(QStringLiteral("partial list after kill %1").arg(kill)));
+        QVERIFY2(
+            *songs == a || *songs == b, qPrintable(QStringLiteral("partial list after kill %1").arg(kill)));
         const std::optional<QByteArray> state = read(PlaylistFiles::statePath(list));
         QVERIFY(state.has_value());
         QVERIFY2(PlaylistFormat::parseState(*state).has_value(),
-                 qPrintable(QStringLiteral("damaged state file after kill %1: %2").arg(kill).arg(QString::fromLatin1(*state))));
+            qPrintable(QStringLiteral("damaged state file after kill %1: %2")
+                           .arg(kill)
+                           .arg(QString::fromLatin1(*state))));
     }
     qInfo("%d of 50 kills left the list in the backup only", fromBackup);
 }

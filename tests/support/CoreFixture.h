@@ -12,7 +12,8 @@
 
 // A whole Core over a fresh temporary home: scripted message boxes, a fake clock, the real
 // GStreamer player into the fake sink and a real settings file.
-struct CoreFixture {
+struct CoreFixture
+{
     QTemporaryDir dir;
     // The program makes its home folder at start-up; so does every fixture.
     bool homeMade = QDir().mkpath(dir.path() + QStringLiteral("/home"));
@@ -20,8 +21,8 @@ struct CoreFixture {
     FakeClock clock;
     LcgRandom random;
     GstMediaPlayer player;
-    SettingsStore settings{dir.path() + QStringLiteral("/config/TarnPlayer.ini")};
-    Core core{{dialogs, clock, random, player, settings}, dir.path() + QStringLiteral("/home/")};
+    SettingsStore settings { dir.path() + QStringLiteral("/config/TarnPlayer.ini") };
+    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home/") };
 
     QString home() const { return core.state.HomeDir; }
 };

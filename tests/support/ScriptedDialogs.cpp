@@ -5,11 +5,16 @@
 const char *toString(Dialogs::Buttons b)
 {
     switch (b) {
-    case Dialogs::Buttons::Ok: return "Ok";
-    case Dialogs::Buttons::OkCancel: return "OkCancel";
-    case Dialogs::Buttons::YesNo: return "YesNo";
-    case Dialogs::Buttons::YesNoCancel: return "YesNoCancel";
-    case Dialogs::Buttons::RetryCancel: return "RetryCancel";
+    case Dialogs::Buttons::Ok:
+        return "Ok";
+    case Dialogs::Buttons::OkCancel:
+        return "OkCancel";
+    case Dialogs::Buttons::YesNo:
+        return "YesNo";
+    case Dialogs::Buttons::YesNoCancel:
+        return "YesNoCancel";
+    case Dialogs::Buttons::RetryCancel:
+        return "RetryCancel";
     }
     return "?";
 }
@@ -17,42 +22,51 @@ const char *toString(Dialogs::Buttons b)
 const char *toString(Dialogs::Answer a)
 {
     switch (a) {
-    case Dialogs::Answer::Ok: return "Ok";
-    case Dialogs::Answer::Cancel: return "Cancel";
-    case Dialogs::Answer::Yes: return "Yes";
-    case Dialogs::Answer::No: return "No";
-    case Dialogs::Answer::Retry: return "Retry";
+    case Dialogs::Answer::Ok:
+        return "Ok";
+    case Dialogs::Answer::Cancel:
+        return "Cancel";
+    case Dialogs::Answer::Yes:
+        return "Yes";
+    case Dialogs::Answer::No:
+        return "No";
+    case Dialogs::Answer::Retry:
+        return "Retry";
     }
     return "?";
 }
 
 void ScriptedDialogs::expect(const QString &text, const QString &title, Buttons buttons, Answer answer)
 {
-    m_script.append({text, title, buttons, answer});
+    m_script.append({ text, title, buttons, answer });
 }
 
 void ScriptedDialogs::expectInput(const QString &prompt, std::optional<QString> answer)
 {
-    m_inputs.append({prompt, std::move(answer)});
+    m_inputs.append({ prompt, std::move(answer) });
 }
 
-Dialogs::Answer ScriptedDialogs::message(const QString &text, const QString &title, Buttons buttons, Icon icon)
+Dialogs::Answer ScriptedDialogs::message(
+    const QString &text, const QString &title, Buttons buttons, Icon icon)
 {
-    m_shown.append({text, title, buttons, icon});
+    m_shown.append({ text, title, buttons, icon });
     if (m_script.isEmpty()) {
         m_failures << QStringLiteral("unexpected message \"%1\" (title \"%2\")").arg(text, title);
         // Cancel where there is one, so an unexpected question ends the command that asked.
         switch (buttons) {
-        case Buttons::Ok: return Answer::Ok;
-        case Buttons::YesNo: return Answer::No;
-        default: return Answer::Cancel;
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
         }
     }
     const Expected e = m_script.takeFirst();
     if (e.text != text || e.title != title || e.buttons != buttons)
         m_failures << QStringLiteral("expected \"%1\" / \"%2\" / %3, got \"%4\" / \"%5\" / %6")
                           .arg(e.text, e.title, QLatin1String(toString(e.buttons)), text, title,
-                               QLatin1String(toString(buttons)));
+                              QLatin1String(toString(buttons)));
     return e.answer;
 }
 
@@ -89,9 +103,8 @@ void ScriptedDialogs::clear()
 namespace {
 bool parseButtons(const QString &s, Dialogs::Buttons &b)
 {
-    static const QList<Dialogs::Buttons> all = {Dialogs::Buttons::Ok, Dialogs::Buttons::OkCancel,
-                                                Dialogs::Buttons::YesNo, Dialogs::Buttons::YesNoCancel,
-                                                Dialogs::Buttons::RetryCancel};
+    static const QList<Dialogs::Buttons> all = { Dialogs::Buttons::Ok, Dialogs::Buttons::OkCancel,
+        Dialogs::Buttons::YesNo, Dialogs::Buttons::YesNoCancel, Dialogs::Buttons::RetryCancel };
     for (auto v : all)
         if (s == QLatin1String(toString(v))) {
             b = v;
@@ -101,8 +114,8 @@ bool parseButtons(const QString &s, Dialogs::Buttons &b)
 }
 bool parseAnswer(const QString &s, Dialogs::Answer &a)
 {
-    static const QList<Dialogs::Answer> all = {Dialogs::Answer::Ok, Dialogs::Answer::Cancel, Dialogs::Answer::Yes,
-                                               Dialogs::Answer::No, Dialogs::Answer::Retry};
+    static const QList<Dialogs::Answer> all = { Dialogs::Answer::Ok, Dialogs::Answer::Cancel,
+        Dialogs::Answer::Yes, Dialogs::Answer::No, Dialogs::Answer::Retry };
     for (auto v : all)
         if (s == QLatin1String(toString(v))) {
             a = v;

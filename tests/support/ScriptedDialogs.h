@@ -10,13 +10,15 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    struct Expected {
+    struct Expected
+    {
         QString text;
         QString title;
         Buttons buttons = Buttons::Ok;
         Answer answer = Answer::Ok;
     };
-    struct Shown {
+    struct Shown
+    {
         QString text;
         QString title;
         Buttons buttons;
@@ -24,13 +26,13 @@ public:
     };
 
     void expect(const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok,
-                Answer answer = Answer::Ok);
+        Answer answer = Answer::Ok);
     void expectInput(const QString &prompt, std::optional<QString> answer);
 
     Answer message(const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok,
-                   Icon icon = Icon::None) override;
-    std::optional<QString> input(const QString &prompt, const QString &title = {},
-                                 const QString &defaultText = {}) override;
+        Icon icon = Icon::None) override;
+    std::optional<QString> input(
+        const QString &prompt, const QString &title = {}, const QString &defaultText = {}) override;
 
     // Every message shown so far, in order.
     const QList<Shown> &shown() const { return m_shown; }
