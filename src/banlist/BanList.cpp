@@ -1,6 +1,7 @@
 #include "banlist/BanList.h"
 
 #include "app/Core.h"
+#include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 
@@ -50,71 +51,6 @@ QByteArray format(const QStringList &entries)
 
 namespace {
 
-// Writes all of data to fd; false with errno set on failure.
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        left -= w;
-    }
-    return true;
-}
-
-// Reads the whole file; 0 or errno.
-int readWhole(const QByteArray &path, QByteArray &out)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return e;
-        }
-        if (r == 0)
-            break;
-        out.append(buf, r);
-    }
-    ::close(fd);
-    return 0;
-}
-
-// A temporary file beside the target, renamed over it: a crash leaves the old file or the new
-// one. 0 or errno.
-int writeWhole(const QByteArray &path, const QByteArray &bytes)
-{
-    const QByteArray tmp = path + ".tmp" + QByteArray::number(qint64(::getpid()));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    if (!writeAll(fd, bytes)) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(tmp.constData());
-        return e;
-    }
-    if (::close(fd) != 0 || ::rename(tmp.constData(), path.constData()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.constData());
-        return e;
-    }
-    return 0;
-}
-
 // Appends lines; a last line left without its line end gets one first, so that the new path
 // does not run into it. 0 or errno.
 int appendLines(const QByteArray &path, const QByteArray &lines)
@@ -131,8 +67,7 @@ int appendLines(const QByteArray &path, const QByteArray &lines)
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
             data.prepend("\r\n");
     }
-    if (!writeAll(fd, data)) {
-        const int e = errno;
+    if (const int e = ByteFiles::writeAll(fd, data); e != 0) {
         ::close(fd);
         return e;
     }
@@ -217,13 +152,13 @@ void BanList::LdBan()
     m_fileUnreadable = false;
     const QByteArray file = PathCodec::encodePath(m_core.state.BanFile);
     QByteArray bytes;
-    int err = readWhole(file, bytes);
+    int err = ByteFiles::readAll(file, bytes);
     if (err == ENOENT) {
         // Create it empty, but never over a file that is there and merely unreadable.
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             ::close(fd);
-        err = readWhole(file, bytes);
+        err = ByteFiles::readAll(file, bytes);
     }
     if (err != 0) {
         struct stat st
@@ -268,8 +203,8 @@ void BanList::SavBan()
         // appended to it already).
         return;
     }
-    const int err
-        = writeWhole(PathCodec::encodePath(m_core.state.BanFile), BanFormat::format(m_core.state.BanList));
+    const int err = ByteFiles::writeWhole(
+        PathCodec::encodePath(m_core.state.BanFile), BanFormat::format(m_core.state.BanList));
     if (err != 0)
         reportWriteFailure(err);
     else

@@ -4,6 +4,7 @@
 #include "app/Core.h"
 #include "app/NumberText.h"
 #include "app/SettingsKeys.h"
+#include "platform/ByteFiles.h"
 #include "platform/CommandInterpreter.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
@@ -172,70 +173,6 @@ bool endsWithCI(const QString &s, const char *tail)
     return s.endsWith(QLatin1String(tail), Qt::CaseInsensitive);
 }
 
-// 0 and the whole file, or errno.
-int readAll(const QByteArray &path, QByteArray &out)
-{
-    out.clear();
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
-    out.reserve(qsizetype(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return e;
-        }
-        if (r == 0)
-            break;
-        out.append(buf, r);
-    }
-    ::close(fd);
-    return 0;
-}
-
-int writeWholeBytes(const QByteArray &path, const QByteArray &bytes)
-{
-    // Hidden and with its own ending, so that no list or state file pattern matches it.
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray tmp = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".new";
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return errno;
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            ::unlink(tmp.constData());
-            return e;
-        }
-        p += w;
-        left -= w;
-    }
-    if (::close(fd) != 0 || ::rename(tmp.constData(), path.constData()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.constData());
-        return e;
-    }
-    return 0;
-}
-
 QStringList findFiles(const QString &path)
 {
     QStringList found;
@@ -295,7 +232,7 @@ QString PlaylistFiles::findFile(const QString &path)
 
 int PlaylistFiles::writeWhole(const QString &path, const QByteArray &bytes)
 {
-    return writeWholeBytes(PathCodec::encodePath(path), bytes);
+    return ByteFiles::writeWhole(PathCodec::encodePath(path), bytes);
 }
 
 bool PlaylistFiles::isBusy(int error)
@@ -355,7 +292,7 @@ void PlaylistFiles::LdList()
         m_core.recent->RemoveList(s.CurList);
         m_core.ui.showOpener(false);
         m_core.ui.hideMainWindow();
-    } else if (const int err = readAll(PathCodec::encodePath(file), bytes); err != 0) {
+    } else if (const int err = ByteFiles::readAll(PathCodec::encodePath(file), bytes); err != 0) {
         // The songs are still on disk: say so, and never overwrite them from the empty view.
         m_unreadable = s.CurList;
         m_core.dialogs.message(QStringLiteral("The playlist could not be read:\r\n%1\r\n%2")
@@ -371,7 +308,7 @@ void PlaylistFiles::LdList()
         // Steps 5 and 6: the state file, recreated when missing or damaged.
         std::optional<PlaylistFormat::State> st;
         const QString stateFile = findFile(statePath(s.CurList));
-        if (!stateFile.isEmpty() && readAll(PathCodec::encodePath(stateFile), bytes) == 0)
+        if (!stateFile.isEmpty() && ByteFiles::readAll(PathCodec::encodePath(stateFile), bytes) == 0)
             st = PlaylistFormat::parseState(bytes);
         if (!st) {
             m_core.dialogs.message(QStringLiteral("Npi file not found or corrupt, recreating it"));
@@ -442,7 +379,7 @@ bool PlaylistFiles::makeBackup()
     const QByteArray script = PlaylistFormat::commandFile(
         oldBackups, PathCodec::encodePath(listFile), PathCodec::encodePath(backup), commandBytes);
     int err = 0;
-    const Step written = retrying([&] { return writeWholeBytes(commandBytes, script); }, &err);
+    const Step written = retrying([&] { return ByteFiles::writeWhole(commandBytes, script); }, &err);
     if (written == Step::Cancelled)
         return true; // the user chose to go on without a backup
     if (written == Step::Failed)
@@ -457,7 +394,7 @@ bool PlaylistFiles::makeBackup()
     const timespec pause { 0, PollSleepUs * 1000 };
     QByteArray start;
     for (;;) {
-        if (readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start)) {
+        if (ByteFiles::readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start)) {
             CommandInterpreter::finish(pid, false);
             return true;
         }
@@ -481,7 +418,7 @@ void PlaylistFiles::SavList2()
         return;
     const QByteArray bytes = PlaylistFormat::formatState({ s.CurSong, s.SongLen, s.SongPos });
     int failures = 0;
-    while (writeWholeBytes(m_stateBytes, bytes) != 0) {
+    while (ByteFiles::writeWhole(m_stateBytes, bytes) != 0) {
         if (++failures % 5 != 0)
             continue;
         const auto answer = m_core.dialogs.message(stateBusyMessage(), {}, Dialogs::Buttons::OkCancel);
