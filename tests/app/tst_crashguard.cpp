@@ -1,3 +1,4 @@
+#include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
 #include "app/Core.h"
@@ -28,18 +29,10 @@ QStringList sixPaths()
     return { "/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3", "/m/6.mp3" };
 }
 
-struct Fixture
+struct Fixture : CoreFixture
 {
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    FakeClock clock;
-    LcgRandom random;
-    GstMediaPlayer player;
-    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
-    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home") };
     Fixture()
     {
-        QDir().mkpath(core.state.HomeDir);
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
         core.ban->LdBan();
     }

@@ -1,3 +1,4 @@
+#include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
 #include "app/Core.h"
@@ -32,20 +33,9 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // A Core in a fresh home folder, its ban file named as start-up names it.
-struct Fixture
+struct Fixture : CoreFixture
 {
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    FakeClock clock;
-    LcgRandom random;
-    GstMediaPlayer player;
-    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
-    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home") };
-    Fixture()
-    {
-        QDir().mkpath(core.state.HomeDir);
-        core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
-    }
+    Fixture() { core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini"); }
     BanList &ban() { return *core.ban; }
     QString file() const { return core.state.BanFile; }
     void load(const QByteArray &bytes)

@@ -1,3 +1,4 @@
+#include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
 #include "app/Core.h"
@@ -33,20 +34,12 @@ void touch(const QString &path)
 }
 
 // A Core in a fresh home folder, with a music folder of real files for the browser.
-struct Fixture
+struct Fixture : CoreFixture
 {
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    FakeClock clock;
-    LcgRandom random;
-    GstMediaPlayer player;
-    SettingsStore settings { dir.path() + QStringLiteral("/t.ini") };
-    Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home") };
     QString music = dir.path() + QStringLiteral("/music");
 
     Fixture()
     {
-        QDir().mkpath(core.state.HomeDir);
         QDir().mkpath(music + QStringLiteral("/Sub"));
         QDir().mkpath(music + QStringLiteral("/dir.mp3"));
         for (const char *name :
