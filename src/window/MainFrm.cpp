@@ -234,6 +234,11 @@ void MainFrm::connectCore()
     m_core.ui.scrollPlaylistTo
         = [this](int row) { List1->scrollTo(m_core.model.index(row), QAbstractItemView::PositionAtTop); };
     m_core.ui.closeWindows = [this] {
+        // The program's own windows in their fixed order, then anything else still showing.
+        const QList<QWidget *> ordered = { m_banFrm.data(), m_opener.data(), m_saver.data() };
+        for (QWidget *w : ordered)
+            if (w)
+                w->close();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != this && w->isWindow() && w->isVisible())
                 w->close();
