@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include "playlist/PlaylistFiles.h"
@@ -10,19 +11,6 @@
 // The real program (its test build, which answers message boxes from a script file) is started,
 // killed with SIGKILL while it plays, and started again.
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // One run's own XDG folders, a list of six songs with entry 5 current.
 struct Home

@@ -1,4 +1,5 @@
 #include "support/CoreFixture.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include "app/Core.h"
@@ -18,19 +19,6 @@
 namespace {
 using A = Dialogs::Answer;
 using B = Dialogs::Buttons;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A Core in a fresh home folder, its ban file named as start-up names it.
 struct Fixture : CoreFixture

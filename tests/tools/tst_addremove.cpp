@@ -1,4 +1,5 @@
 #include "support/CoreFixture.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include "app/Core.h"
@@ -20,12 +21,6 @@
 namespace {
 using A = Dialogs::Answer;
 using B = Dialogs::Buttons;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void touch(const QString &path)
 {
