@@ -33,21 +33,45 @@ public:
     double toDouble() const { return double(m_raw) / double(Scale); }
     constexpr bool isZero() const { return m_raw == 0; }
 
+    // Longest text writeTo produces: a sign, 19 digits, the point and four decimals.
+    static constexpr int MaxText = 25;
+
     // The value with at most four decimals, trailing zeros and a trailing separator dropped,
     // no blanks; zero is "0".
     QString toText(QChar decimalSeparator = QLatin1Char('.')) const
     {
+        char buf[MaxText];
+        const int n = writeTo(buf);
+        QString s = QString::fromLatin1(buf, n);
+        if (decimalSeparator != QLatin1Char('.'))
+            s.replace(QLatin1Char('.'), decimalSeparator);
+        return s;
+    }
+
+    // The same text with a point, into buf (at least MaxText long); returns its length. Written
+    // by hand because the playback tick formats two of these many times a second.
+    int writeTo(char *buf) const
+    {
         const bool negative = m_raw < 0;
         const quint64 a = negative ? quint64(-(m_raw + 1)) + 1 : quint64(m_raw);
-        QString s = QString::number(a / Scale);
-        quint64 frac = a % Scale;
+        char digits[20];
+        int nd = 0;
+        for (quint64 whole = a / quint64(Scale); nd == 0 || whole != 0; whole /= 10)
+            digits[nd++] = char('0' + whole % 10);
+        int n = 0;
+        if (negative)
+            buf[n++] = '-';
+        while (nd > 0)
+            buf[n++] = digits[--nd];
+        quint64 frac = a % quint64(Scale);
         if (frac != 0) {
-            QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-            while (f.endsWith(QLatin1Char('0')))
-                f.chop(1);
-            s += decimalSeparator + f;
+            buf[n++] = '.';
+            for (quint64 unit = quint64(Scale) / 10; frac != 0; unit /= 10) {
+                buf[n++] = char('0' + frac / unit);
+                frac %= unit;
+            }
         }
-        return negative ? QLatin1Char('-') + s : s;
+        return n;
     }
 
     friend constexpr bool operator==(Fixed4 a, Fixed4 b) { return a.m_raw == b.m_raw; }

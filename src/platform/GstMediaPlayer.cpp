@@ -85,6 +85,8 @@ struct GstMediaPlayer::Private
 {
     GstMediaPlayer *q = nullptr;
     GstElement *playbin = nullptr;
+    // Asked for the position directly: through playbin the query walks three bins on every tick.
+    GstElement *audioSink = nullptr;
     QString fileName;
     // Bumped whenever a file is unloaded; bus messages carry the value they were posted under.
     std::atomic<quint64> generation { 0 };
@@ -263,7 +265,8 @@ GstMediaPlayer::GstMediaPlayer(QObject *parent)
     g_object_set(d->playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
     if (GstElement *sink = makeAudioSink()) {
         g_object_set(d->playbin, "audio-sink", sink, nullptr);
-        gst_object_unref(sink);
+        d->audioSink = sink; // keeps the reference makeAudioSink gave
+
     }
     g_signal_connect(d->playbin, "element-setup", G_CALLBACK(&Private::onElementSetup), nullptr);
     GstBus *bus = gst_element_get_bus(d->playbin);
@@ -280,6 +283,8 @@ GstMediaPlayer::~GstMediaPlayer()
     GstBus *bus = gst_element_get_bus(d->playbin);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
+    if (d->audioSink)
+        gst_object_unref(d->audioSink);
     gst_object_unref(d->playbin);
 }
 
@@ -345,7 +350,8 @@ double GstMediaPlayer::CurrentPosition() const
     if (!d->open)
         return 0;
     gint64 ns = 0;
-    if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
+    if ((d->audioSink && gst_element_query_position(d->audioSink, GST_FORMAT_TIME, &ns) && ns >= 0)
+        || (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0))
         d->lastPosition = double(ns) / GST_SECOND;
     return d->lastPosition;
 }

@@ -60,12 +60,6 @@ std::optional<double> stateNumber(QByteArrayView line)
     return NumberText::leadingNumber(text);
 }
 
-QByteArray numberText(const QString &digits)
-{
-    // One blank before a number, or its minus sign in the blank's place; one blank after.
-    const QByteArray t = digits.toLatin1();
-    return (t.startsWith('-') ? t : ' ' + t) + ' ';
-}
 } // namespace
 
 QStringList parseList(const QByteArray &bytes)
@@ -116,15 +110,21 @@ std::optional<State> parseState(const QByteArray &bytes)
 
 QByteArray formatState(const State &state)
 {
-    QByteArray out;
-    out.reserve(48);
-    out += numberText(QString::number(state.CurSong));
-    out += "\r\n";
-    out += numberText(state.SongLen.toText());
-    out += "\r\n";
-    out += numberText(state.SongPos.toText());
-    out += "\r\n";
-    return out;
+    // One blank before each number, or its minus sign in the blank's place; one blank after.
+    char buf[3 * (Fixed4::MaxText + 4)];
+    int n = 0;
+    const auto put = [&](Fixed4 value) {
+        if (value.raw() >= 0)
+            buf[n++] = ' ';
+        n += value.writeTo(buf + n);
+        buf[n++] = ' ';
+        buf[n++] = '\r';
+        buf[n++] = '\n';
+    };
+    put(Fixed4::fromRaw(qint64(state.CurSong) * Fixed4::Scale));
+    put(state.SongLen);
+    put(state.SongPos);
+    return QByteArray(buf, n);
 }
 
 QByteArray recreatedState()
@@ -418,7 +418,7 @@ void PlaylistFiles::SavList2()
         return;
     const QByteArray bytes = PlaylistFormat::formatState({ s.CurSong, s.SongLen, s.SongPos });
     int failures = 0;
-    while (ByteFiles::writeWhole(m_stateBytes, bytes) != 0) {
+    while (m_stateFile.write(m_stateBytes, bytes) != 0) {
         if (++failures % 5 != 0)
             continue;
         const auto answer = m_core.dialogs.message(stateBusyMessage(), {}, Dialogs::Buttons::OkCancel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Fixed4.h"
+#include "platform/RewrittenFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,7 @@ private:
     QString m_stateFor;
     QByteArray m_stateBytes; // the state file path, encoded
     bool m_stateNamesList = false;
+    RewrittenFile m_stateFile;
     // A list file that exists but could not be read: never overwritten from an empty view.
     QString m_unreadable;
 };

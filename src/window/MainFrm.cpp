@@ -14,6 +14,7 @@
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
 #include "window/Icons.h"
+#include "window/NumberField.h"
 #include "window/Twips.h"
 
 #include <QApplication>
@@ -44,6 +45,14 @@ QLineEdit *readOnlyBox(QWidget *parent, const QRect &geometry, const QString &te
 {
     auto *box = new QLineEdit(text, parent);
     box->setReadOnly(true);
+    box->setGeometry(geometry);
+    return box;
+}
+
+NumberField *numberBox(QWidget *parent, const QRect &geometry)
+{
+    auto *box = new NumberField(parent);
+    box->setText(QStringLiteral("0"));
     box->setGeometry(geometry);
     return box;
 }
@@ -205,13 +214,13 @@ void MainFrm::buildControls()
     Text2->setFont(timesNewRoman(17.25));
     auto *label3 = new QLabel(QStringLiteral("Current Position :"), Frame2);
     label3->move(Twips::toPx(120), Twips::toPx(720));
-    Text4 = readOnlyBox(Frame2, Twips::rect(1440, 720, 975, 285), QStringLiteral("0"));
+    Text4 = numberBox(Frame2, Twips::rect(1440, 720, 975, 285));
     auto *label2 = new QLabel(QStringLiteral("Song Duration :"), Frame2);
     label2->move(Twips::toPx(2520), Twips::toPx(720));
-    Text3 = readOnlyBox(Frame2, Twips::rect(3840, 720, 975, 285), QStringLiteral("0"));
+    Text3 = numberBox(Frame2, Twips::rect(3840, 720, 975, 285));
     auto *label1 = new QLabel(QStringLiteral("List Count :"), Frame2);
     label1->move(Twips::toPx(4920), Twips::toPx(720));
-    Text1 = readOnlyBox(Frame2, Twips::rect(6240, 720, 975, 285), QStringLiteral("0"));
+    Text1 = numberBox(Frame2, Twips::rect(6240, 720, 975, 285));
 
     Text6 = readOnlyBox(central, Twips::rect(0, 0, 12615, 375), QString());
     Text6->setVisible(false);
@@ -221,10 +230,10 @@ void MainFrm::connectCore()
 {
     DisplayState &d = m_core.display;
     connect(&d, &DisplayState::captionChanged, this, &QWidget::setWindowTitle);
-    connect(&d, &DisplayState::text1Changed, Text1, &QLineEdit::setText);
+    connect(&d, &DisplayState::text1Changed, Text1, &NumberField::setText);
     connect(&d, &DisplayState::text2Changed, Text2, &QLineEdit::setText);
-    connect(&d, &DisplayState::text3Changed, Text3, &QLineEdit::setText);
-    connect(&d, &DisplayState::text4Changed, Text4, &QLineEdit::setText);
+    connect(&d, &DisplayState::text3Changed, Text3, &NumberField::setText);
+    connect(&d, &DisplayState::text4Changed, Text4, &NumberField::setText);
     connect(&d, &DisplayState::checksChanged, this, &MainFrm::syncChecks);
     connect(m_core.transport.get(), &Transport::buttonChanged, this, [this](int i, bool pressed) {
         const QSignalBlocker block(POpts[i]);

@@ -9,6 +9,7 @@
 class BanFrm;
 class Core;
 class Opener;
+class NumberField;
 class Saver;
 class QAction;
 class QComboBox;
@@ -53,10 +54,10 @@ public:
     QListView *List1 = nullptr; // the playlist view
     QFrame *Frame1 = nullptr;
     QFrame *Frame2 = nullptr;
-    QLineEdit *Text1 = nullptr; // list count
+    NumberField *Text1 = nullptr; // list count
     QLineEdit *Text2 = nullptr; // song information line
-    QLineEdit *Text3 = nullptr; // song duration
-    QLineEdit *Text4 = nullptr; // current position
+    NumberField *Text3 = nullptr; // song duration
+    NumberField *Text4 = nullptr; // current position
     QLineEdit *Text6 = nullptr; // media search status line
 
     // Menus and their items; an index that has no item is null.

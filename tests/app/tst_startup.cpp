@@ -3,6 +3,7 @@
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
 #include "window/MainFrm.h"
+#include "window/NumberField.h"
 #include "window/Splash.h"
 
 #include <QLabel>

@@ -1,0 +1,116 @@
+#include "window/NumberField.h"
+
+#include <QEvent>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+// The gap a line edit leaves between its contents' edge and its text.
+constexpr int HorizontalMargin = 2;
+constexpr int VerticalMargin = 1;
+} // namespace
+
+NumberField::NumberField(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void NumberField::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+void NumberField::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+        m_raw = QRawFont();
+        m_panel = QPixmap();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+        m_panel = QPixmap();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void NumberField::resizeEvent(QResizeEvent *)
+{
+    m_panel = QPixmap();
+}
+
+void NumberField::preparePanel()
+{
+    const qreal dpr = devicePixelRatioF();
+    if (!m_panel.isNull() && m_panel.devicePixelRatio() == dpr)
+        return;
+    QStyleOptionFrame panel;
+    panel.initFrom(this);
+    panel.rect = rect();
+    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+
+    m_panel = QPixmap(size() * dpr);
+    m_panel.setDevicePixelRatio(dpr);
+    // The corners of a rounded panel show what is behind the box.
+    const QWidget *behind = parentWidget() ? parentWidget() : this;
+    m_panel.fill(behind->palette().color(behind->backgroundRole()));
+    QPainter pp(&m_panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &pp, this);
+
+    m_contents = style()
+                     ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                     .adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin);
+    const QFontMetrics fm = fontMetrics();
+    m_baseline = m_contents.top() + (m_contents.height() - fm.height() + 1) / 2 + fm.ascent();
+}
+
+void NumberField::paintEvent(QPaintEvent *)
+{
+    preparePanel();
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_panel);
+    drawText(p);
+}
+
+void NumberField::drawText(QPainter &p)
+{
+    if (m_text.isEmpty())
+        return;
+    p.setPen(palette().color(QPalette::Text));
+    p.setClipRect(m_contents);
+
+    if (!m_raw.isValid())
+        m_raw = QRawFont::fromFont(font());
+    const QList<quint32> glyphs = m_raw.isValid() ? m_raw.glyphIndexesForString(m_text) : QList<quint32>();
+    if (glyphs.isEmpty() || glyphs.contains(0u)) {
+        // A character the face lacks: the ordinary text path finds a fallback face.
+        p.drawText(QPoint(m_contents.left(), m_baseline), m_text);
+        return;
+    }
+    const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    qreal x = m_contents.left();
+    for (const QPointF &a : advances) {
+        positions << QPointF(x, m_baseline);
+        x += a.x();
+    }
+    QGlyphRun run;
+    run.setRawFont(m_raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p.drawGlyphRun(QPointF(), run);
+}
