@@ -85,8 +85,12 @@ struct GstMediaPlayer::Private
 {
     GstMediaPlayer *q = nullptr;
     GstElement *playbin = nullptr;
-    // Asked for the position directly: through playbin the query walks three bins on every tick.
     GstElement *audioSink = nullptr;
+    // The element inside audioSink that keeps the time, found once it exists, and one position
+    // query kept for it: through playbin, the query on every tick walked three bins and built a
+    // new query object each time.
+    GstElement *clockSink = nullptr;
+    GstQuery *positionQuery = nullptr;
     QString fileName;
     // Bumped whenever a file is unloaded; bus messages carry the value they were posted under.
     std::atomic<quint64> generation { 0 };
@@ -106,6 +110,8 @@ struct GstMediaPlayer::Private
     void unload(GstState to = GST_STATE_READY);
     bool queryDuration() const;
     void estimateDuration();
+    bool queryPosition(gint64 *ns);
+    void dropClockSink();
     void handleEos(quint64 gen);
     void handleError(quint64 gen);
     void handleDurationChanged(quint64 gen);
@@ -158,6 +164,9 @@ void GstMediaPlayer::Private::unload(GstState to)
     // READY stops the streaming threads, so nothing of the old file is posted after the bump.
     // After a failure only NULL resets playbin; from READY the next file fails as well.
     gst_element_set_state(playbin, to);
+    // In NULL an automatic sink lets its device go and makes a new one at the next start.
+    if (to == GST_STATE_NULL)
+        dropClockSink();
     generation.fetch_add(1);
     open = false;
     playing = false;
@@ -165,6 +174,60 @@ void GstMediaPlayer::Private::unload(GstState to)
     atEnd = false;
     duration = 0;
     lastPosition = 0;
+}
+
+void GstMediaPlayer::Private::dropClockSink()
+{
+    if (clockSink)
+        gst_object_unref(clockSink);
+    clockSink = nullptr;
+}
+
+bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
+{
+    if (!clockSink && audioSink) {
+        if (!GST_IS_BIN(audioSink)) {
+            clockSink = GST_ELEMENT(gst_object_ref(audioSink));
+        } else {
+            // The first sink element inside the sink bin (an automatic sink's device, or the
+            // fake sink's own sink).
+            GstIterator *it = gst_bin_iterate_recurse(GST_BIN(audioSink));
+            GValue item = G_VALUE_INIT;
+            bool done = false;
+            while (!done) {
+                switch (gst_iterator_next(it, &item)) {
+                case GST_ITERATOR_OK: {
+                    auto *e = GST_ELEMENT(g_value_get_object(&item));
+                    if (!GST_IS_BIN(e) && GST_OBJECT_FLAG_IS_SET(e, GST_ELEMENT_FLAG_SINK)) {
+                        clockSink = GST_ELEMENT(gst_object_ref(e));
+                        done = true;
+                    }
+                    g_value_reset(&item);
+                    break;
+                }
+                case GST_ITERATOR_RESYNC:
+                    gst_iterator_resync(it);
+                    break;
+                default:
+                    done = true;
+                    break;
+                }
+            }
+            g_value_unset(&item);
+            gst_iterator_free(it);
+        }
+    }
+    if (clockSink) {
+        if (!positionQuery)
+            positionQuery = gst_query_new_position(GST_FORMAT_TIME);
+        if (gst_element_query(clockSink, positionQuery)) {
+            GstFormat format = GST_FORMAT_UNDEFINED;
+            gst_query_parse_position(positionQuery, &format, ns);
+            if (format == GST_FORMAT_TIME && *ns >= 0)
+                return true;
+        }
+    }
+    return gst_element_query_position(playbin, GST_FORMAT_TIME, ns) && *ns >= 0;
 }
 
 bool GstMediaPlayer::Private::queryDuration() const
@@ -283,6 +346,9 @@ GstMediaPlayer::~GstMediaPlayer()
     GstBus *bus = gst_element_get_bus(d->playbin);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
+    d->dropClockSink();
+    if (d->positionQuery)
+        gst_query_unref(d->positionQuery);
     if (d->audioSink)
         gst_object_unref(d->audioSink);
     gst_object_unref(d->playbin);
@@ -350,8 +416,7 @@ double GstMediaPlayer::CurrentPosition() const
     if (!d->open)
         return 0;
     gint64 ns = 0;
-    if ((d->audioSink && gst_element_query_position(d->audioSink, GST_FORMAT_TIME, &ns) && ns >= 0)
-        || (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0))
+    if (d->queryPosition(&ns))
         d->lastPosition = double(ns) / GST_SECOND;
     return d->lastPosition;
 }

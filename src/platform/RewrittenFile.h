@@ -13,9 +13,11 @@
 // would create, rename and free an inode on every write, which costs ext4 a flush of the data
 // each time.
 //
-// The file at the path is looked up on every write: if it was replaced, removed or turned into
-// anything but a regular file, the open descriptor is dropped and the file is written anew
-// through ByteFiles::writeWhole.
+// If the file is replaced, removed, renamed or changed in its attributes, the open descriptor is
+// dropped and the file at the path is opened again, or written anew through
+// ByteFiles::writeWhole when it is missing or not a regular file. An inotify watch tells of such
+// a change with one cheap read per write, where looking the path up every time cost more than
+// the write itself; without inotify the path is looked up on every write.
 class RewrittenFile
 {
 public:
@@ -30,10 +32,16 @@ public:
     void close();
 
 private:
-    int writeInPlace(const QByteArray &bytes, off_t oldSize);
+    int writeInPlace(const QByteArray &bytes);
+    bool stillTheFile(const QByteArray &path);
+    int open(const QByteArray &path);
+    void watch(const QByteArray &path);
 
     int m_fd = -1;
+    int m_notify = -1; // the inotify descriptor, made at the first open
+    int m_watch = -1;
     QByteArray m_path;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
+    off_t m_size = 0; // as the last write left it
 };

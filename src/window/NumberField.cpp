@@ -1,6 +1,7 @@
 #include "window/NumberField.h"
 
 #include <QEvent>
+#include <QTimerEvent>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
@@ -24,6 +25,22 @@ void NumberField::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    if (m_repaintLater.isActive())
+        return; // the repaint already due shows this text
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : RepaintIntervalMs;
+    if (since >= RepaintIntervalMs)
+        update();
+    else
+        m_repaintLater.start(int(RepaintIntervalMs - since), this);
+}
+
+void NumberField::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_repaintLater.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    m_repaintLater.stop();
     update();
 }
 
@@ -32,6 +49,7 @@ void NumberField::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::FontChange:
         m_raw = QRawFont();
+        m_ascii = {};
         m_panel = QPixmap();
         break;
     case QEvent::PaletteChange:
@@ -79,6 +97,7 @@ void NumberField::preparePanel()
 
 void NumberField::paintEvent(QPaintEvent *)
 {
+    m_sincePaint.start();
     preparePanel();
     QPainter p(this);
     p.drawPixmap(0, 0, m_panel);
@@ -94,19 +113,35 @@ void NumberField::drawText(QPainter &p)
 
     if (!m_raw.isValid())
         m_raw = QRawFont::fromFont(font());
-    const QList<quint32> glyphs = m_raw.isValid() ? m_raw.glyphIndexesForString(m_text) : QList<quint32>();
-    if (glyphs.isEmpty() || glyphs.contains(0u)) {
-        // A character the face lacks: the ordinary text path finds a fallback face.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(m_text.size());
+    positions.reserve(m_text.size());
+    qreal x = m_contents.left();
+    for (const QChar c : m_text) {
+        const ushort u = c.unicode();
+        if (u >= m_ascii.size() || !m_raw.isValid()) {
+            glyphs.clear();
+            break;
+        }
+        Glyph &g = m_ascii[u];
+        if (g.index == 0) {
+            const QList<quint32> found = m_raw.glyphIndexesForString(QString(c));
+            if (found.size() != 1 || found.front() == 0) {
+                glyphs.clear();
+                break;
+            }
+            g.index = found.front();
+            g.advance = m_raw.advancesForGlyphIndexes(found).value(0).x();
+        }
+        glyphs << g.index;
+        positions << QPointF(x, m_baseline);
+        x += g.advance;
+    }
+    if (glyphs.isEmpty()) {
+        // Beyond ASCII, or a character the face lacks: the ordinary text path finds a fallback.
         p.drawText(QPoint(m_contents.left(), m_baseline), m_text);
         return;
-    }
-    const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    qreal x = m_contents.left();
-    for (const QPointF &a : advances) {
-        positions << QPointF(x, m_baseline);
-        x += a.x();
     }
     QGlyphRun run;
     run.setRawFont(m_raw);

@@ -1,19 +1,29 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QRawFont>
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 // A read-only box for a short number that changes many times a second (the position, the
-// duration and the list count). It looks like a read-only line edit, but keeps its sunken panel
-// as a picture and draws the digits from the font's glyphs without laying the text out again,
-// and it paints all of its area, so that a new value repaints nothing behind it. A line edit
-// spent several hundred microseconds on every change of the position.
+// duration and the list count). It looks like a read-only line edit, but is far cheaper to
+// keep current: a line edit laid its text out anew and repainted the frame behind it on every
+// change of the position, which cost more than playing the song.
+// - text() is always the last value set; the box shows it at most RepaintIntervalMs later.
+//   The position changes on every playback tick, faster than anyone reads four decimals.
+// - The sunken panel is kept as a picture, the glyphs and advances of plain ASCII characters
+//   are looked up once per font, and the box paints all of its area, so nothing behind it is
+//   repainted.
 class NumberField : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int RepaintIntervalMs = 50;
+
     explicit NumberField(QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
@@ -25,16 +35,27 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    struct Glyph
+    {
+        quint32 index = 0; // 0: not looked up yet, or the face lacks it
+        qreal advance = 0;
+    };
+
     void preparePanel();
     void drawText(QPainter &p);
 
     QString m_text;
+    QElapsedTimer m_sincePaint;
+    QBasicTimer m_repaintLater;
     // The empty box, and where its text goes; made again after a change of size, font, palette
     // or style.
     QPixmap m_panel;
     QRect m_contents;
     int m_baseline = 0;
-    QRawFont m_raw; // made again after a change of font
+    // Made again after a change of font.
+    QRawFont m_raw;
+    std::array<Glyph, 128> m_ascii {};
 };

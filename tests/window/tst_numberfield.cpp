@@ -1,0 +1,110 @@
+#include "support/TestMain.h"
+#include "window/NumberField.h"
+
+#include <QImage>
+
+// The position, duration and count boxes: always the last value, shown without repainting on
+// every playback tick, and drawn for any text.
+class TestNumberField : public QObject
+{
+    Q_OBJECT
+private slots:
+    void showsTheLastValueWithoutRepaintingEveryChange();
+    void drawsAnyText_data();
+    void drawsAnyText();
+};
+
+namespace {
+// Records the text each paint of the box showed.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(NumberField *field)
+        : m_field(field)
+    {
+        field->installEventFilter(this);
+    }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_field && e->type() == QEvent::Paint)
+            painted << m_field->text();
+        return false;
+    }
+
+private:
+    NumberField *m_field;
+};
+
+// Pixels that differ from the box's own background, inside its frame.
+int inkPixels(NumberField &field)
+{
+    const QImage image = field.grab().toImage();
+    const QRgb background = image.pixel(image.width() / 2, 3);
+    int ink = 0;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            ink += image.pixel(x, y) != background;
+    return ink;
+}
+} // namespace
+
+void TestNumberField::showsTheLastValueWithoutRepaintingEveryChange()
+{
+    QWidget window;
+    auto *field = new NumberField(&window);
+    field->setGeometry(10, 10, 65, 19);
+    field->setText(QStringLiteral("0"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(NumberField::RepaintIntervalMs * 2); // the first paint is over
+    PaintLog log(field);
+
+    // A burst of positions, as ticks much faster than the repaint interval bring them.
+    for (int i = 1; i <= 30; ++i) {
+        field->setText(QString::number(i * 0.0161, 'f', 4));
+        QCOMPARE(field->text(), QString::number(i * 0.0161, 'f', 4)); // the value is there at once
+        QCoreApplication::processEvents();
+    }
+    const QString last = field->text();
+    QVERIFY2(log.painted.size() <= 2, qPrintable(log.painted.join(QLatin1Char(' '))));
+    // The last value reaches the screen soon after, and then nothing more is painted.
+    QTRY_COMPARE_WITH_TIMEOUT(log.painted.value(log.painted.size() - 1), last, 1000);
+    const qsizetype paints = log.painted.size();
+    QTest::qWait(NumberField::RepaintIntervalMs * 3);
+    QCOMPARE(log.painted.size(), paints);
+
+    // The same text again is no change at all.
+    field->setText(last);
+    QTest::qWait(NumberField::RepaintIntervalMs * 2);
+    QCOMPARE(log.painted.size(), paints);
+}
+
+void TestNumberField::drawsAnyText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("digits and a point") << QStringLiteral("215.3457");
+    QTest::newRow("comma as the separator") << QStringLiteral("12,5");
+    // Beyond the glyphs looked up once: an Arabic decimal separator and Arabic-Indic digits.
+    QTest::newRow("other scripts") << QStringLiteral("\u0661\u0662\u066b\u0665");
+}
+
+void TestNumberField::drawsAnyText()
+{
+    QFETCH(QString, text);
+    NumberField field;
+    field.resize(120, 19);
+    const int empty = inkPixels(field);
+    field.setText(text);
+    QVERIFY2(inkPixels(field) > empty + 10, "the text left no mark in the box");
+    // A longer text leaves more ink than a shorter one: every character is drawn.
+    field.setText(text + text);
+    const int twice = inkPixels(field);
+    field.setText(text);
+    QVERIFY(twice > inkPixels(field));
+}
+
+TARN_TEST_MAIN(TestNumberField)
+#include "tst_numberfield.moc"
