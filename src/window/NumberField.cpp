@@ -25,13 +25,16 @@ void NumberField::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    if (m_repaintLater.isActive())
-        return; // the repaint already due shows this text
     const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : RepaintIntervalMs;
-    if (since >= RepaintIntervalMs)
-        update();
-    else
-        m_repaintLater.start(int(RepaintIntervalMs - since), this);
+    if (since >= RepaintIntervalMs) {
+        // Painted at once: a queued update would cost the event loop another round.
+        m_repaintLater.stop();
+        repaint();
+    } else if (!m_repaintLater.isActive()) {
+        // Shows this text if no later change comes in time to paint it; a steady stream of
+        // changes paints through the branch above and never lets this fire.
+        m_repaintLater.start(RepaintIntervalMs, this);
+    }
 }
 
 void NumberField::timerEvent(QTimerEvent *event)
