@@ -92,11 +92,21 @@ void Transport::DoSngInf()
     AppState &s = m_core.state;
     s.SongPos = Fixed4::fromDouble(m_core.player.CurrentPosition());
     s.SongLen = Fixed4::fromDouble(m_core.player.Duration());
-    const QString point = QLocale().decimalPoint();
-    const QChar sep = point.isEmpty() ? QLatin1Char('.') : point.front();
+    const QChar sep = decimalSeparator();
     m_core.display.setText3(s.SongLen.toText(sep));
     m_core.display.setText4(s.SongPos.toText(sep));
     m_core.advance->restartTick();
+}
+
+QChar Transport::decimalSeparator()
+{
+    const QLocale current;
+    if (current != m_locale) {
+        m_locale = current;
+        const QString point = current.decimalPoint();
+        m_separator = point.isEmpty() ? QLatin1Char('.') : point.front();
+    }
+    return m_separator;
 }
 
 void Transport::List1_DblClick()

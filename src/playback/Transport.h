@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <array>
 
@@ -46,6 +47,11 @@ private:
     void setPressed(int index, bool value);
     void onEndOfStream();
 
+    QChar decimalSeparator();
+
     Core &m_core;
     std::array<bool, ButtonCount> m_pressed {};
+    // The separator of the locale last seen: looked up again only when the locale changes.
+    QLocale m_locale { QLocale::c() };
+    QChar m_separator { QLatin1Char('.') };
 };
