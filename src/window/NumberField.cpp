@@ -31,9 +31,10 @@ void NumberField::setText(const QString &text)
         m_repaintLater.stop();
         repaint();
     } else if (!m_repaintLater.isActive()) {
-        // Shows this text if no later change comes in time to paint it; a steady stream of
-        // changes paints through the branch above and never lets this fire.
-        m_repaintLater.start(RepaintIntervalMs, this);
+        // Shows this text if no later change comes to paint it: a steady stream of changes
+        // paints through the branch above and never lets this fire, as the timer waits half an
+        // interval longer than the next change needs to come.
+        m_repaintLater.start(int(RepaintIntervalMs - since + RepaintIntervalMs / 2), this);
     }
 }
 
@@ -44,7 +45,7 @@ void NumberField::timerEvent(QTimerEvent *event)
         return;
     }
     m_repaintLater.stop();
-    update();
+    repaint();
 }
 
 void NumberField::changeEvent(QEvent *event)

@@ -13,8 +13,8 @@
 // duration and the list count). It looks like a read-only line edit, but is far cheaper to
 // keep current: a line edit laid its text out anew and repainted the frame behind it on every
 // change of the position, which cost more than playing the song.
-// - text() is always the last value set; the box shows it at most RepaintIntervalMs later, and
-//   repaints at most once in that time. The position changes on every playback tick, faster
+// - text() is always the last value set; the box repaints at most once in RepaintIntervalMs,
+//   and shows the last value at most one and a half times that later. The position changes on every playback tick, faster
 //   than anyone reads four decimals.
 // - The sunken panel is kept as a picture, the glyphs and advances of plain ASCII characters
 //   are looked up once per font, and the box paints all of its area, so nothing behind it is

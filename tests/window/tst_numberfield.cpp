@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "window/NumberField.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 // The position, duration and count boxes: always the last value, shown without repainting on
@@ -72,12 +73,26 @@ void TestNumberField::showsTheLastValueWithoutRepaintingEveryChange()
     QVERIFY2(log.painted.size() <= 2, qPrintable(log.painted.join(QLatin1Char(' '))));
     // The last value reaches the screen soon after, and then nothing more is painted.
     QTRY_COMPARE_WITH_TIMEOUT(log.painted.value(log.painted.size() - 1), last, 1000);
-    const qsizetype paints = log.painted.size();
+    const qsizetype settled = log.painted.size();
     QTest::qWait(NumberField::RepaintIntervalMs * 3);
-    QCOMPARE(log.painted.size(), paints);
+    QCOMPARE(log.painted.size(), settled);
+
+    // A steady stream, as the playback tick brings it: still at most one paint an interval.
+    QElapsedTimer stream;
+    stream.start();
+    const qsizetype before = log.painted.size();
+    for (int i = 0; i < 30; ++i) {
+        field->setText(QString::number(i));
+        QTest::qWait(16);
+    }
+    const qsizetype streamed = log.painted.size() - before;
+    QVERIFY2(streamed <= stream.elapsed() / NumberField::RepaintIntervalMs + 1,
+        qPrintable(QStringLiteral("%1 paints in %2 ms").arg(streamed).arg(stream.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(log.painted.value(log.painted.size() - 1), QStringLiteral("29"), 1000);
+    const qsizetype paints = log.painted.size();
 
     // The same text again is no change at all.
-    field->setText(last);
+    field->setText(QStringLiteral("29"));
     QTest::qWait(NumberField::RepaintIntervalMs * 2);
     QCOMPARE(log.painted.size(), paints);
 }
