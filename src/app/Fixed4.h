@@ -33,8 +33,8 @@ public:
     double toDouble() const { return double(m_raw) / double(Scale); }
     constexpr bool isZero() const { return m_raw == 0; }
 
-    // Longest text writeTo produces: a sign, 19 digits, the point and four decimals.
-    static constexpr int MaxText = 25;
+    // Room for the longest text writeTo produces: a sign, 15 digits, the point and four decimals.
+    static constexpr int MaxText = 21;
 
     // The value with at most four decimals, trailing zeros and a trailing separator dropped,
     // no blanks; zero is "0".

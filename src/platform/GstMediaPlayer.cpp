@@ -329,7 +329,6 @@ GstMediaPlayer::GstMediaPlayer(QObject *parent)
     if (GstElement *sink = makeAudioSink()) {
         g_object_set(d->playbin, "audio-sink", sink, nullptr);
         d->audioSink = sink; // keeps the reference makeAudioSink gave
-
     }
     g_signal_connect(d->playbin, "element-setup", G_CALLBACK(&Private::onElementSetup), nullptr);
     GstBus *bus = gst_element_get_bus(d->playbin);

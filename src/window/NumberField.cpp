@@ -1,11 +1,11 @@
 #include "window/NumberField.h"
 
 #include <QEvent>
-#include <QTimerEvent>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimerEvent>
 
 namespace {
 // The gap a line edit leaves between its contents' edge and its text.

@@ -14,8 +14,8 @@
 // keep current: a line edit laid its text out anew and repainted the frame behind it on every
 // change of the position, which cost more than playing the song.
 // - text() is always the last value set; the box repaints at most once in RepaintIntervalMs,
-//   and shows the last value at most one and a half times that later. The position changes on every playback tick, faster
-//   than anyone reads four decimals.
+//   and shows the last value at most one and a half times that later. The position changes on every playback
+//   tick, faster than anyone reads four decimals.
 // - The sunken panel is kept as a picture, the glyphs and advances of plain ASCII characters
 //   are looked up once per font, and the box paints all of its area, so nothing behind it is
 //   repainted.

@@ -3,6 +3,8 @@
 #include "platform/PathCodec.h"
 #include "support/TestMain.h"
 
+#include <limits>
+
 // Paths as bytes, and the number texts the program reads and writes.
 class TestPathCodec : public QObject
 {
@@ -12,6 +14,8 @@ private slots:
     void roundTrip();
     void fixedText_data();
     void fixedText();
+    void fixedTextAtTheLimits_data();
+    void fixedTextAtTheLimits();
     void leadingNumber_data();
     void leadingNumber();
 };
@@ -59,6 +63,25 @@ void TestPathCodec::fixedText()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(Fixed4::fromDouble(value).toText(), text);
+}
+
+void TestPathCodec::fixedTextAtTheLimits_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "922337203685477.5807";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-922337203685477.5808";
+    QTest::newRow("one ten-thousandth") << qint64(1) << "0.0001";
+    QTest::newRow("inner zeros kept") << qint64(10203) << "1.0203";
+}
+
+void TestPathCodec::fixedTextAtTheLimits()
+{
+    QFETCH(qint64, raw);
+    QFETCH(QString, text);
+    QCOMPARE(Fixed4::fromRaw(raw).toText(), text);
+    QCOMPARE(Fixed4::fromRaw(raw).toText(QLatin1Char(',')),
+        QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
 }
 
 void TestPathCodec::leadingNumber_data()

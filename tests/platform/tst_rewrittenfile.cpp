@@ -35,13 +35,14 @@ void TestRewrittenFile::keepsExactlyTheLastText_data()
 {
     QTest::addColumn<QByteArrayList>("texts");
     QTest::addColumn<bool>("sameFile"); // rewritten in place, not replaced
-    QTest::newRow("longer, equal, shorter")
-        << QByteArrayList { " 0 \r\n 0 \r\n 0 \r\n", " 3 \r\n 215.5467 \r\n 42.1 \r\n",
-               " 3 \r\n 215.5467 \r\n 42.1 \r\n", " 3 \r\n 215.5467 \r\n 42.12 \r\n", " 4 \r\n 9 \r\n 0 \r\n" }
-        << true;
+    QTest::newRow("longer, equal, shorter") << QByteArrayList { " 0 \r\n 0 \r\n 0 \r\n",
+        " 3 \r\n 215.5467 \r\n 42.1 \r\n", " 3 \r\n 215.5467 \r\n 42.1 \r\n",
+        " 3 \r\n 215.5467 \r\n 42.12 \r\n", " 4 \r\n 9 \r\n 0 \r\n" }
+                                            << true;
     QTest::newRow("down to nothing and back") << QByteArrayList { "abc\r\n", "", "x" } << true;
     // Past one page a kill could split the write, so such a text replaces the file.
-    QTest::newRow("longer than a page") << QByteArrayList { "short", QByteArray(5000, 'a'), "short" } << false;
+    QTest::newRow("longer than a page")
+        << QByteArrayList { "short", QByteArray(5000, 'a'), "short" } << false;
 }
 
 void TestRewrittenFile::keepsExactlyTheLastText()
