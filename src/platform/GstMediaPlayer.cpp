@@ -17,6 +17,11 @@ namespace {
 constexpr GstClockTime kPrerollTimeout = 3 * GST_SECOND;
 // Longest wait for a seek to settle before position reads give the new place.
 constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
+// While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
+// is asked again this often: asking it on every tick was a good part of what the tick cost.
+constexpr GstClockTime kPositionRecheck = 250 * GST_MSECOND;
+// Two answers of the sink count as steady when the position moved with the clock to within this.
+constexpr GstClockTime kSteadyTolerance = 2 * GST_MSECOND;
 
 // playbin's GstPlayFlags: audio only (no video window for cover art), software volume.
 constexpr int kPlayFlagAudio = 0x2;
@@ -91,6 +96,12 @@ struct GstMediaPlayer::Private
     // new query object each time.
     GstElement *clockSink = nullptr;
     GstQuery *positionQuery = nullptr;
+    // The last answer of the sink, with the clock's time when it was given; while anchored, the
+    // sound is known to run with the clock from there.
+    GstClock *clock = nullptr;
+    GstClockTime answeredAt = GST_CLOCK_TIME_NONE;
+    gint64 answer = -1;
+    bool anchored = false;
     QString fileName;
     // Bumped whenever a file is unloaded; bus messages carry the value they were posted under.
     std::atomic<quint64> generation { 0 };
@@ -111,6 +122,8 @@ struct GstMediaPlayer::Private
     bool queryDuration() const;
     void estimateDuration();
     bool queryPosition(gint64 *ns);
+    bool position(gint64 *ns);
+    void forgetAnswer();
     void dropClockSink();
     void handleEos(quint64 gen);
     void handleError(quint64 gen);
@@ -174,6 +187,60 @@ void GstMediaPlayer::Private::unload(GstState to)
     atEnd = false;
     duration = 0;
     lastPosition = 0;
+    forgetAnswer();
+}
+
+void GstMediaPlayer::Private::forgetAnswer()
+{
+    if (clock)
+        gst_object_unref(clock);
+    clock = nullptr;
+    answeredAt = GST_CLOCK_TIME_NONE;
+    answer = -1;
+    anchored = false;
+}
+
+bool GstMediaPlayer::Private::position(gint64 *ns)
+{
+    // Anything but steady playing (paused, starting, at the end): the sink knows best.
+    if (!playing || autoStartPending || atEnd) {
+        forgetAnswer();
+        return queryPosition(ns);
+    }
+    if (anchored) {
+        const GstClockTime now = gst_clock_get_time(clock);
+        if (now >= answeredAt && now - answeredAt < kPositionRecheck) {
+            gint64 estimate = answer + gint64(now - answeredAt);
+            // The sink never reports a place past the end either.
+            const auto end = gint64(duration * GST_SECOND);
+            if (duration > 0 && estimate > end)
+                estimate = end;
+            *ns = estimate;
+            return true;
+        }
+    }
+    GstClock *current = gst_element_get_clock(playbin);
+    const bool answered = queryPosition(ns);
+    if (!answered || !current) {
+        if (current)
+            gst_object_unref(current);
+        forgetAnswer();
+        return answered;
+    }
+    const GstClockTime now = gst_clock_get_time(current);
+    // Steady when the sink moved on with the same clock since its last answer: not stalled, not
+    // waiting for its first buffer, not jumped.
+    bool steady = false;
+    if (current == clock && answer >= 0 && now > answeredAt && *ns >= answer) {
+        const gint64 drift = (*ns - answer) - gint64(now - answeredAt);
+        steady = qAbs(drift) <= gint64(kSteadyTolerance);
+    }
+    forgetAnswer();
+    clock = current;
+    answer = *ns;
+    answeredAt = now;
+    anchored = steady;
+    return true;
 }
 
 void GstMediaPlayer::Private::dropClockSink()
@@ -264,6 +331,7 @@ void GstMediaPlayer::Private::handleEos(quint64 gen)
     atEnd = true;
     playing = false;
     autoStartPending = false;
+    forgetAnswer();
     emit q->EndOfStream(0);
 }
 
@@ -287,6 +355,7 @@ void GstMediaPlayer::Private::handleClockLost(quint64 gen)
     // The audio device's clock went away; only a pass through PAUSED makes playbin choose another.
     if (gen != generation.load() || !open || !playing || autoStartPending)
         return;
+    forgetAnswer();
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     gst_element_set_state(playbin, GST_STATE_PLAYING);
 }
@@ -311,6 +380,7 @@ void GstMediaPlayer::Private::seek(double seconds)
         explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
     lastPosition = seconds;
     atEnd = false;
+    forgetAnswer();
     waitForState(kSeekTimeout);
 }
 
@@ -346,6 +416,7 @@ GstMediaPlayer::~GstMediaPlayer()
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     d->dropClockSink();
+    d->forgetAnswer();
     if (d->positionQuery)
         gst_query_unref(d->positionQuery);
     if (d->audioSink)
@@ -415,7 +486,7 @@ double GstMediaPlayer::CurrentPosition() const
     if (!d->open)
         return 0;
     gint64 ns = 0;
-    if (d->queryPosition(&ns))
+    if (d->position(&ns))
         d->lastPosition = double(ns) / GST_SECOND;
     return d->lastPosition;
 }
@@ -452,6 +523,7 @@ void GstMediaPlayer::Play()
     if (d->atEnd)
         d->seek(CurrentPosition());
     d->playing = true;
+    d->forgetAnswer();
     gst_element_set_state(d->playbin, GST_STATE_PLAYING);
 }
 
@@ -461,5 +533,6 @@ void GstMediaPlayer::Pause()
         return;
     d->autoStartPending = false;
     d->playing = false;
+    d->forgetAnswer();
     gst_element_set_state(d->playbin, GST_STATE_PAUSED);
 }

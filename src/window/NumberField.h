@@ -14,8 +14,9 @@
 // keep current: a line edit laid its text out anew and repainted the frame behind it on every
 // change of the position, which cost more than playing the song.
 // - text() is always the last value set; the box repaints at most once in RepaintIntervalMs,
-//   and shows the last value at most one and a half times that later. The position changes on every playback
-//   tick, faster than anyone reads four decimals.
+//   and shows the last value at most one and a half times that later. The position changes on
+//   every playback tick, faster than anyone reads four decimals; ten pictures a second still
+//   show every tenth of a second go by.
 // - The sunken panel is kept as a picture, the glyphs and advances of plain ASCII characters
 //   are looked up once per font, and the box paints all of its area, so nothing behind it is
 //   repainted.
@@ -23,7 +24,7 @@ class NumberField : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int RepaintIntervalMs = 50;
+    static constexpr int RepaintIntervalMs = 100;
 
     explicit NumberField(QWidget *parent = nullptr);
 

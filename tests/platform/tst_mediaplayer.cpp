@@ -138,6 +138,54 @@ private slots:
         QCOMPARE(ended.count(), 2);
     }
 
+    // Read on every tick, as the program does: the position keeps pace with the sound, never
+    // steps back, stops at the end, and lands where a seek put it.
+    void positionReadEveryTickFollowsTheSound()
+    {
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 3.0));
+        QVERIFY(newStream.wait(2000));
+
+        const auto readFor = [&](int ms, double *from, double *to) {
+            QElapsedTimer clock;
+            clock.start();
+            *from = player.CurrentPosition();
+            double last = *from;
+            bool forward = true;
+            while (clock.elapsed() < ms && ended.isEmpty()) {
+                QTest::qWait(16);
+                const double now = player.CurrentPosition();
+                forward = forward && now >= last;
+                last = now;
+            }
+            *to = last;
+            return std::make_pair(forward, clock.elapsed() / 1000.0);
+        };
+
+        double from = 0, to = 0;
+        auto [forward, elapsed] = readFor(800, &from, &to);
+        QVERIFY(forward);
+        QVERIFY2(qAbs((to - from) - elapsed) < 0.06,
+            qPrintable(QStringLiteral("%1 in %2").arg(to - from).arg(elapsed)));
+
+        player.setCurrentPosition(0.5);
+        QVERIFY(qAbs(player.CurrentPosition() - 0.5) < 0.05);
+        std::tie(forward, elapsed) = readFor(400, &from, &to);
+        QVERIFY(forward);
+        QVERIFY(from < 0.56);
+        QVERIFY2(qAbs((to - from) - elapsed) < 0.06,
+            qPrintable(QStringLiteral("%1 in %2").arg(to - from).arg(elapsed)));
+
+        player.setCurrentPosition(2.7);
+        std::tie(forward, elapsed) = readFor(2000, &from, &to);
+        QVERIFY(forward);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(to <= player.Duration());
+        QVERIFY(to > 2.9);
+    }
+
     void pauseRightAfterOpenStaysAtStart()
     {
         GstMediaPlayer player;
