@@ -16,7 +16,12 @@
 #include <cstdio>
 #endif
 
+#ifdef TARN_LIBRARY_ENTRY
+// Called by the launcher that loads this library (launcher.cpp).
+extern "C" __attribute__((visibility("default"))) int tarn_main(int argc, char *argv[])
+#else
 int main(int argc, char *argv[])
+#endif
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnPlayer"));
