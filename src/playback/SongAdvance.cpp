@@ -24,10 +24,7 @@ double round4(double v)
 SongAdvance::SongAdvance(Core &core)
     : m_core(core)
 {
-    m_tick.setInterval(TickIntervalMs);
-    // A coarse timer would drift to 20 ms and more; the tick's rate sets the rewind speed.
-    m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, &SongAdvance::DoStuff_Timer);
+    connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
 }
 
 void SongAdvance::loadCurrent()

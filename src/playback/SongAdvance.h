@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
+#include "platform/Ticker.h"
 
 class Core;
 
@@ -39,5 +39,5 @@ private:
     void loadCurrent();
 
     Core &m_core;
-    QTimer m_tick;
+    Ticker m_tick{TickIntervalMs};
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+class QTimer;
+struct _GSource;
+struct _GSourceFuncs;
+
+// A repeating tick on the thread that makes it, whose countdown starts anew at the end of each
+// tick and on every start(). Where the thread's event loop is GLib's (the usual case on Linux)
+// it is a GLib source of its own: firing it skips Qt's timer bookkeeping and event delivery,
+// which on a virtual machine cost about as much as the playback tick's own work. Elsewhere it
+// is a QTimer.
+class Ticker : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Automatic, QtTimer };
+
+    explicit Ticker(int intervalMs, Kind kind = Kind::Automatic, QObject *parent = nullptr);
+    ~Ticker() override;
+
+    // Starts the countdown anew, whether the tick was on or off.
+    void start();
+    void stop();
+    bool isActive() const { return m_active; }
+    int interval() const { return m_intervalMs; }
+    // True when the tick runs as a GLib source.
+    bool native() const { return m_source != nullptr; }
+
+signals:
+    void timeout();
+
+private:
+    static int dispatch(_GSource *source, int (*)(void *), void *);
+    static _GSourceFuncs s_funcs;
+    void fire();
+
+    const int m_intervalMs;
+    bool m_active = false;
+    bool m_restarted = false;
+    _GSource *m_source = nullptr;
+    QTimer *m_timer = nullptr;
+};
