@@ -6,11 +6,11 @@ class QTimer;
 struct _GSource;
 struct _GSourceFuncs;
 
-// A repeating tick on the thread that makes it, whose countdown starts anew at the end of each
-// tick and on every start(). Where the thread's event loop is GLib's (the usual case on Linux)
-// it is a GLib source of its own: firing it skips Qt's timer bookkeeping and event delivery,
-// which on a virtual machine cost about as much as the playback tick's own work. Elsewhere it
-// is a QTimer.
+// A repeating tick on the thread that makes it; start() puts the next tick a whole interval
+// away. Where the thread's event loop is GLib's (the usual case on Linux) it is a GLib source of
+// its own, whose countdown also starts anew at the end of each tick: firing it skips Qt's timer
+// bookkeeping and event delivery, a good part of what a tick 62 times a second costs. Elsewhere
+// it is a QTimer.
 class Ticker : public QObject
 {
     Q_OBJECT
