@@ -38,9 +38,6 @@ Ticker::Ticker(int intervalMs, Kind kind, QObject *parent)
     if (kind == Kind::Automatic && glibLoop()) {
         m_source = g_source_new(&s_funcs, sizeof(TickSource));
         reinterpret_cast<TickSource *>(m_source)->owner = this;
-        g_source_set_priority(m_source, G_PRIORITY_DEFAULT);
-        g_source_set_can_recurse(m_source, FALSE);
-        g_source_set_ready_time(m_source, -1);
         GMainContext *context = g_main_context_ref_thread_default();
         g_source_attach(m_source, context);
         g_main_context_unref(context);
@@ -84,7 +81,8 @@ void Ticker::stop()
 
 void Ticker::fire()
 {
-    // A nested event loop inside the tick does not tick again: the source does not recurse.
+    // A nested event loop inside the tick does not tick again: sources do not recurse unless
+    // told to.
     m_restarted = false;
     emit timeout();
     if (m_active && !m_restarted)
