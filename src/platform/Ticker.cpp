@@ -86,5 +86,5 @@ void Ticker::fire()
     m_restarted = false;
     emit timeout();
     if (m_active && !m_restarted)
-        g_source_set_ready_time(m_source, g_get_monotonic_time() + gint64(m_intervalMs) * 1000);
+        start();
 }

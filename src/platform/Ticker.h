@@ -24,7 +24,6 @@ public:
     void start();
     void stop();
     bool isActive() const { return m_active; }
-    int interval() const { return m_intervalMs; }
     // True when the tick runs as a GLib source.
     bool native() const { return m_source != nullptr; }
 
