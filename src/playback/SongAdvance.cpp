@@ -27,9 +27,21 @@ SongAdvance::SongAdvance(Core &core)
     connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
 }
 
+void SongAdvance::loadCurrentFile()
+{
+    AppState &s = m_core.state;
+    const QString path = m_core.playlist->DoSngNam();
+    // The new song has neither length nor position yet; the old song's would let a restart
+    // resume the new one part way in.
+    s.SongLen = Fixed4();
+    s.SongPos = Fixed4();
+    m_core.files->SavList2();
+    m_core.player.setFileName(path);
+}
+
 void SongAdvance::loadCurrent()
 {
-    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    loadCurrentFile();
     if (!m_core.transport->pressed(Transport::PlayButton))
         m_core.player.Pause();
     m_core.appSettings->SetReg();
@@ -91,7 +103,7 @@ void SongAdvance::PrevSng()
 void SongAdvance::SetSng()
 {
     m_core.state.CurSong = 0;
-    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    loadCurrentFile();
     m_core.appSettings->SetReg();
 }
 

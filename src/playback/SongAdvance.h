@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include "platform/Ticker.h"
+#include <QObject>
 
 class Core;
 
@@ -34,10 +34,16 @@ public:
     // Starts the tick's countdown anew when it is on; leaves it off when it is off.
     void restartTick();
 
-private:
-    // Loads entry CurSong, pauses it unless Play is pressed, and writes the settings.
+    // Hands entry CurSong to the player as a change of song: the caption and song line show
+    // it, and the state file names it before the player opens it, so that a file which hangs
+    // or crashes the player while opening is the one the next start asks about. Nothing else:
+    // the new song starts by itself and the settings are not written. Every change of song
+    // goes through here.
+    void loadCurrentFile();
+    // loadCurrentFile, then a pause unless Play is pressed, then the settings.
     void loadCurrent();
 
+private:
     Core &m_core;
-    Ticker m_tick{TickIntervalMs};
+    Ticker m_tick { TickIntervalMs };
 };

@@ -116,7 +116,7 @@ void Transport::List1_DblClick()
         return; // no entry under the double click
     m_core.state.CurSong = qint16(row);
     ChangePOpts(PlayButton);
-    m_core.player.setFileName(m_core.playlist->DoSngNam());
+    m_core.advance->loadCurrentFile();
     m_core.appSettings->SetReg();
 }
 

@@ -15,18 +15,19 @@
 #include <QTemporaryDir>
 
 // A whole Core on the real player (into the fake sink), real settings and a real home folder
-// in a temporary directory. Only message boxes and the clock are scripted.
-struct PlaybackRig
+// in a temporary directory. Only message boxes and the clock are scripted. Player: the real
+// player or a class derived from it that watches what it is asked.
+template <typename Player = GstMediaPlayer> struct BasicPlaybackRig
 {
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     FakeClock clock;
     LcgRandom random;
-    GstMediaPlayer player;
+    Player player;
     SettingsStore settings;
     Core core;
 
-    PlaybackRig()
+    BasicPlaybackRig()
         : settings(tmp.path() + QStringLiteral("/t.ini"))
         , core({ dialogs, clock, random, player, settings }, home(tmp))
     {
@@ -61,3 +62,5 @@ struct PlaybackRig
     SongAdvance &advance() { return *core.advance; }
     AppState &state() { return core.state; }
 };
+
+using PlaybackRig = BasicPlaybackRig<>;

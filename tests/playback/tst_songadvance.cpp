@@ -8,6 +8,28 @@
 #include <QFile>
 #include <QSignalSpy>
 
+namespace {
+// The real player, noting what the state file holds at the moment it is given a file: a file
+// that hangs or crashes the player while opening must already be named there.
+class StateWatchingPlayer : public GstMediaPlayer
+{
+public:
+    QString stateFile;
+    // The file name given, and the state file's content then (nullopt: none or damaged).
+    QList<std::pair<QString, std::optional<PlaylistFormat::State>>> given;
+
+    void setFileName(const QString &path) override
+    {
+        std::optional<PlaylistFormat::State> st;
+        QFile f(stateFile);
+        if (f.open(QIODevice::ReadOnly))
+            st = PlaylistFormat::parseState(f.readAll());
+        given.append({ path, st });
+        GstMediaPlayer::setFileName(path);
+    }
+};
+} // namespace
+
 // Song advance under each play mode, the history, the menus and the playback tick, on the real
 // player into the fake sink.
 class TestSongAdvance : public QObject
@@ -167,6 +189,69 @@ private slots:
         QCOMPARE(rig.player.FileName(), m_songs.at(2));
         QCOMPARE(rig.state().SongHistory[0], qint16(1));
         QCOMPARE(rig.state().SongHistory[1], qint16(0));
+    }
+
+    // Every change of song names the new song in the state file before the player opens it,
+    // with no length and no position yet.
+    void stateFileNamesSongBeforeItOpens_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("button");
+        QTest::newRow("Next, playing") << "next" << 1;
+        QTest::newRow("Next, paused") << "next" << 2;
+        QTest::newRow("Previous") << "previous" << 1;
+        QTest::newRow("double click") << "double click" << 3;
+        QTest::newRow("Enter") << "enter" << 2;
+        QTest::newRow("first entry after a sort") << "set" << 1;
+        QTest::newRow("a check opening each song") << "file" << 1;
+    }
+
+    void stateFileNamesSongBeforeItOpens()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, button);
+        BasicPlaybackRig<StateWatchingPlayer> rig;
+        rig.setList({ m_songs[0], m_songs[1], m_three }, true);
+        rig.player.stateFile = PlaylistFiles::statePath(rig.state().CurList);
+        rig.load(1);
+        rig.transport().ChangePOpts(button);
+        rig.player.setCurrentPosition(0.5);
+        // The tick has recorded song 1 at 0.5 s of 1.5.
+        rig.advance().DoStuff_Timer();
+        rig.state().SongHistory[0] = 0;
+        rig.player.given.clear();
+
+        int expected = 2;
+        if (how == "next") {
+            rig.advance().NxtSng();
+        } else if (how == "previous") {
+            expected = 0;
+            rig.advance().PrevSng();
+        } else if (how == "double click" || how == "enter") {
+            rig.core.selection.clearSelection();
+            rig.core.selection.select(rig.core.model.index(2), QItemSelectionModel::Select);
+            rig.core.playlist->setCurrent(2, false);
+            if (how == "enter")
+                rig.transport().List1_KeyPress(13);
+            else
+                rig.transport().List1_DblClick();
+        } else if (how == "set") {
+            expected = 0;
+            rig.advance().SetSng();
+        } else {
+            rig.state().CurSong = 2;
+            rig.advance().loadCurrentFile();
+        }
+
+        QCOMPARE(rig.player.given.size(), 1);
+        const auto &[path, st] = rig.player.given.front();
+        QCOMPARE(path, expected == 2 ? m_three : m_songs.at(expected));
+        QVERIFY(st.has_value());
+        QCOMPARE(st->CurSong, qint16(expected));
+        QCOMPARE(st->SongLen, Fixed4());
+        QCOMPARE(st->SongPos, Fixed4());
+        QCOMPARE(rig.state().CurSong, qint16(expected));
+        QVERIFY(rig.dialogs.shown().isEmpty());
     }
 
     // Nothing moves with an empty list, nor while a long operation holds NotBusy false.
