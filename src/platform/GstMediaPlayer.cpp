@@ -159,7 +159,9 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
     default:
         break;
     }
-    // Nobody watches the bus; dropping keeps it from filling up.
+    // Nobody watches the bus; dropping keeps it from filling up. A handler that drops a message
+    // owns it: each one kept alive the elements it came from, tens of KB at every change of song.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
