@@ -1,5 +1,7 @@
 #pragma once
 
+#include "banlist/BanFormat.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -7,15 +9,6 @@
 #include <QStringList>
 
 class Core;
-
-// The ban file's format, bytes in and bytes out.
-namespace BanFormat {
-// One entry a line, empty lines kept; CRLF, LF and CR all end a line; a last line without its
-// line end counts. Paths keep undecodable bytes (PathCodec).
-QStringList parse(const QByteArray &bytes);
-// Every entry that is not empty, each ended by CRLF.
-QByteArray format(const QStringList &entries);
-} // namespace BanFormat
 
 // The ban list: songs that must not come back into a playlist. The entries live in
 // AppState::BanList (position = index, BanCount() = last position in use); this class keeps a

@@ -1,6 +1,7 @@
 #include "platform/ByteFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,26 @@ int writeAll(int fd, const QByteArray &data)
         left -= w;
     }
     return 0;
+}
+
+QByteArray finalTarget(const QByteArray &path)
+{
+    // As many hops as the kernel itself follows; a loop ends there and fails at the write.
+    constexpr int MaxHops = 40;
+    QByteArray at = path;
+    char target[PATH_MAX];
+    for (int hop = 0; hop < MaxHops; ++hop) {
+        const ssize_t n = ::readlink(at.constData(), target, sizeof target);
+        if (n < 0 || n >= ssize_t(sizeof target))
+            return at; // no link (EINVAL), or nothing there
+        if (target[0] == '/') {
+            at = QByteArray(target, n);
+        } else {
+            // Relative to the folder that holds the link.
+            at = at.left(at.lastIndexOf('/') + 1) + QByteArray(target, n);
+        }
+    }
+    return at;
 }
 
 int writeWhole(const QByteArray &path, const QByteArray &bytes)

@@ -55,6 +55,12 @@ QString decodePath(const QByteArray &bytes)
                 break;
             i += len;
         }
+        // fromUtf8 drops a byte order mark at the start of what it is given: a name that begins
+        // with one keeps it.
+        while (i - start >= 3 && s[start] == 0xEF && s[start + 1] == 0xBB && s[start + 2] == 0xBF) {
+            out += QChar(char16_t(0xFEFF));
+            start += 3;
+        }
         if (i > start)
             out += QString::fromUtf8(bytes.constData() + start, i - start);
         if (i < n) {

@@ -1,8 +1,9 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/SettingsText.h"
+
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStringList>
 
 QString SettingsStore::defaultPath()
 {
@@ -28,15 +29,12 @@ QString SettingsStore::ReadSetting(
     const QVariant v = m_settings->value(section + QLatin1Char('/') + key);
     if (!v.isValid())
         return defaultText;
-    // A hand-edited value with an unquoted comma comes back as a list; keep its text.
-    if (v.metaType().id() == QMetaType::QStringList)
-        return v.toStringList().join(QStringLiteral(", "));
-    return v.toString();
+    return SettingsText::text(v);
 }
 
 void SettingsStore::WriteSetting(const QString &section, const QString &key, const QString &text)
 {
-    m_settings->setValue(section + QLatin1Char('/') + key, text);
+    m_settings->setValue(section + QLatin1Char('/') + key, SettingsText::stored(text));
     if (m_batchDepth == 0)
         m_settings->sync();
     if (m_observer)

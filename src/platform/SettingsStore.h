@@ -6,7 +6,8 @@
 
 class QSettings;
 
-// The per-user key/value store: an INI file, sections as groups. Every value is text.
+// The per-user key/value store: an INI file, sections as groups. Every value is text, kept
+// without loss whatever its bytes (SettingsText).
 class SettingsStore
 {
 public:

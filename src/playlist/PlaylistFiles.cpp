@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "app/Core.h"
-#include "app/NumberText.h"
 #include "app/SettingsKeys.h"
 #include "platform/ByteFiles.h"
 #include "platform/CommandInterpreter.h"
@@ -17,152 +16,12 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace PlaylistFormat {
-
-namespace {
-// Splits on CRLF, LF or CR; a last line without its end counts, an empty tail does not.
-template <typename F> void forEachLine(const QByteArray &bytes, F f)
-{
-    const char *s = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] != '\r' && s[i] != '\n')
-            continue;
-        f(QByteArrayView(s + start, i - start));
-        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        f(QByteArrayView(s + start, n - start));
-}
-
-// A line of the state file that must begin with a number (blanks ignored).
-std::optional<double> stateNumber(QByteArrayView line)
-{
-    const QString text = QString::fromLatin1(line).remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    if (i < text.size() && text[i] == QLatin1Char('.'))
-        ++i;
-    if (i >= text.size() || !text[i].isDigit() || text[i].unicode() >= 128)
-        return std::nullopt;
-    return NumberText::leadingNumber(text);
-}
-
-} // namespace
-
-QStringList parseList(const QByteArray &bytes)
-{
-    QStringList paths;
-    forEachLine(bytes, [&](QByteArrayView line) {
-        if (!line.isEmpty())
-            paths << PathCodec::decodePath(line.toByteArray());
-    });
-    return paths;
-}
-
-QByteArray formatList(const QStringList &paths)
-{
-    QByteArray out;
-    qsizetype size = 0;
-    for (const QString &p : paths)
-        size += p.size() + 2;
-    out.reserve(size + size / 8);
-    for (const QString &p : paths) {
-        out += PathCodec::encodePath(p);
-        out += "\r\n";
-    }
-    return out;
-}
-
-std::optional<State> parseState(const QByteArray &bytes)
-{
-    QList<QByteArrayView> lines;
-    forEachLine(bytes, [&](QByteArrayView line) {
-        if (lines.size() < 3)
-            lines << line;
-    });
-    if (lines.size() < 3)
-        return std::nullopt;
-    const auto song = stateNumber(lines[0]);
-    const auto len = stateNumber(lines[1]);
-    const auto pos = stateNumber(lines[2]);
-    if (!song || !len || !pos)
-        return std::nullopt;
-    const double s = NumberText::roundHalfEven(*song);
-    if (s < -32768 || s > 32767)
-        return std::nullopt;
-    if (!Fixed4::fits(*len) || !Fixed4::fits(*pos))
-        return std::nullopt;
-    return State { qint16(s), Fixed4::fromDouble(*len), Fixed4::fromDouble(*pos) };
-}
-
-QByteArray formatState(const State &state)
-{
-    // One blank before each number, or its minus sign in the blank's place; one blank after.
-    char buf[3 * (Fixed4::MaxText + 4)];
-    int n = 0;
-    const auto put = [&](Fixed4 value) {
-        if (value.raw() >= 0)
-            buf[n++] = ' ';
-        n += value.writeTo(buf + n);
-        buf[n++] = ' ';
-        buf[n++] = '\r';
-        buf[n++] = '\n';
-    };
-    put(Fixed4::fromRaw(qint64(state.CurSong) * Fixed4::Scale));
-    put(state.SongLen);
-    put(state.SongPos);
-    return QByteArray(buf, n);
-}
-
-QByteArray recreatedState()
-{
-    return QByteArrayLiteral("0\r\n0\r\n0\r\n");
-}
-
-QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &listFile,
-    const QByteArray &backup, const QByteArray &commandFilePath)
-{
-    using CommandInterpreter::quote;
-    // Commands by their full path, so that the environment's PATH cannot change what runs.
-    QByteArray out = "/bin/rm -f --";
-    for (const QByteArray &b : oldBackups)
-        out += ' ' + quote(b);
-    if (oldBackups.isEmpty())
-        out += ' ' + quote(backup);
-    out += '\n';
-    out += "/bin/mv -f -- " + quote(listFile) + ' ' + quote(backup) + '\n';
-    out += "echo '* ' > " + quote(commandFilePath) + '\n';
-    // Waits for a key; stdin is /dev/null, so it ends at once.
-    out += "read -r _\n";
-    return out;
-}
-
-bool rotationDone(const QByteArray &commandFileStart)
-{
-    QByteArrayView first(commandFileStart);
-    const qsizetype end = first.indexOf('\n');
-    if (end >= 0)
-        first = first.first(end);
-    const qsizetype cr = first.indexOf('\r');
-    if (cr >= 0)
-        first = first.first(cr);
-    return first.trimmed() == "*";
-}
-
-} // namespace PlaylistFormat
 
 namespace {
 constexpr const char *CommandFileName = "#!~.Bat";
@@ -251,6 +110,21 @@ QString PlaylistFiles::stateBusyMessage()
         ".Npi file has been opened by another file.\r\nPress OK to try again or Cancel to end the program.");
 }
 
+QString PlaylistFiles::tooLongMessage()
+{
+    return QStringLiteral(
+        "The playlist holds more songs than the %1 a list can show; only the first %1 are "
+        "shown.\r\nIts file is kept as it is: Save As with a new name saves the songs shown.")
+        .arg(PlaylistModel::MaxEntries);
+}
+
+QString PlaylistFiles::stateUnwritableMessage(const QString &path, int error)
+{
+    return QStringLiteral("The state file of the playlist cannot be written:\r\n%1\r\n%2\r\nPlaying goes on "
+                          "without it.")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 QString PlaylistFiles::backupFailedMessage()
 {
     return QStringLiteral(
@@ -301,7 +175,16 @@ void PlaylistFiles::LdList()
         loaded = true;
         m_unreadable.clear();
         // Step 4.
-        m_core.playlist->appendPaths(PlaylistFormat::parseList(bytes));
+        const QStringList paths = PlaylistFormat::parseList(bytes);
+        if (paths.size() > PlaylistModel::MaxEntries) {
+            // The view holds only the first part: a save would cut the rest off the file, and the
+            // save after it off the backup. The file is kept as the unreadable one is.
+            m_unreadable = s.CurList;
+            m_core.model.append(paths);
+            m_core.dialogs.message(tooLongMessage(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        } else {
+            m_core.playlist->appendPaths(paths);
+        }
     }
 
     if (loaded) {
@@ -321,7 +204,7 @@ void PlaylistFiles::LdList()
         // Step 7: the list file is written again from the backup.
         if (fromBackup) {
             m_core.dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
-            if (namesList(s.CurList)) {
+            if (namesList(s.CurList) && m_unreadable != s.CurList) {
                 SavList2();
                 saveList(s.CurList);
             }
@@ -356,8 +239,11 @@ void PlaylistFiles::SavList()
 void PlaylistFiles::saveList(const QString &listPath)
 {
     const QByteArray bytes = PlaylistFormat::formatList(m_core.model.paths());
+    // A list file that is a symbolic link (into a synced folder, say) stays one: the file it
+    // points to is replaced.
+    const QByteArray target = ByteFiles::finalTarget(PathCodec::encodePath(listPath));
     int err = 0;
-    if (retrying([&] { return writeWhole(listPath, bytes); }, &err) == Step::Failed)
+    if (retrying([&] { return ByteFiles::writeWhole(target, bytes); }, &err) == Step::Failed)
         m_core.dialogs.message(QStringLiteral("The playlist could not be saved:\r\n%1\r\n%2")
                                    .arg(listPath, QString::fromLocal8Bit(std::strerror(err))));
 }
@@ -370,14 +256,17 @@ bool PlaylistFiles::makeBackup()
     const QByteArray commandBytes = PathCodec::encodePath(command);
 
     // The actual list file may differ in letter case; every old backup goes, whatever its case.
+    // A name that is a symbolic link stays one: the rotation acts on the file it points to, as
+    // the save that follows does.
     QString listFile = findFile(list);
     if (listFile.isEmpty())
         listFile = list;
     QList<QByteArray> oldBackups;
     for (const QString &b : findFiles(backup))
-        oldBackups << PathCodec::encodePath(b);
-    const QByteArray script = PlaylistFormat::commandFile(
-        oldBackups, PathCodec::encodePath(listFile), PathCodec::encodePath(backup), commandBytes);
+        oldBackups << ByteFiles::finalTarget(PathCodec::encodePath(b));
+    const QByteArray script
+        = PlaylistFormat::commandFile(oldBackups, ByteFiles::finalTarget(PathCodec::encodePath(listFile)),
+            ByteFiles::finalTarget(PathCodec::encodePath(backup)), commandBytes);
     int err = 0;
     const Step written = retrying([&] { return ByteFiles::writeWhole(commandBytes, script); }, &err);
     if (written == Step::Cancelled)
@@ -413,12 +302,28 @@ void PlaylistFiles::SavList2()
         m_stateFor = s.CurList;
         m_stateNamesList = namesList(s.CurList);
         m_stateBytes = PathCodec::encodePath(statePath(s.CurList));
+        m_stateUnwritable = false;
     }
     if (!m_stateNamesList)
         return;
     const QByteArray bytes = PlaylistFormat::formatState({ s.CurSong, s.SongLen, s.SongPos });
     int failures = 0;
-    while (m_stateFile.write(m_stateBytes, bytes) != 0) {
+    for (;;) {
+        const int err = m_stateFile.write(m_stateBytes, bytes);
+        if (err == 0) {
+            m_stateUnwritable = false;
+            return;
+        }
+        if (!isBusy(err)) {
+            // Trying again at once cannot mend a folder in its place, a missing permission or a
+            // read-only file system: said once, and playing goes on without the file. Every call
+            // still tries, so it is written again as soon as it can be, and asked about anew.
+            if (!m_stateUnwritable) {
+                m_stateUnwritable = true;
+                m_core.dialogs.message(stateUnwritableMessage(statePath(s.CurList), err));
+            }
+            return;
+        }
         if (++failures % 5 != 0)
             continue;
         const auto answer = m_core.dialogs.message(stateBusyMessage(), {}, Dialogs::Buttons::OkCancel);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Fixed4.h"
 #include "platform/RewrittenFile.h"
+#include "playlist/PlaylistFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,40 +10,6 @@
 #include <optional>
 
 class Core;
-
-// The file formats, bytes in and bytes out, so that they can be tested without any I/O.
-namespace PlaylistFormat {
-
-// The list file: one path per line. Empty lines are skipped, a line of blanks is an entry;
-// CRLF, LF and CR all end a line. Paths keep undecodable bytes (PathCodec).
-QStringList parseList(const QByteArray &bytes);
-// One path per line, each ended by CRLF.
-QByteArray formatList(const QStringList &paths);
-
-struct State
-{
-    qint16 CurSong = 0;
-    Fixed4 SongLen;
-    Fixed4 SongPos;
-    friend bool operator==(const State &, const State &) = default;
-};
-
-// The state file's three lines; nullopt when the file is damaged (fewer than three lines, a
-// line that does not begin with a number, a first line outside a 16-bit integer).
-std::optional<State> parseState(const QByteArray &bytes);
-// Each number with a blank before it (a minus sign in its place when negative) and one after.
-QByteArray formatState(const State &state);
-// The state file that replaces a missing or damaged one.
-QByteArray recreatedState();
-
-// The four sh steps that turn the list file into the backup and then overwrite the command
-// file with "*". oldBackups: every existing name of the backup (letter case may differ).
-QByteArray commandFile(const QList<QByteArray> &oldBackups, const QByteArray &listFile,
-    const QByteArray &backup, const QByteArray &commandFilePath);
-// True when the command file's first line, blanks trimmed, is "*": the rotation has run.
-bool rotationDone(const QByteArray &commandFileStart);
-
-} // namespace PlaylistFormat
 
 // The list file (".Npl"), the state file (".Npi") and the backup (".Bak") of the current list.
 class PlaylistFiles
@@ -73,6 +39,10 @@ public:
     static QString busyMessage();
     static QString stateBusyMessage();
     static QString backupFailedMessage();
+    // Said once when a list's songs are more than the view holds.
+    static QString tooLongMessage();
+    // Said once when the state file fails for a reason that retrying cannot mend.
+    static QString stateUnwritableMessage(const QString &path, int error);
 
     // How long SavList waits for the command file's process (tests shorten it).
     void setBackupTimeLimitMs(int ms) { m_backupTimeLimitMs = ms; }
@@ -94,6 +64,8 @@ private:
     QByteArray m_stateBytes; // the state file path, encoded
     bool m_stateNamesList = false;
     RewrittenFile m_stateFile;
-    // A list file that exists but could not be read: never overwritten from an empty view.
+    bool m_stateUnwritable = false; // said so; nothing more until a write succeeds
+    // A list file that exists but could not be read, or that holds more songs than the view:
+    // never overwritten from the view.
     QString m_unreadable;
 };

@@ -25,18 +25,61 @@ void AddRemove::AddSelFile()
     Browser &b = *m_browser;
     const QString folder = b.folder();
     const int n = b.fileCount();
+    QStringList selected;
+    for (int i = 0; i < n; ++i)
+        if (b.isSelected(i))
+            selected.append(Browser::songPath(folder, b.fileName(i)));
+    addSongs(selected);
+}
+
+int AddRemove::addSongs(const QStringList &paths)
+{
     QStringList allowed;
-    for (int i = 0; i < n; ++i) {
-        if (!b.isSelected(i))
-            continue;
-        const QString path = Browser::songPath(folder, b.fileName(i));
-        if (m_core.ban->ChkBan(path))
+    int refused = 0;
+    for (const QString &path : paths) {
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            ++refused;
+        else if (m_core.ban->ChkBan(path))
             allowed.append(path);
     }
     // Appended together: a full playlist refuses the rest with one message.
-    if (!allowed.isEmpty())
-        m_core.playlist->appendPaths(allowed);
+    const int added = allowed.isEmpty() ? 0 : m_core.playlist->appendPaths(allowed);
     m_core.playlist->DoCnt();
+    m_refused += refused;
+    if (m_holding == 0)
+        sayRefused();
+    return added;
+}
+
+QString AddRemove::lineBreakMessage(int refused)
+{
+    if (refused == 1)
+        return QStringLiteral(
+            "1 song was not added: its file name holds a line break, which a playlist file cannot keep.");
+    return QStringLiteral(
+        "%1 songs were not added: their file names hold line breaks, which a playlist file cannot keep.")
+        .arg(refused);
+}
+
+void AddRemove::sayRefused()
+{
+    if (m_refused == 0)
+        return;
+    const int refused = m_refused;
+    m_refused = 0;
+    m_core.dialogs.message(lineBreakMessage(refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+}
+
+AddRemove::HoldRefusals::HoldRefusals(AddRemove &adder)
+    : m_adder(adder)
+{
+    ++m_adder.m_holding;
+}
+
+AddRemove::HoldRefusals::~HoldRefusals()
+{
+    if (--m_adder.m_holding == 0)
+        m_adder.sayRefused();
 }
 
 void AddRemove::DeSelAll(bool value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <memory>
 
 class Browser;
@@ -15,8 +17,29 @@ public:
     // The directory browser whose selected files AddSelFile adds.
     Browser &browser() { return *m_browser; }
 
-    // Appends every selected file of the browser that ChkBan allows.
+    // Appends every selected file of the browser that ChkBan allows (through addSongs).
     void AddSelFile();
+    // Every adder's way into the playlist (the browser, the media search, files named on the
+    // command line): appends, in order, the paths that ChkBan allows, and refreshes the count.
+    // A name holding a line break cannot be kept by the list file, one path a line: such paths
+    // are refused without asking ChkBan, and one message says how many. Returns how many were
+    // appended.
+    int addSongs(const QStringList &paths);
+    static QString lineBreakMessage(int refused);
+
+    // While one lives, the refusals of addSongs are counted and said in one message when the
+    // last one ends (the media search adds folder by folder).
+    class HoldRefusals
+    {
+    public:
+        explicit HoldRefusals(AddRemove &adder);
+        ~HoldRefusals();
+        HoldRefusals(const HoldRefusals &) = delete;
+        HoldRefusals &operator=(const HoldRefusals &) = delete;
+
+    private:
+        AddRemove &m_adder;
+    };
     // Every file's selected flag ← value.
     void DeSelAll(bool value);
     // Puts every selected file of the browser on the ban list (skipping those already on it).
@@ -34,6 +57,10 @@ public:
     static const char *const AddToBanQuestion;
 
 private:
+    void sayRefused();
+
     Core &m_core;
     std::unique_ptr<Browser> m_browser;
+    int m_holding = 0;
+    int m_refused = 0;
 };

@@ -1,8 +1,11 @@
 #include "app/AppSettings.h"
 #include "app/SettingsKeys.h"
+#include "platform/PathCodec.h"
+#include "playlist/RecentLists.h"
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
+#include <QFile>
 #include <QSettings>
 
 class TestSettings : public QObject
@@ -17,6 +20,8 @@ private slots:
     void booleans();
     void storeRoundTripAndDefaults();
     void setRegWritesInOrder();
+    void pathsKeepEveryByteThroughTheFile_data();
+    void pathsKeepEveryByteThroughTheFile();
 };
 
 void TestSettings::playMode_data()
@@ -122,6 +127,63 @@ void TestSettings::setRegWritesInOrder()
             QStringLiteral("Dir/Dir=/media/music"), QStringLiteral("Mode/PMode=2"),
             QStringLiteral("Mode/IMode=True"), QStringLiteral("Default/Play=1"),
             QStringLiteral("Update/Auto=False") }));
+}
+
+void TestSettings::pathsKeepEveryByteThroughTheFile_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("bytes");
+    // Latin-1 bytes and a stray continuation byte: not valid UTF-8, as names on old disks are.
+    const QByteArray odd("/home/u/caf\xe9 \x80");
+    QTest::newRow("List") << "List/List" << odd + ".Npl";
+    QTest::newRow("Dir") << "Dir/Dir" << odd;
+    for (int i = 0; i < RecentLists::Shown; ++i)
+        QTest::addRow("Last/%d", i) << QStringLiteral("Last/%1").arg(i)
+                                    << odd + QByteArray::number(i) + ".Npl";
+    QTest::newRow("List, valid UTF-8") << "List/List" << QByteArray("/home/u/caf\xc3\xa9.Npl");
+}
+
+void TestSettings::pathsKeepEveryByteThroughTheFile()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, bytes);
+    const QString value = PathCodec::decodePath(bytes);
+    CoreFixture f;
+    // Written by the program's own writers: SetReg and the recent lists.
+    f.core.state.CurList = key == QLatin1String("List/List") ? value : f.home() + QStringLiteral("Rock.Npl");
+    f.core.ui.browserFolder
+        = [&] { return key == QLatin1String("Dir/Dir") ? value : QStringLiteral("/media"); };
+    f.core.appSettings->SetReg();
+    std::array<QString, RecentLists::Slots> recent;
+    for (int i = 0; i < RecentLists::Shown; ++i)
+        recent[i]
+            = key == QStringLiteral("Last/%1").arg(i) ? value : f.home() + QStringLiteral("L%1.Npl").arg(i);
+    f.core.recent->setEntries(recent);
+    f.core.recent->SaveLast();
+
+    // Read back by a program that has only the file: QSettings keeps what it wrote for a file
+    // name, so the copy goes under another one.
+    const QString copy = f.dir.path() + QStringLiteral("/copy.ini");
+    QVERIFY(QFile::copy(f.settings.fileName(), copy));
+    SettingsStore store(copy);
+    Core other({ f.dialogs, f.clock, f.random, f.player, store }, f.home());
+    QString back;
+    if (key == QLatin1String("List/List")) {
+        back = AppSettings::readList(other.appSettings->read(Keys::List.section, Keys::List.key, ""));
+    } else if (key == QLatin1String("Dir/Dir")) {
+        back = other.appSettings->read(Keys::Dir.section, Keys::Dir.key, "");
+    } else {
+        other.recent->LdLast5();
+        back = other.recent->entries().at(key.mid(5).toInt());
+    }
+    QCOMPARE(PathCodec::encodePath(back), bytes);
+
+    // The other values stay plain text, so that files written before read as they did.
+    QSettings raw(copy, QSettings::IniFormat);
+    QCOMPARE(raw.value(QStringLiteral("Mode/PMode")).metaType().id(), int(QMetaType::QString));
+    QCOMPARE(raw.value(key).metaType().id(),
+        int(QString::fromUtf8(bytes).toUtf8() == bytes ? QMetaType::QString : QMetaType::QByteArray));
+    QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
 }
 
 TARN_TEST_MAIN(TestSettings)

@@ -33,6 +33,9 @@ void TestPathCodec::roundTrip_data()
                                     << false;
     QTest::newRow("truncated sequence at end") << QByteArray("/x\xe2\x99") << false;
     QTest::newRow("encoded surrogate") << QByteArray("/\xed\xb2\x80.mp3") << false;
+    // Valid UTF-8, but QString::fromUtf8 drops a byte order mark that leads its input.
+    QTest::newRow("byte order mark first") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf/x.mp3") << false;
+    QTest::newRow("byte order mark after a stray byte") << QByteArray("/\x80\xef\xbb\xbfx.mp3") << false;
 }
 
 void TestPathCodec::roundTrip()

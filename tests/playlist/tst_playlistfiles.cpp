@@ -6,6 +6,7 @@
 #include "platform/PathCodec.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "playlist/ListCommands.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <memory>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,9 +152,13 @@ private slots:
     void missingOrDamagedStateFileIsRecreated();
     void namesMatchWithoutRegardToCase();
     void shellMetacharactersRunNothing();
-    void stateFileThatCannotBeWrittenAsks();
+    void stateFileThatCannotBeWrittenIsReportedOnce_data();
+    void stateFileThatCannotBeWrittenIsReportedOnce();
     void listFileThatCannotBeWrittenIsReported();
     void unreadableListFileIsNeverOverwritten();
+    void listLongerThanTheViewIsNeverCut();
+    void listFileThatIsALinkStaysOne_data();
+    void listFileThatIsALinkStaysOne();
 };
 
 void TestPlaylistFiles::parseList_data()
@@ -371,8 +377,8 @@ void TestPlaylistFiles::savingTwiceLeavesTheFirstSaveInTheBackup()
     f.core->files->SavList();
     QCOMPARE(readBytes(f.list(QStringLiteral("Jazz.Npl"))), PlaylistFormat::formatList(second));
     QCOMPARE(readBytes(f.list(QStringLiteral("Jazz.Bak"))), PlaylistFormat::formatList(first));
-    // The command file stays, overwritten by its own third step.
-    QVERIFY(PlaylistFormat::rotationDone(readBytes(f.core->files->commandFilePath())));
+    // The command file stays, overwritten by its own third step: "*", a blank and CRLF.
+    QCOMPARE(readBytes(f.core->files->commandFilePath()), QByteArray("* \r\n"));
     QCOMPARE(entriesOf(f.home),
         (QStringList { QStringLiteral("#!~.Bat"), QStringLiteral("Jazz.Bak"), QStringLiteral("Jazz.Npi"),
             QStringLiteral("Jazz.Npl") }));
@@ -541,19 +547,62 @@ void TestPlaylistFiles::shellMetacharactersRunNothing()
     QCOMPARE(readBytes(PlaylistFiles::backupPath(f.list(name))), PlaylistFormat::formatList(first));
 }
 
-void TestPlaylistFiles::stateFileThatCannotBeWrittenAsks()
+void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce_data()
 {
+    QTest::addColumn<bool>("folderInItsPlace");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a folder in its place") << true << int(EISDIR);
+    QTest::newRow("a file where its folder should be") << false << int(ENOTDIR);
+}
+
+void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
+{
+    QFETCH(bool, folderInItsPlace);
+    QFETCH(int, error);
     Fixture f;
-    f.core->state.CurList = f.list(QStringLiteral("Busy.Npl"));
-    // A folder in the state file's place cannot be replaced by a file: every attempt fails.
-    QVERIFY(QDir().mkpath(f.list(QStringLiteral("Busy.Npi/inside"))));
-    f.dialogs.expect(PlaylistFiles::stateBusyMessage(), {}, Dialogs::Buttons::OkCancel, Dialogs::Answer::Ok);
-    f.dialogs.expect(
-        PlaylistFiles::stateBusyMessage(), {}, Dialogs::Buttons::OkCancel, Dialogs::Answer::Cancel);
+    const QString folder = f.list(QStringLiteral("lists"));
+    const QString state = folder + QStringLiteral("/Stuck.Npi");
+    f.core->state.CurList = folder + QStringLiteral("/Stuck.Npl");
+    const auto block = [&] {
+        if (folderInItsPlace)
+            QVERIFY(QDir().mkpath(state + QStringLiteral("/inside")));
+        else
+            writeBytes(folder, "not a folder");
+    };
+    const auto unblock = [&] {
+        if (folderInItsPlace)
+            QVERIFY(QDir(state).removeRecursively());
+        else
+            QVERIFY(QFile::remove(folder) && QDir().mkpath(folder));
+    };
+    if (folderInItsPlace)
+        QVERIFY(QDir().mkpath(folder));
+    block();
+
+    // Retrying cannot help: said once, with its reason, and playing goes on.
+    f.dialogs.expect(PlaylistFiles::stateUnwritableMessage(state, error));
+    for (int tick = 0; tick < 20; ++tick)
+        f.core->files->SavList2();
+    QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+    QVERIFY(f.dialogs.allShown());
+    QCOMPARE(f.ended, 0);
+
+    // Writable again: written at the next call; a later failure is said again.
+    unblock();
+    f.core->state.CurSong = 3;
+    f.core->files->SavList2();
+    QCOMPARE(readBytes(state), QByteArray(" 3 \r\n 0 \r\n 0 \r\n"));
+    QVERIFY(QFile::remove(state));
+    if (!folderInItsPlace)
+        QVERIFY(QDir(folder).removeRecursively());
+    block();
+    // The writer learns of the change through the event loop, as it does between ticks.
+    f.dialogs.expect(PlaylistFiles::stateUnwritableMessage(state, error));
+    QTRY_VERIFY_WITH_TIMEOUT((f.core->files->SavList2(), f.dialogs.allShown()), 10000);
     f.core->files->SavList2();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
-    QCOMPARE(f.ended, 1);
+    QCOMPARE(f.ended, 0);
 }
 
 void TestPlaylistFiles::listFileThatCannotBeWrittenIsReported()
@@ -590,6 +639,94 @@ void TestPlaylistFiles::unreadableListFileIsNeverOverwritten()
     QVERIFY(f.dialogs.failures().isEmpty());
     QVERIFY(exists(list + QStringLiteral("/songs")));
     QVERIFY(!exists(f.list(QStringLiteral("Odd.Bak"))));
+}
+
+void TestPlaylistFiles::listLongerThanTheViewIsNeverCut()
+{
+    Fixture f;
+    const QString list = f.list(QStringLiteral("Huge.Npl"));
+    QStringList songs;
+    for (int i = 0; i < PlaylistModel::MaxEntries + 3; ++i)
+        songs << QStringLiteral("/m/%1.mp3").arg(i);
+    const QByteArray bytes = PlaylistFormat::formatList(songs);
+    writeBytes(list, bytes);
+    writeBytes(f.list(QStringLiteral("Huge.Npi")), " 0 \r\n 0 \r\n 0 \r\n");
+    f.core->state.CurList = list;
+    f.dialogs.expect(PlaylistFiles::tooLongMessage());
+    f.core->files->LdList();
+    QCOMPARE(f.core->model.count(), PlaylistModel::MaxEntries);
+
+    // Neither a save nor the one after it touches the list file, or makes a backup of it.
+    f.core->files->SavList();
+    f.core->files->SavList();
+    QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+    QVERIFY(f.dialogs.allShown());
+    QCOMPARE(readBytes(list), bytes);
+    QVERIFY(!exists(f.list(QStringLiteral("Huge.Bak"))));
+
+    // Save As to a new name writes what the view holds.
+    QVERIFY(f.core->lists->OkClk(ListCommands::SaveOption::SaveAs, true, QStringLiteral("Part")));
+    QCOMPARE(readBytes(f.list(QStringLiteral("Part.Npl"))),
+        PlaylistFormat::formatList(songs.first(PlaylistModel::MaxEntries)));
+    QCOMPARE(readBytes(list), bytes);
+    QVERIFY(f.dialogs.failures().isEmpty());
+}
+
+void TestPlaylistFiles::listFileThatIsALinkStaysOne_data()
+{
+    QTest::addColumn<QByteArray>("linkText");
+    QTest::addColumn<bool>("throughSecondLink");
+    QTest::newRow("absolute") << QByteArray() << false;
+    QTest::newRow("relative") << QByteArray("../synced/Rock.Npl") << false;
+    QTest::newRow("a link to a link") << QByteArray() << true;
+}
+
+void TestPlaylistFiles::listFileThatIsALinkStaysOne()
+{
+    QFETCH(QByteArray, linkText);
+    QFETCH(bool, throughSecondLink);
+    Fixture f;
+    // The list lives in another folder (a synced one, say); the program's home holds a link.
+    const QString synced = f.dir.path() + QStringLiteral("/synced");
+    QVERIFY(QDir().mkpath(synced));
+    const QString target = synced + QStringLiteral("/Rock.Npl");
+    const QString link = f.list(QStringLiteral("Rock.Npl"));
+    if (linkText.isEmpty())
+        linkText = PathCodec::encodePath(target);
+    if (throughSecondLink) {
+        const QString middle = f.dir.path() + QStringLiteral("/middle.Npl");
+        QCOMPARE(::symlink(linkText.constData(), PathCodec::encodePath(middle).constData()), 0);
+        linkText = PathCodec::encodePath(middle);
+    }
+    QCOMPARE(::symlink(linkText.constData(), PathCodec::encodePath(link).constData()), 0);
+    const QStringList first { QStringLiteral("/m/1.mp3") };
+    writeBytes(target, PlaylistFormat::formatList(first));
+
+    f.core->state.CurList = link;
+    const QStringList second { QStringLiteral("/m/2.mp3"), QStringLiteral("/m/3.mp3") };
+    const QStringList third { QStringLiteral("/m/4.mp3") };
+    f.setPaths(second);
+    f.core->files->SavList();
+    f.setPaths(third);
+    f.core->files->SavList();
+    QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+
+    // Still the same link; the file it points to holds the last save, the backup the one before.
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(PathCodec::encodePath(link).constData(), &st), 0);
+    QVERIFY(S_ISLNK(st.st_mode));
+    char text[4096];
+    const ssize_t n = ::readlink(PathCodec::encodePath(link).constData(), text, sizeof text);
+    QCOMPARE(QByteArray(text, int(n)), linkText);
+    QCOMPARE(readBytes(target), PlaylistFormat::formatList(third));
+    QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Bak"))), PlaylistFormat::formatList(second));
+    // No temporary file is left beside the target or the link.
+    QCOMPARE(entriesOf(synced), QStringList { QStringLiteral("Rock.Npl") });
+    QCOMPARE(entriesOf(f.home),
+        (QStringList { QStringLiteral("#!~.Bat"), QStringLiteral("Rock.Bak"), QStringLiteral("Rock.Npi"),
+            QStringLiteral("Rock.Npl") }));
 }
 
 TARN_TEST_MAIN(TestPlaylistFiles)

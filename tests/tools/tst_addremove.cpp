@@ -89,6 +89,8 @@ private slots:
     void songPath();
     void addSelectedFilesTwiceGivesConsecutiveEntries();
     void addWithNothingSelectedRefreshesCount();
+    void namesWithLineBreaksAreRefused();
+    void refusalsHeldAcrossAddsAreSaidOnce();
     void bannedFileRefusedWithoutQuestion();
     void addAllLeavesNothingSelected();
     void banSelectedFilesTwiceWritesOnce();
@@ -161,6 +163,45 @@ void TestAddRemove::addWithNothingSelectedRefreshesCount()
     f.ar().AddSelFile();
     QCOMPARE(f.core.model.count(), 2);
     QCOMPARE(f.core.display.Text1(), QStringLiteral("2"));
+}
+
+void TestAddRemove::namesWithLineBreaksAreRefused()
+{
+    Fixture f;
+    // One path a line: the list file could not give such a name back.
+    const QString odd = f.dir.path() + QStringLiteral("/odd");
+    QVERIFY(QDir().mkpath(odd));
+    for (const char *name : { "a.mp3", "two\nlines.mp3", "b.mp3", "carriage\rreturn.wav" })
+        touch(odd + QLatin1Char('/') + QLatin1String(name));
+    QVERIFY(f.browser().setFolder(odd));
+    QCOMPARE(f.browser().fileCount(), 4);
+    f.dialogs.expect(AddRemove::lineBreakMessage(2), {}, B::Ok);
+    f.ar().SubDir_Click(1);
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+    QVERIFY(f.dialogs.allShown());
+    QCOMPARE(f.entries(), (QStringList { "1. " + odd + "/a.mp3", "2. " + odd + "/b.mp3" }));
+    QCOMPARE(f.core.display.Text1(), QStringLiteral("2"));
+    QCOMPARE(AddRemove::lineBreakMessage(1),
+        QStringLiteral(
+            "1 song was not added: its file name holds a line break, which a playlist file cannot keep."));
+}
+
+void TestAddRemove::refusalsHeldAcrossAddsAreSaidOnce()
+{
+    Fixture f;
+    {
+        // As the media search adds folder by folder.
+        const AddRemove::HoldRefusals hold(f.ar());
+        QCOMPARE(f.ar().addSongs({ "/m/1.mp3", "/m/a\nb.mp3" }), 1);
+        QCOMPARE(f.ar().addSongs({ "/m/c\r\nd.mp3", "/m/e\r.mp3", "/m/2.mp3" }), 1);
+        QVERIFY(f.dialogs.allShown());
+        f.dialogs.expect(AddRemove::lineBreakMessage(3), {}, B::Ok);
+    }
+    QVERIFY(f.dialogs.allShown());
+    QCOMPARE(f.entries(), (QStringList { "1. /m/1.mp3", "2. /m/2.mp3" }));
+    // Nothing refused: nothing said.
+    QCOMPARE(f.ar().addSongs({ "/m/3.mp3" }), 1);
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 
 void TestAddRemove::bannedFileRefusedWithoutQuestion()
