@@ -19,6 +19,8 @@ constexpr Key DefaultPlay { "Default", "Play", "0" }; // DefPlay
 constexpr Key Dir { "Dir", "Dir", "" }; // browser folder; empty means the user's home folder
 constexpr Key Close { "Close", "Close", "True" }; // "True" after an orderly exit
 constexpr Key UpdateAuto { "Update", "Auto", "True" };
+// Base address of the folder holding the update documents; none by default, so nothing is asked.
+constexpr Key UpdateUrl { "Update", "Url", "" };
 constexpr Key ErrorsLoading { "Errors", "Loading", "" }; // written around loading a playlist, never read
 constexpr const char *LastSection = "Last"; // keys "0" to "4", recent lists, default ""
 

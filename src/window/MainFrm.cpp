@@ -4,6 +4,7 @@
 #include "app/Shutdown.h"
 #include "app/StartUp.h"
 #include "banlist/BanFrm.h"
+#include "extras/Extras.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
@@ -86,6 +87,7 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     connectCore();
     syncChecks();
     syncRecentLists();
+    extras = new Extras(m_core, *this);
     InvisTimer.setInterval(1);
     connect(&InvisTimer, &QTimer::timeout, this, &MainFrm::InvisTimer_Timer);
 }
@@ -422,10 +424,7 @@ void MainFrm::SubMode_Click(int index)
 
 void MainFrm::SubHlp_Click(int index)
 {
-    if (index == 6) {
-        // Takes effect at the next start-up.
-        m_core.state.AutoUpdate = !m_core.state.AutoUpdate;
-    }
+    extras->SubHlp_Click(index);
     syncChecks();
 }
 
@@ -439,6 +438,8 @@ void MainFrm::SubMisc_Click(int index)
         m_banFrm->show();
         m_banFrm->raise();
     }
+    if (index == 2)
+        extras->LightShow_Click();
 }
 
 BanFrm *MainFrm::banFrm() const

@@ -8,6 +8,7 @@
 
 class BanFrm;
 class Core;
+class Extras;
 class Opener;
 class NumberField;
 class Saver;
@@ -75,6 +76,9 @@ public:
     // Hides the main window once start-up has ended (the Open window alone stays up).
     QTimer InvisTimer;
     void InvisTimer_Timer();
+
+    // The Help menu, the update check and the light show.
+    Extras *extras = nullptr;
 
     // The Open and Save windows while they are up, else null.
     Opener *opener() const;

@@ -1,0 +1,144 @@
+#include "extras/About.h"
+
+#include "extras/Colours.h"
+#include "extras/VersionDate.h"
+#include "platform/Dialogs.h"
+#include "window/Icons.h"
+#include "window/Twips.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+QLabel *label(const QString &text, const QRect &geometry, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QLabel *picture(const QPixmap &pixmap, const QRect &geometry, QWidget *parent)
+{
+    auto *p = new QLabel(parent);
+    p->setPixmap(pixmap);
+    p->setGeometry(geometry);
+    return p;
+}
+} // namespace
+
+About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_dialogs(dialogs)
+    , m_random(random)
+    , m_complaints(random, clock)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(Twips::toPx(10215), Twips::toPx(1965));
+    Label1 = label(QString(), Twips::rect(0, 0, 10215, 735), this);
+    QFont title(QStringLiteral("Liberation Serif")); // the metric twin of Times New Roman
+    title.setStyleHint(QFont::Serif);
+    title.setPointSize(24);
+    Label1->setFont(title);
+    Label2 = label(QStringLiteral("Creator : "), Twips::rect(600, 960, 735, 255), this);
+    Label3 = label(QStringLiteral("The Tarn Audio Player team"), Twips::rect(1560, 960, 2055, 255), this);
+    Label6 = label(QStringLiteral("Website :"), Twips::rect(600, 1200, 735, 255), this);
+    Label8 = label(QStringLiteral("www.example.org/tarn"), Twips::rect(1560, 1200, 2055, 255), this);
+    Label4 = label(QStringLiteral("Email :"), Twips::rect(600, 1440, 735, 255), this);
+    Label5 = label(QStringLiteral("tarn@example.org"), Twips::rect(1560, 1440, 2055, 255), this);
+    const int side = Twips::toPx(480);
+    Picture2 = picture(Icons::programIcon().pixmap(side, side), Twips::rect(0, 840, 480, 480), this);
+    Picture1 = picture(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(side, side),
+        Twips::rect(3840, 840, 480, 480), this);
+    Picture2->installEventFilter(this);
+    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdClose->setGeometry(Twips::rect(7560, 840, 2655, 1095));
+    connect(cmdClose, &QPushButton::clicked, this, &About::cmdClose_Click);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &About::Timer1_Timer);
+
+    DoRnd();
+    DefOw();
+    Label1->setText(
+        QStringLiteral("Tarn Audio Player") + QStringLiteral(" V ") + QLatin1String(VersionDate::Program));
+    Timer1.start();
+}
+
+void About::DoRnd()
+{
+    for (QWidget *control :
+        std::initializer_list<QWidget *> { Label1, Label2, Label3, Label6, Label8, Label4, Label5, cmdClose })
+        Colours::setBackground(control, Colours::draw(m_random));
+    const QColor back = Colours::draw(m_random);
+    Colours::setBackground(this, back);
+    Colours::setBackground(Picture1, back);
+    Colours::setBackground(Picture2, back);
+}
+
+void About::DoOw()
+{
+    const QString text = m_complaints.DoOw();
+    m_dialogs.message(text);
+}
+
+void About::Timer1_Timer()
+{
+    Timer1.stop();
+    DoRnd();
+    Timer1.setInterval(Colours::drawInterval(m_random));
+    // A hidden window stops changing colour until it is opened anew.
+    if (isVisible())
+        Timer1.start();
+}
+
+void About::cmdClose_Click()
+{
+    Timer1.stop();
+    close();
+}
+
+void About::dropAt(const QPoint &windowPos)
+{
+    if (!rect().contains(windowPos))
+        return;
+    QWidget *target = childAt(windowPos);
+    if (target == Picture1) {
+        const QPoint at = Picture1->mapFrom(this, windowPos);
+        const auto twips = [](int px) { return double(Twips::fromPx(px)); };
+        if (HiddenMessage::hit(twips(at.x()), twips(at.y()), twips(Picture1->width()),
+                twips(Picture1->height()), twips(Picture2->width()), twips(Picture2->height())))
+            m_dialogs.message(HiddenMessage::text(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+        return;
+    }
+    // The background, a label, the button or the dragged picture itself (a plain click).
+    DoOw();
+}
+
+bool About::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Picture2) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_dragging = true;
+            QApplication::setOverrideCursor(QCursor(Picture2->pixmap()));
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
+            m_dragging = false;
+            QApplication::restoreOverrideCursor();
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            dropAt(Picture2->mapTo(this, mouse->position().toPoint()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "extras/Complaints.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class Clock;
+class Dialogs;
+class QLabel;
+class QPushButton;
+class Random;
+
+// The About window: the program's name, version and makers, in colours that change a few
+// times a second. Dragging the left picture onto the window makes it complain; dropping it on
+// the middle of the right picture shows a hidden message. Closing it destroys it.
+class About : public QWidget
+{
+    Q_OBJECT
+public:
+    About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *parent = nullptr);
+
+    void DoRnd();
+    void DefOw() { m_complaints.DefOw(); }
+    void DoOw();
+    void Timer1_Timer();
+    void cmdClose_Click();
+    // The left picture dropped at a point of the window (its own coordinates); a point outside
+    // the window drops it nowhere.
+    void dropAt(const QPoint &windowPos);
+
+    const Complaints &complaints() const { return m_complaints; }
+
+    QLabel *Label1 = nullptr; // title and version
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr; // creator
+    QLabel *Label6 = nullptr;
+    QLabel *Label8 = nullptr; // web site
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr; // e-mail
+    QLabel *Picture2 = nullptr; // the picture that can be dragged
+    QLabel *Picture1 = nullptr; // the hidden message's target
+    QPushButton *cmdClose = nullptr;
+    QTimer Timer1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Dialogs &m_dialogs;
+    Random &m_random;
+    Complaints m_complaints;
+    bool m_dragging = false;
+};

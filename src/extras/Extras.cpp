@@ -1,0 +1,141 @@
+#include "extras/Extras.h"
+
+#include "app/AppSettings.h"
+#include "app/Core.h"
+#include "app/SettingsKeys.h"
+#include "extras/About.h"
+#include "extras/Helper.h"
+#include "extras/LightShow.h"
+#include "extras/UpDater.h"
+#include "extras/UpdateCheck.h"
+#include "window/MainFrm.h"
+#include "window/NumberField.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+// While start-up runs the check only waits; no need to wake every millisecond for that.
+constexpr int StartUpWaitMs = 20;
+
+QWidget *labelWithText(QWidget *parent, const char *text)
+{
+    for (QLabel *l : parent->findChildren<QLabel *>())
+        if (l->text() == QLatin1String(text))
+            return l;
+    return nullptr;
+}
+
+void showAndRaise(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
+Extras::Extras(Core &core, MainFrm &main)
+    : QObject(&main)
+    , m_core(core)
+    , m_main(main)
+{
+    QList<QWidget *> controls(main.POpts.begin(), main.POpts.end());
+    controls << main.Command2 << main.Drive1 << main.Dir1 << main.File1
+             << labelWithText(main.Frame2, "List Count :") << labelWithText(main.Frame2, "Song Duration :")
+             << labelWithText(main.Frame2, "Current Position :") << main.Text1 << main.Text2 << main.Text3
+             << main.Text4 << main.List1 << main.Frame1 << main.Frame2;
+    controls.append(QList<QWidget *>(main.Moves.begin(), main.Moves.end()));
+    m_lightShow = new LightShow(core.random, controls, this);
+
+    UpdateTimer.setInterval(1);
+    connect(&UpdateTimer, &QTimer::timeout, this, &Extras::UpdateTimer_Timer);
+    m_core.ui.enableUpdateTimer = [this] { UpdateTimer.start(1); };
+}
+
+Extras::~Extras()
+{
+    // The windows have no parent, so that each stands on its own on the desktop.
+    delete m_upDater.data();
+    delete m_helper.data();
+    delete m_about.data();
+}
+
+UpDater *Extras::upDater() const
+{
+    return m_upDater.data();
+}
+
+Helper *Extras::helper() const
+{
+    return m_helper.data();
+}
+
+About *Extras::about() const
+{
+    return m_about.data();
+}
+
+QString Extras::updateLocation() const
+{
+    return m_core.appSettings->read(
+        Keys::UpdateUrl.section, Keys::UpdateUrl.key, Keys::UpdateUrl.defaultText);
+}
+
+UpDater *Extras::ensureUpDater()
+{
+    if (!m_upDater)
+        m_upDater = new UpDater(m_core.dialogs, [this] { return updateLocation(); });
+    return m_upDater;
+}
+
+void Extras::SubHlp_Click(int index)
+{
+    switch (index) {
+    case 0:
+        if (!m_helper)
+            m_helper = new Helper;
+        showAndRaise(m_helper);
+        break;
+    case 1:
+        if (!m_about)
+            m_about = new About(m_core.dialogs, m_core.random, m_core.clock);
+        showAndRaise(m_about);
+        break;
+    case 3:
+        // Nothing is fetched until its button is pressed.
+        showAndRaise(ensureUpDater());
+        break;
+    case 6:
+        // Takes effect at the next start-up.
+        m_core.state.AutoUpdate = !m_core.state.AutoUpdate;
+        break;
+    default:
+        break;
+    }
+}
+
+void Extras::LightShow_Click()
+{
+    m_lightShow->setOn(!m_lightShow->isOn());
+    m_main.SubMisc[2]->setChecked(m_lightShow->isOn());
+}
+
+void Extras::UpdateTimer_Timer()
+{
+    if (m_core.state.StartingUp) {
+        UpdateTimer.setInterval(StartUpWaitMs);
+        return;
+    }
+    UpdateTimer.stop();
+    // With no update location there is nothing to ask and nothing to say.
+    if (UpdateCheck::locationText(updateLocation()).isEmpty())
+        return;
+    // The window stays hidden unless a newer version is found.
+    ensureUpDater()->ChkUpd();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class About;
+class Core;
+class Helper;
+class LightShow;
+class MainFrm;
+class UpDater;
+
+// The main window's Help menu, the automatic update check and the light show, with the
+// windows they open.
+class Extras : public QObject
+{
+    Q_OBJECT
+public:
+    Extras(Core &core, MainFrm &main);
+    ~Extras() override;
+
+    void SubHlp_Click(int index);
+    // The Misc menu's light show item; its check mark follows the light show.
+    void LightShow_Click();
+
+    // Runs the update check once, after start-up has ended.
+    QTimer UpdateTimer;
+    void UpdateTimer_Timer();
+
+    LightShow &lightShow() { return *m_lightShow; }
+
+    // The windows while they exist, else null.
+    UpDater *upDater() const;
+    Helper *helper() const;
+    About *about() const;
+
+private:
+    QString updateLocation() const;
+    UpDater *ensureUpDater();
+
+    Core &m_core;
+    MainFrm &m_main;
+    LightShow *m_lightShow;
+    QPointer<UpDater> m_upDater;
+    QPointer<Helper> m_helper;
+    QPointer<About> m_about;
+};

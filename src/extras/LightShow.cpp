@@ -1,0 +1,33 @@
+#include "extras/LightShow.h"
+
+#include "extras/Colours.h"
+
+LightShow::LightShow(Random &random, QList<QWidget *> controls, QObject *parent)
+    : QObject(parent)
+    , m_random(random)
+{
+    for (QWidget *c : controls)
+        m_controls.append(c);
+    LightShowTimer.setInterval(FirstIntervalMs);
+    connect(&LightShowTimer, &QTimer::timeout, this, &LightShow::LightShowTimer_Timer);
+}
+
+void LightShow::setOn(bool on)
+{
+    // The interval stays as the last step left it.
+    if (on)
+        LightShowTimer.start();
+    else
+        LightShowTimer.stop();
+}
+
+void LightShow::LightShowTimer_Timer()
+{
+    for (const QPointer<QWidget> &c : m_controls) {
+        // Three draws per control even if one has gone, so the sequence stays the same.
+        const QColor colour = Colours::draw(m_random);
+        if (c)
+            Colours::setBackground(c, colour);
+    }
+    LightShowTimer.setInterval(Colours::drawInterval(m_random));
+}

@@ -1,0 +1,439 @@
+#include "support/TestMain.h"
+
+#include "app/AppSettings.h"
+#include "app/SettingsKeys.h"
+#include "extras/About.h"
+#include "extras/Extras.h"
+#include "extras/Helper.h"
+#include "extras/UpDater.h"
+#include "extras/UpdateCheck.h"
+#include "extras/VersionDate.h"
+#include "support/CoreFixture.h"
+#include "window/MainFrm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+namespace {
+const QString Newer
+    = QStringLiteral("You do not have the latest version.\r\n"
+                     "Copy and paste the URL into your web browser to download the latest version.");
+const QString NoConnection = QStringLiteral("Cannot connect to the internet.");
+const QString Unreadable = QStringLiteral("The latest version published cannot be read as a version.");
+const QString Address = QStringLiteral("https://downloads.example.org/tarn/setup.tar.gz");
+
+// A small HTTP server on 127.0.0.1: each path answers with its route, anything else with 404.
+class HttpServer : public QObject
+{
+public:
+    struct Route
+    {
+        QByteArray body;
+        int status = 200;
+        QByteArray redirectTo; // with status 302
+        bool hang = false; // reads the request and never answers
+    };
+    static Route ok(const QByteArray &body) { return { body, 200, {}, false }; }
+    static Route hang() { return { {}, 200, {}, true }; }
+    static Route redirect(const QByteArray &to) { return { {}, 302, to, false }; }
+
+    HttpServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/updates").arg(server.serverPort()); }
+    void route(const char *name, Route r) { routes.insert(QByteArray("/updates/") + name, r); }
+
+    QTcpServer server;
+    QHash<QByteArray, Route> routes;
+    QList<QByteArray> requested;
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &pending = buffers[s];
+        pending += s->readAll();
+        if (!pending.contains("\r\n\r\n"))
+            return;
+        const QByteArray path = pending.split(' ').value(1);
+        pending.clear();
+        requested << path;
+        const auto it = routes.constFind(path);
+        if (it == routes.constEnd()) {
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        } else if (it->hang) {
+            return;
+        } else {
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(it->status) + " X\r\nContent-Length: "
+                + QByteArray::number(it->body.size()) + "\r\nConnection: close\r\n";
+            if (!it->redirectTo.isEmpty())
+                head += "Location: " + it->redirectTo + "\r\n";
+            s->write(head + "\r\n" + it->body);
+        }
+        s->disconnectFromHost();
+    }
+    QHash<QTcpSocket *, QByteArray> buffers;
+};
+
+struct Fixture : CoreFixture
+{
+    HttpServer http;
+    void setLocation(const QString &url)
+    {
+        core.appSettings->write(Keys::UpdateUrl.section, Keys::UpdateUrl.key, url);
+    }
+    QStringList messages() const
+    {
+        QStringList m;
+        for (const auto &s : dialogs.shown())
+            m << s.title + QLatin1Char('|') + s.text;
+        return m;
+    }
+};
+
+QString msg(const char *title, const QString &text)
+{
+    return QLatin1String(title) + QLatin1Char('|') + text;
+}
+
+// Presses "Check For Update" and waits for the check to end.
+void runCheck(UpDater &w)
+{
+    QSignalSpy done(&w.check(), &UpdateCheck::finished);
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    // A check that asks nothing ends at once.
+    QVERIFY(!done.isEmpty() || done.wait(20000));
+}
+} // namespace
+
+class TestUpdateCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void versionDate_data();
+    void versionDate();
+    void publishedVersion_data();
+    void publishedVersion();
+    void timeOutSkipsItsStep_data();
+    void timeOutSkipsItsStep();
+    void refusedConnection();
+    void busyGuard();
+    void locationSetting_data();
+    void locationSetting();
+    void automaticCheck_data();
+    void automaticCheck();
+    void helpMenu();
+};
+
+void TestUpdateCheck::versionDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date"); // invalid: cannot be read
+    QTest::newRow("ours") << "20.01.03" << QDate(2003, 1, 20);
+    QTest::newRow("four-digit year") << "21.01.2003" << QDate(2003, 1, 21);
+    QTest::newRow("other separators") << "01-02/03" << QDate(2003, 2, 1);
+    QTest::newRow("last year of 2000s") << "15.12.29" << QDate(2029, 12, 15);
+    QTest::newRow("first year of 1900s") << "15.12.30" << QDate(1930, 12, 15);
+    QTest::newRow("leap day") << "29.02.04" << QDate(2004, 2, 29);
+    QTest::newRow("no leap day") << "29.02.03" << QDate();
+    QTest::newRow("month 13") << "20.13.03" << QDate();
+    QTest::newRow("month 0") << "20.00.03" << QDate();
+    QTest::newRow("day 0") << "00.01.03" << QDate();
+    QTest::newRow("day 32") << "32.01.03" << QDate();
+    QTest::newRow("letters") << "2O.01.03" << QDate();
+    QTest::newRow("sign") << "+1.01.03" << QDate();
+    QTest::newRow("line break at the end") << "21.01.03\n" << QDate();
+    QTest::newRow("CR LF at the end") << "21.01.03\r\n" << QDate();
+    QTest::newRow("too short") << "21.01.3" << QDate();
+    QTest::newRow("empty") << "" << QDate();
+    QTest::newRow("page") << "<html>" << QDate();
+}
+
+void TestUpdateCheck::versionDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const std::optional<QDate> read = VersionDate::read(text);
+    QCOMPARE(read.value_or(QDate()), date);
+    QCOMPARE(VersionDate::isNewer(text).has_value(), date.isValid());
+    if (date.isValid())
+        QCOMPARE(*VersionDate::isNewer(text), date > QDate(2003, 1, 20));
+}
+
+void TestUpdateCheck::publishedVersion_data()
+{
+    QTest::addColumn<QByteArray>("version"); // empty: no such file
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("shown");
+    const QByteArray addr = Address.toUtf8();
+    const QStringList newer = { msg(":)", Newer) };
+    QTest::newRow("newer") << QByteArray("21.01.03") << addr << newer << true;
+    QTest::newRow("same") << QByteArray("20.01.03") << addr << QStringList() << false;
+    QTest::newRow("older") << QByteArray("15.12.02") << addr << QStringList() << false;
+    QTest::newRow("four-digit year") << QByteArray("21.01.2003") << addr << newer << true;
+    QTest::newRow("dates, not texts: newer") << QByteArray("01.02.03") << addr << newer << true;
+    QTest::newRow("dates, not texts: older") << QByteArray("25.12.02") << addr << QStringList() << false;
+    QTest::newRow("month 13") << QByteArray("20.13.03") << addr << QStringList { msg(":(", Unreadable) }
+                              << false;
+    QTest::newRow("line break") << QByteArray("21.01.03\r\n") << addr << QStringList { msg(":(", Unreadable) }
+                                << false;
+    QTest::newRow("no version file") << QByteArray() << addr << QStringList { msg(":(", NoConnection) }
+                                     << false;
+    QTest::newRow("no location file")
+        << QByteArray("21.01.03") << QByteArray() << QStringList { msg(":(", NoConnection) } << false;
+    QTest::newRow("rich text shown as it is")
+        << QByteArray("21.01.03") << QByteArray("<a href=\"file:///bin/sh\">click</a>") << newer << true;
+    QTest::newRow("version too long")
+        << QByteArray(UpdateCheck::MaxBytes + 1, '1') << addr
+        << QStringList { msg(":(", QStringLiteral("The update location did not answer with a version.")) }
+        << false;
+}
+
+void TestUpdateCheck::publishedVersion()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, location);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, shown);
+    Fixture f;
+    if (!version.isEmpty())
+        f.http.route("marl.ver", HttpServer::ok(version));
+    if (!location.isEmpty())
+        f.http.route("marl.loc", HttpServer::ok(location));
+    f.setLocation(f.http.base());
+    UpDater w(f.core.dialogs,
+        [&f] { return f.core.appSettings->read(Keys::UpdateUrl.section, Keys::UpdateUrl.key, ""); });
+    QCOMPARE(w.Label2->text(), QStringLiteral("20.01.03"));
+    runCheck(w);
+    QCOMPARE(f.messages(), messages);
+    QCOMPARE(w.isVisible(), shown);
+    if (version.size() <= UpdateCheck::MaxBytes) {
+        QCOMPARE(f.http.requested, (QList<QByteArray> { "/updates/marl.ver", "/updates/marl.loc" }));
+        QCOMPARE(w.Label4->text(), QString::fromUtf8(version));
+        QCOMPARE(w.Text1->text(), QString::fromUtf8(location));
+    }
+    // Fetched text is never taken for markup or a link.
+    QCOMPARE(w.Label4->textFormat(), Qt::PlainText);
+    QVERIFY(!w.Label4->openExternalLinks());
+}
+
+void TestUpdateCheck::timeOutSkipsItsStep_data()
+{
+    QTest::addColumn<bool>("versionHangs");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("messages");
+    // The version label was emptied before its fetch; the box keeps its progress text, which
+    // counts as an address.
+    QTest::newRow("version") << true << QString() << Address << QStringList { msg(":(", NoConnection) };
+    QTest::newRow("location") << false << QStringLiteral("21.01.03")
+                              << QStringLiteral("Checking For Update - Location")
+                              << QStringList { msg(":)", Newer) };
+}
+
+void TestUpdateCheck::timeOutSkipsItsStep()
+{
+    QFETCH(bool, versionHangs);
+    QFETCH(QString, label);
+    QFETCH(QString, box);
+    QFETCH(QStringList, messages);
+    Fixture f;
+    f.http.route("marl.ver", versionHangs ? HttpServer::hang() : HttpServer::ok("21.01.03"));
+    f.http.route("marl.loc", versionHangs ? HttpServer::ok(Address.toUtf8()) : HttpServer::hang());
+    f.setLocation(f.http.base());
+    UpDater w(f.core.dialogs, [&f] { return f.http.base(); });
+    w.check().setTimeoutMs(300);
+    runCheck(w);
+    QCOMPARE(w.Label4->text(), label);
+    QCOMPARE(w.Text1->text(), box);
+    QCOMPARE(f.messages(), messages);
+    QCOMPARE(f.http.requested.size(), 2);
+}
+
+void TestUpdateCheck::refusedConnection()
+{
+    Fixture f;
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+    UpDater w(f.core.dialogs, [url] { return url; });
+    runCheck(w);
+    QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+    QVERIFY(!w.isVisible());
+}
+
+void TestUpdateCheck::busyGuard()
+{
+    Fixture f;
+    f.http.route("marl.ver", HttpServer::hang());
+    f.http.route("marl.loc", HttpServer::hang());
+    UpDater w(f.core.dialogs, [&f] { return f.http.base(); });
+    w.check().setTimeoutMs(1500);
+    QSignalSpy done(&w.check(), &UpdateCheck::finished);
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    QTRY_COMPARE(f.http.requested.size(), 1);
+    QVERIFY(w.check().busy());
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    w.ChkUpd();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(f.http.requested, (QList<QByteArray> { "/updates/marl.ver", "/updates/marl.loc" }));
+    QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+}
+
+void TestUpdateCheck::locationSetting_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("message");
+    const QString none
+        = QStringLiteral("No update location is set.\r\nPut the address of the update folder under "
+                         "\"Url\" in the section [Update] of the settings file TarnPlayer.ini.");
+    const QString notWeb = QStringLiteral("The update location is not an http or https address.");
+    QTest::newRow("none") << QString() << none;
+    QTest::newRow("blank") << QStringLiteral("  ") << none;
+    QTest::newRow("file") << QStringLiteral("file:///etc/") << notWeb;
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/") << notWeb;
+    QTest::newRow("relative") << QStringLiteral("updates/") << notWeb;
+    // A location's redirect to anything but http or https is refused, as nothing was fetched.
+    QTest::newRow("redirect to a file") << QStringLiteral("redirect:file:///etc/hostname") << NoConnection;
+    // A redirect within http is followed.
+    QTest::newRow("redirect within http") << QStringLiteral("redirect:/elsewhere/marl.ver") << QString();
+}
+
+void TestUpdateCheck::locationSetting()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, message);
+    Fixture f;
+    f.http.route("marl.loc", HttpServer::ok(Address.toUtf8()));
+    f.http.routes.insert("/elsewhere/marl.ver", HttpServer::ok("15.12.02"));
+    if (url.startsWith(QLatin1String("redirect:"))) {
+        f.http.route("marl.ver", HttpServer::redirect(url.mid(9).toUtf8()));
+        url = f.http.base() + QLatin1Char('/');
+    }
+    f.setLocation(url);
+    UpDater w(f.core.dialogs, [&f] {
+        return f.core.appSettings->read(
+            Keys::UpdateUrl.section, Keys::UpdateUrl.key, Keys::UpdateUrl.defaultText);
+    });
+    runCheck(w);
+    QCOMPARE(f.messages(), message.isEmpty() ? QStringList() : QStringList { msg(":(", message) });
+    if (!url.startsWith(QLatin1String("http")))
+        QCOMPARE(f.http.requested.size(), 0);
+    if (QTest::currentDataTag() == QLatin1String("redirect within http"))
+        QCOMPARE(w.Label4->text(), QStringLiteral("15.12.02"));
+}
+
+void TestUpdateCheck::automaticCheck_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("locationSet");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("newer") << QByteArray("21.01.03") << true << QStringList { msg(":)", Newer) } << true;
+    QTest::newRow("same") << QByteArray("20.01.03") << true << QStringList() << false;
+    QTest::newRow("older") << QByteArray("15.12.02") << true << QStringList() << false;
+    QTest::newRow("no connection") << QByteArray() << true << QStringList { msg(":(", NoConnection) }
+                                   << false;
+    QTest::newRow("no location set") << QByteArray("21.01.03") << false << QStringList() << false;
+}
+
+void TestUpdateCheck::automaticCheck()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(bool, locationSet);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, shown);
+    Fixture f;
+    if (!version.isEmpty())
+        f.http.route("marl.ver", HttpServer::ok(version));
+    f.http.route("marl.loc", HttpServer::ok(Address.toUtf8()));
+    if (locationSet)
+        f.setLocation(f.http.base());
+    MainFrm main(f.core);
+    Extras &extras = *main.extras;
+
+    // While start-up runs, the timer only waits.
+    f.core.state.StartingUp = true;
+    f.core.ui.enableUpdateTimer();
+    QTest::qWait(100);
+    QVERIFY(extras.UpdateTimer.isActive());
+    QVERIFY(f.http.requested.isEmpty());
+    QVERIFY(!extras.upDater());
+
+    f.core.state.StartingUp = false;
+    QTRY_VERIFY(!extras.UpdateTimer.isActive());
+    if (!locationSet) {
+        QTest::qWait(200);
+        QVERIFY(f.http.requested.isEmpty());
+        QVERIFY(!extras.upDater());
+        QVERIFY(f.dialogs.shown().isEmpty());
+        return;
+    }
+    QVERIFY(extras.upDater());
+    QTRY_VERIFY_WITH_TIMEOUT(!extras.upDater()->check().busy() && f.http.requested.size() == 2, 20000);
+    QTRY_COMPARE(f.messages(), messages);
+    QCOMPARE(extras.upDater()->isVisible(), shown);
+    // It ran once.
+    QTest::qWait(100);
+    QCOMPARE(f.http.requested.size(), 2);
+
+    // The Help menu shows the same window, with what the check fetched.
+    main.SubHlp_Click(3);
+    QVERIFY(extras.upDater()->isVisible());
+    QCOMPARE(extras.upDater()->Label4->text(), QString::fromUtf8(version));
+    QCOMPARE(extras.upDater()->Text1->text(), Address);
+    QCOMPARE(f.http.requested.size(), 2);
+}
+
+void TestUpdateCheck::helpMenu()
+{
+    Fixture f;
+    f.setLocation(f.http.base());
+    MainFrm main(f.core);
+    Extras &extras = *main.extras;
+
+    // "Check for update" shows the window and asks nothing until its button is pressed.
+    main.SubHlp[3]->trigger();
+    QVERIFY(extras.upDater() && extras.upDater()->isVisible());
+    QCOMPARE(extras.upDater()->Label2->text(), QStringLiteral("20.01.03"));
+    QVERIFY(extras.upDater()->Label4->text().isEmpty());
+    QVERIFY(extras.upDater()->Text1->text().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(f.http.requested.isEmpty());
+
+    // "Close" destroys it; the next one is new and empty.
+    QPointer<UpDater> first = extras.upDater();
+    QTest::mouseClick(first->Command2, Qt::LeftButton);
+    QTRY_VERIFY(!first);
+    main.SubHlp[3]->trigger();
+    QVERIFY(extras.upDater() && extras.upDater()->isVisible());
+
+    // The automatic check's item turns the flag over, and its check mark follows.
+    QVERIFY(f.core.state.AutoUpdate);
+    main.SubHlp[6]->trigger();
+    QVERIFY(!f.core.state.AutoUpdate);
+    QVERIFY(!main.SubHlp[6]->isChecked());
+    main.SubHlp[6]->trigger();
+    QVERIFY(f.core.state.AutoUpdate);
+    QVERIFY(main.SubHlp[6]->isChecked());
+
+    main.SubHlp[0]->trigger();
+    QVERIFY(extras.helper() && extras.helper()->isVisible());
+    main.SubHlp[1]->trigger();
+    QVERIFY(extras.about() && extras.about()->isVisible());
+}
+
+TARN_TEST_MAIN(TestUpdateCheck)
+#include "tst_updatecheck.moc"
