@@ -31,7 +31,7 @@ Helper::Helper(QWidget *parent)
         TxtHelp[i]->setGeometry(Twips::rect(0, 600, 8655, 5175));
         // Tab stops every eight average characters, as the pages were laid out for.
         TxtHelp[i]->setTabStopDistance(8 * TxtHelp[i]->fontMetrics().averageCharWidth());
-        TxtHelp[i]->setPlainText(HelpPages::page(i));
+        TxtHelp[i]->setPlainText(HelpPages::page(i).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
     connect(group, &QButtonGroup::idClicked, this, &Helper::TVisi_Click);
     Command1 = new QPushButton(QStringLiteral("Close"), this);
