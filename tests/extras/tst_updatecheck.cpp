@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/SettingsKeys.h"
+#include "app/StartUp.h"
 #include "extras/About.h"
 #include "extras/Extras.h"
 #include "extras/Helper.h"
@@ -105,6 +106,18 @@ QString msg(const char *title, const QString &text)
     return QLatin1String(title) + QLatin1Char('|') + text;
 }
 
+// Moves the fake clock on while start-up waits, as real time would.
+struct ClockDriver
+{
+    explicit ClockDriver(FakeClock &clock)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&clock] { clock.advance(0.5); });
+        timer.start();
+    }
+    QTimer timer;
+};
+
 // Presses "Check For Update" and waits for the check to end.
 void runCheck(UpDater &w)
 {
@@ -131,6 +144,8 @@ private slots:
     void locationSetting();
     void automaticCheck_data();
     void automaticCheck();
+    void startUp_data();
+    void startUp();
     void helpMenu();
 };
 
@@ -395,6 +410,50 @@ void TestUpdateCheck::automaticCheck()
     QCOMPARE(extras.upDater()->Label4->text(), QString::fromUtf8(version));
     QCOMPARE(extras.upDater()->Text1->text(), Address);
     QCOMPARE(f.http.requested.size(), 2);
+}
+
+void TestUpdateCheck::startUp_data()
+{
+    QTest::addColumn<QString>("automatic");
+    QTest::addColumn<bool>("checks");
+    QTest::newRow("on by default") << QString() << true;
+    QTest::newRow("on") << QStringLiteral("True") << true;
+    QTest::newRow("off") << QStringLiteral("False") << false;
+}
+
+void TestUpdateCheck::startUp()
+{
+    QFETCH(QString, automatic);
+    QFETCH(bool, checks);
+    Fixture f;
+    f.http.route("marl.ver", HttpServer::ok("21.01.03"));
+    f.http.route("marl.loc", HttpServer::ok(Address.toUtf8()));
+    f.setLocation(f.http.base());
+    if (!automatic.isEmpty())
+        f.settings.WriteSetting("Update", "Auto", automatic);
+    MainFrm main(f.core);
+    // No list yet: start-up would open the Open window; only whether it shows matters here.
+    bool opener = false;
+    f.core.ui.showOpener = [&opener](bool) { opener = true; };
+    f.core.ui.openerShowing = [&opener] { return opener; };
+    qsizetype askedBeforeSplashClosed = -1;
+    f.core.ui.closeSplash = [&] { askedBeforeSplashClosed = f.http.requested.size(); };
+    ClockDriver drive(f.clock);
+    f.core.startUp->run({});
+    QCOMPARE(main.SubHlp[6]->isChecked(), checks);
+    // Nothing is asked while start-up runs.
+    QCOMPARE(askedBeforeSplashClosed, 0);
+    if (checks) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages().contains(msg(":)", Newer)), 20000);
+        QVERIFY(main.extras->upDater()->isVisible());
+        QCOMPARE(main.extras->upDater()->Label4->text(), QStringLiteral("21.01.03"));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!main.extras->UpdateTimer.isActive());
+        QVERIFY(!main.extras->upDater());
+        QVERIFY(!f.messages().contains(msg(":)", Newer)));
+    }
+    QCOMPARE(f.http.requested.size(), checks ? 2 : 0);
 }
 
 void TestUpdateCheck::helpMenu()
