@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace {
 const QString Happy = QStringLiteral(":)");
@@ -69,15 +70,16 @@ void UpdateCheck::ChkUpd()
 void UpdateCheck::fetch(const QString &name, void (UpdateCheck::*then)(Outcome, const QString &))
 {
     QNetworkRequest request(m_base.resolved(QUrl(name)));
-    request.setTransferTimeout(m_timeoutMs);
     // Every hop is checked below: only http and https, and only a few of them.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
-    // Why we aborted, if we did: the transfer time-out aborts the same way.
+    // Why we aborted, if we did; the time-out is the one abort that sets nothing.
     auto aborted = std::make_shared<Outcome>(Outcome::TimedOut);
+    // A whole fetch gets the time, not each silence: a server that trickles bytes ends too.
+    QTimer::singleShot(m_timeoutMs, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::redirected, reply, [reply, aborted](const QUrl &to) {
         if (webScheme(to)) {
             emit reply->redirectAllowed();

@@ -38,10 +38,12 @@ public:
         int status = 200;
         QByteArray redirectTo; // with status 302
         bool hang = false; // reads the request and never answers
+        bool trickle = false; // answers one byte of the body every 50 ms
     };
-    static Route ok(const QByteArray &body) { return { body, 200, {}, false }; }
-    static Route hang() { return { {}, 200, {}, true }; }
-    static Route redirect(const QByteArray &to) { return { {}, 302, to, false }; }
+    static Route ok(const QByteArray &body) { return { body, 200, {}, false, false }; }
+    static Route hang() { return { {}, 200, {}, true, false }; }
+    static Route trickling(const QByteArray &body) { return { body, 200, {}, false, true }; }
+    static Route redirect(const QByteArray &to) { return { {}, 302, to, false, false }; }
 
     HttpServer()
     {
@@ -78,6 +80,16 @@ private:
                 + QByteArray::number(it->body.size()) + "\r\nConnection: close\r\n";
             if (!it->redirectTo.isEmpty())
                 head += "Location: " + it->redirectTo + "\r\n";
+            if (it->trickle) {
+                s->write(head + "\r\n");
+                auto *drip = new QTimer(s);
+                connect(drip, &QTimer::timeout, s, [s, body = it->body, sent = 0]() mutable {
+                    if (sent < body.size())
+                        s->write(body.mid(sent++, 1));
+                });
+                drip->start(50);
+                return;
+            }
             s->write(head + "\r\n" + it->body);
         }
         s->disconnectFromHost();
@@ -127,6 +139,8 @@ void runCheck(UpDater &w)
     QVERIFY(!done.isEmpty() || done.wait(20000));
 }
 } // namespace
+
+Q_DECLARE_METATYPE(HttpServer::Route)
 
 class TestUpdateCheck : public QObject
 {
@@ -244,27 +258,35 @@ void TestUpdateCheck::publishedVersion()
 
 void TestUpdateCheck::timeOutSkipsItsStep_data()
 {
-    QTest::addColumn<bool>("versionHangs");
+    QTest::addColumn<HttpServer::Route>("version");
+    QTest::addColumn<HttpServer::Route>("location");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QStringList>("messages");
     // The version label was emptied before its fetch; the box keeps its progress text, which
     // counts as an address.
-    QTest::newRow("version") << true << QString() << Address << QStringList { msg(":(", NoConnection) };
-    QTest::newRow("location") << false << QStringLiteral("21.01.03")
+    const auto address = HttpServer::ok(Address.toUtf8());
+    QTest::newRow("version") << HttpServer::hang() << address << QString() << Address
+                             << QStringList { msg(":(", NoConnection) };
+    // The time is for the whole fetch, not for each silence.
+    QTest::newRow("version trickles") << HttpServer::trickling(QByteArray(200, '1')) << address << QString()
+                                      << Address << QStringList { msg(":(", NoConnection) };
+    QTest::newRow("location") << HttpServer::ok("21.01.03") << HttpServer::hang()
+                              << QStringLiteral("21.01.03")
                               << QStringLiteral("Checking For Update - Location")
                               << QStringList { msg(":)", Newer) };
 }
 
 void TestUpdateCheck::timeOutSkipsItsStep()
 {
-    QFETCH(bool, versionHangs);
+    QFETCH(HttpServer::Route, version);
+    QFETCH(HttpServer::Route, location);
     QFETCH(QString, label);
     QFETCH(QString, box);
     QFETCH(QStringList, messages);
     Fixture f;
-    f.http.route("marl.ver", versionHangs ? HttpServer::hang() : HttpServer::ok("21.01.03"));
-    f.http.route("marl.loc", versionHangs ? HttpServer::ok(Address.toUtf8()) : HttpServer::hang());
+    f.http.route("marl.ver", version);
+    f.http.route("marl.loc", location);
     f.setLocation(f.http.base());
     UpDater w(f.core.dialogs, [&f] { return f.http.base(); });
     w.check().setTimeoutMs(300);
