@@ -1,13 +1,17 @@
 #include "app/Core.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/SingleInstance.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "window/MainFrm.h"
 #include "window/Splash.h"
 
 #include <QApplication>
+#include <QDir>
 
 #ifdef TARN_SCRIPTED_DIALOGS
 #include "app/Shutdown.h"
@@ -24,6 +28,12 @@ int main(int argc, char *argv[])
 #endif
 {
     QApplication app(argc, argv);
+    // One program per home folder: a later start hands its files over before it touches any.
+    const OpenRequest request
+        = OpenRequest::fromCommandLine(OpenRequest::arguments(argc, argv), QDir::currentPath());
+    SingleInstance instance;
+    if (const std::optional<int> rc = DesktopSession::handOver(instance, request))
+        return *rc;
     QApplication::setApplicationName(QStringLiteral("TarnPlayer"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarn Audio Player"));
     // The program ends only through Exit; closing windows never ends it.
@@ -53,7 +63,9 @@ int main(int argc, char *argv[])
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    DesktopSession desktop(core, instance, request);
     Splash splash(core, arguments);
+    QObject::connect(&splash, &Splash::mainWindowShown, &desktop, &DesktopSession::startUpEnded);
     splash.show();
 #ifdef TARN_SCRIPTED_DIALOGS
     // End-to-end tests can have the program end through Exit as soon as start-up is over.

@@ -1,0 +1,138 @@
+#include "desktop/DesktopSession.h"
+
+#include "app/Core.h"
+#include "desktop/Mpris.h"
+#include "desktop/SingleInstance.h"
+#include "platform/Dialogs.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "tools/AddRemove.h"
+
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+constexpr int RetryMs = 500;
+constexpr const char *BusConnectionName = "tarn-session";
+
+// The session bus, when the session has one. Without an address given, only the user's bus
+// socket counts: asking the library would start a bus of its own for us.
+std::optional<QDBusConnection> sessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return QDBusConnection::sessionBus();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString socket = runtime + QStringLiteral("/bus");
+    if (runtime.isEmpty() || !QFileInfo::exists(socket))
+        return std::nullopt;
+    return QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + socket, QLatin1String(BusConnectionName));
+}
+} // namespace
+
+DesktopSession::DesktopSession(Core &core, SingleInstance &instance, OpenRequest request, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_own(std::move(request))
+{
+    // Lets the desktop match our windows with the desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarn-player"));
+    connect(&instance, &SingleInstance::received, this, &DesktopSession::receive);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(RetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &DesktopSession::drain);
+}
+
+DesktopSession::~DesktopSession() = default;
+
+std::optional<int> DesktopSession::handOver(SingleInstance &instance, const OpenRequest &request)
+{
+    switch (instance.claim(request.toBytes())) {
+    case SingleInstance::Outcome::First:
+        return std::nullopt;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        break;
+    }
+    std::fprintf(stderr, "tarn-player: the Tarn Audio Player that runs does not answer\n");
+    return 1;
+}
+
+void DesktopSession::startUpEnded()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    startMpris();
+    m_own.raise = false; // start-up has shown or hidden the window as asked
+    m_queue.push_front(std::move(m_own));
+    drain();
+}
+
+void DesktopSession::startMpris()
+{
+    const std::optional<QDBusConnection> bus = sessionBus();
+    if (!bus || !bus->isConnected())
+        return; // no session bus: the program runs without the desktop's media controls
+    m_mpris = std::make_unique<Mpris>(m_core, *bus);
+    connect(m_mpris.get(), &Mpris::openRequested, this, [this](const QStringList &paths) {
+        OpenRequest r = OpenRequest::fromCommandLine(paths, QStringLiteral("/"));
+        r.raise = false;
+        m_queue.push_back(std::move(r));
+        drain();
+    });
+    if (!m_mpris->start())
+        m_mpris.reset();
+}
+
+void DesktopSession::receive(const QByteArray &bytes)
+{
+    std::optional<OpenRequest> r = OpenRequest::fromBytes(bytes);
+    if (!r)
+        return;
+    m_queue.push_back(std::move(*r));
+    drain();
+}
+
+void DesktopSession::drain()
+{
+    if (!m_started || m_draining)
+        return;
+    m_draining = true;
+    while (!m_queue.empty()) {
+        // The list is not ours to change while a media search or a length check walks it.
+        if (!m_core.state.NotBusy || m_core.state.StartingUp) {
+            m_retry.start();
+            break;
+        }
+        const OpenRequest r = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (r.raise)
+            raise();
+        open(r);
+    }
+    m_draining = false;
+}
+
+void DesktopSession::raise()
+{
+    m_core.ui.showMainWindow();
+}
+
+void DesktopSession::open(const OpenRequest &request)
+{
+    if (!request.songs.isEmpty()) {
+        const int first = m_core.playlist->count();
+        if (m_core.addRemove->addSongs(request.songs) > 0) {
+            // As a double click on the entry plays it.
+            m_core.playlist->setCurrent(first);
+            m_core.transport->List1_DblClick();
+        }
+    }
+    if (!request.refused.isEmpty())
+        m_core.dialogs.message(
+            OpenRequest::refusedMessage(request.refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+}

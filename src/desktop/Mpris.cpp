@@ -1,0 +1,224 @@
+#include "desktop/Mpris.h"
+
+#include "app/Core.h"
+#include "app/Shutdown.h"
+#include "desktop/MprisAdaptors.h"
+#include "platform/MediaPlayer.h"
+#include "playback/SongAdvance.h"
+#include "playback/Transport.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <cmath>
+
+namespace {
+// RequestName: fail at once rather than wait in line for a name another program holds.
+constexpr uint DoNotQueue = 4;
+constexpr uint PrimaryOwner = 1;
+constexpr uint AlreadyOwner = 4;
+} // namespace
+
+Mpris::Mpris(Core &core, QDBusConnection connection, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_connection(std::move(connection))
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    m_announceTimer.setSingleShot(true);
+    m_announceTimer.setInterval(0);
+    connect(&m_announceTimer, &QTimer::timeout, this, &Mpris::announce);
+}
+
+Mpris::~Mpris()
+{
+    if (m_registered)
+        m_connection.unregisterObject(QLatin1String(ObjectPath));
+    if (!m_busName.isEmpty())
+        m_connection.unregisterService(m_busName);
+}
+
+bool Mpris::start()
+{
+    if (m_registered)
+        return true;
+    if (!m_connection.isConnected()
+        || !m_connection.registerObject(QLatin1String(ObjectPath), this, QDBusConnection::ExportAdaptors))
+        return false;
+    m_registered = true;
+    m_announced = current();
+
+    // What can change a property. The position field, which changes on every tick, is not
+    // among them: the duration field changes only when a song's length becomes known.
+    connect(m_core.transport.get(), &Transport::buttonChanged, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.player, &MediaPlayer::NewStream, this, [this] {
+        // The same song loaded again (Repeat One) starts over without a change of track.
+        if (m_announced.Metadata == current().Metadata)
+            emit Seeked(0);
+        scheduleAnnounce();
+    });
+    connect(&m_core.display, &DisplayState::text1Changed, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.display, &DisplayState::text2Changed, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.display, &DisplayState::text3Changed, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.display, &DisplayState::checksChanged, this, &Mpris::scheduleAnnounce);
+
+    requestName(QLatin1String(ServiceName), false);
+    return true;
+}
+
+void Mpris::requestName(const QString &name, bool last)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("RequestName"));
+    call << name << DoNotQueue;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, name, last] {
+        watcher->deleteLater();
+        const QDBusPendingReply<uint> reply = *watcher;
+        const bool owned
+            = reply.isValid() && (reply.value() == PrimaryOwner || reply.value() == AlreadyOwner);
+        if (owned) {
+            m_busName = name;
+            emit busNameSettled(name);
+        } else if (!last && reply.isValid()) {
+            // Another program on this bus has the name: the protocol's way to be a second one.
+            requestName(
+                name + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()),
+                true);
+        } else {
+            emit busNameSettled(QString());
+        }
+    });
+}
+
+void Mpris::scheduleAnnounce()
+{
+    if (!m_announceTimer.isActive())
+        m_announceTimer.start();
+}
+
+void Mpris::announce()
+{
+    const MprisSnapshot now = current();
+    const QVariantMap changed = MprisSnapshot::changed(m_announced, now);
+    m_announced = now;
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(ObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << QLatin1String(PlayerInterface) << changed << QStringList();
+    m_connection.send(signal);
+}
+
+void Mpris::Raise()
+{
+    m_core.ui.showMainWindow();
+}
+
+void Mpris::Quit()
+{
+    // After the answer has gone out: the orderly end does not come back.
+    QTimer::singleShot(0, this, [this] { m_core.shutdown->EndRt(); });
+}
+
+void Mpris::press(int n)
+{
+    Transport &t = *m_core.transport;
+    if (t.POptsGuard)
+        return;
+    t.ChangePOpts(n);
+}
+
+void Mpris::Play()
+{
+    press(Transport::PlayButton);
+}
+
+void Mpris::Pause()
+{
+    press(Transport::PauseButton);
+}
+
+void Mpris::PlayPause()
+{
+    press(m_core.transport->pressed(Transport::PlayButton) ? Transport::PauseButton : Transport::PlayButton);
+}
+
+void Mpris::Stop()
+{
+    press(Transport::StopButton);
+}
+
+void Mpris::Next()
+{
+    m_core.advance->NxtSng();
+}
+
+void Mpris::Previous()
+{
+    m_core.advance->PrevSng();
+}
+
+qlonglong Mpris::Position() const
+{
+    if (m_core.player.FileName().isEmpty())
+        return 0;
+    return qlonglong(std::llround(m_core.player.CurrentPosition() * 1e6));
+}
+
+void Mpris::Seek(qlonglong offsetUs)
+{
+    MediaPlayer &player = m_core.player;
+    const double duration = player.FileName().isEmpty() ? 0 : player.Duration();
+    // A media search or a length check holds the player still meanwhile.
+    if (duration <= 0 || !m_core.state.NotBusy)
+        return;
+    double p = player.CurrentPosition() + double(offsetUs) / 1e6;
+    if (p > duration) {
+        // Past the end is the next song, as the end of the song would be.
+        Next();
+        return;
+    }
+    player.setCurrentPosition(qMax(0.0, p));
+    emit Seeked(Position());
+}
+
+void Mpris::SetPosition(const QString &trackId, qlonglong positionUs)
+{
+    MediaPlayer &player = m_core.player;
+    const double duration = player.FileName().isEmpty() ? 0 : player.Duration();
+    if (duration <= 0 || !m_core.state.NotBusy || positionUs < 0 || double(positionUs) / 1e6 > duration)
+        return;
+    // A request meant for the song before a change is stale.
+    if (trackId != MprisSnapshot::trackId(m_core.state.CurSong))
+        return;
+    player.setCurrentPosition(double(positionUs) / 1e6);
+    emit Seeked(Position());
+}
+
+void Mpris::OpenUri(const QString &uri)
+{
+    const QString path = MprisSnapshot::pathOfUrl(uri);
+    emit openRequested({ path.isEmpty() ? uri : path });
+}
+
+void Mpris::setPlayMode(int mode)
+{
+    if (mode < 0)
+        return;
+    // As the Play Mode menu does; the settings take it at the next song change.
+    m_core.advance->SubMode_Click(mode);
+}
+
+void Mpris::setLoopStatus(const QString &status)
+{
+    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, m_core.state.PlayMode));
+}
+
+void Mpris::setShuffle(bool shuffle)
+{
+    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, m_core.state.PlayMode));
+}

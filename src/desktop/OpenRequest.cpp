@@ -1,0 +1,114 @@
+#include "desktop/OpenRequest.h"
+
+#include "app/StartUp.h"
+#include "platform/PathCodec.h"
+#include "tools/Browser.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr quint32 Magic = 0x54524e31; // "TRN1"
+
+bool byName(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+} // namespace
+
+QStringList OpenRequest::arguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc; ++i)
+        list.append(PathCodec::decodePath(QByteArray(argv[i])));
+    return list;
+}
+
+QStringList OpenRequest::mediaFilesOf(const QString &folder)
+{
+    QStringList files;
+    QByteArray base = PathCodec::encodePath(folder);
+    if (!base.endsWith('/'))
+        base += '/';
+    DIR *d = ::opendir(base.constData());
+    if (!d)
+        return files;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        // Hidden files stay out, as the browser leaves them out.
+        if (name.startsWith('.'))
+            continue;
+        struct stat st
+        {
+        };
+        const QByteArray full = base + name;
+        if (::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            const QString decoded = PathCodec::decodePath(name);
+            if (Browser::matchesPattern(decoded))
+                files.append(decoded);
+        }
+    }
+    ::closedir(d);
+    std::sort(files.begin(), files.end(), byName);
+    for (QString &f : files)
+        f = Browser::songPath(folder, f);
+    return files;
+}
+
+OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QString &workingDir)
+{
+    OpenRequest r;
+    r.raise = !StartUp::hasMinSwitch(arguments);
+    for (const QString &arg : arguments) {
+        if (arg.isEmpty())
+            continue;
+        const QString path = QDir::cleanPath(QDir(workingDir).absoluteFilePath(arg));
+        const QByteArray bytes = PathCodec::encodePath(path);
+        struct stat st
+        {
+        };
+        const bool exists = ::stat(bytes.constData(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode)) {
+            r.songs += mediaFilesOf(path);
+        } else if (exists && S_ISREG(st.st_mode) && Browser::matchesPattern(path)
+            && ::access(bytes.constData(), R_OK) == 0) {
+            r.songs.append(path);
+        } else if (!exists && StartUp::hasMinSwitch({ arg })) {
+            continue; // the switch, not a file
+        } else {
+            r.refused.append(arg);
+        }
+    }
+    return r;
+}
+
+QString OpenRequest::refusedMessage(const QStringList &refused)
+{
+    return QStringLiteral(
+               "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:\r\n")
+        + refused.join(QStringLiteral("\r\n"));
+}
+
+QByteArray OpenRequest::toBytes() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << Magic << raise << songs << refused;
+    return bytes;
+}
+
+std::optional<OpenRequest> OpenRequest::fromBytes(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    quint32 magic = 0;
+    OpenRequest r;
+    in >> magic >> r.raise >> r.songs >> r.refused;
+    if (in.status() != QDataStream::Ok || magic != Magic)
+        return std::nullopt;
+    return r;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What a command line asks of the running program: songs to add (a folder gives its media
+// files), the arguments that cannot be added, and whether to show the main window. Worked out
+// by the program that was started, before any window of the running one waits on it.
+struct OpenRequest
+{
+    bool raise = true;
+    QStringList songs;
+    QStringList refused;
+
+    // arguments: the command line without the program name; relative paths are taken from
+    // workingDir. The "-MIN" switch is no file; every other argument that is neither a
+    // readable media file nor a folder is refused.
+    static OpenRequest fromCommandLine(const QStringList &arguments, const QString &workingDir);
+    // The command line's arguments as the file system's bytes decode (Qt's own decoding would
+    // lose the bytes of a name that is not valid UTF-8).
+    static QStringList arguments(int argc, char **argv);
+    // The media files of a folder, by name, without its subfolders.
+    static QStringList mediaFilesOf(const QString &folder);
+    // The one message about every refused argument.
+    static QString refusedMessage(const QStringList &refused);
+
+    QByteArray toBytes() const;
+    static std::optional<OpenRequest> fromBytes(const QByteArray &bytes);
+};
