@@ -35,7 +35,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> rc = DesktopSession::handOver(instance, request))
         return *rc;
     QApplication::setApplicationName(QStringLiteral("TarnPlayer"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarn Audio Player"));
+    // No display name: Qt would append it to every window title, and each window's caption
+    // must stand as the program sets it.
     // The program ends only through Exit; closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows are laid out in fixed places for a small sans-serif face.

@@ -53,6 +53,11 @@ QString Playlist::listName(const QString &listPath)
     return cutExtension(NameFromDirec(listPath));
 }
 
+QString Playlist::shownText(const QString &text)
+{
+    return PlaylistModel::shownText(text);
+}
+
 void Playlist::DoCnt()
 {
     m_display.setText1(QString::number(m_model.count()));
@@ -65,9 +70,9 @@ QString Playlist::DoSngNam()
         return {};
     const QString entry = m_model.entryText(m_state.CurSong);
     const QString song = songName(entry);
-    m_display.setCaption(QLatin1String(ProgramTitle) + QLatin1String(" -- ") + listName(m_state.CurList)
-        + QLatin1String(" --- ") + song);
-    m_display.setText2(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song);
+    m_display.setCaption(shownText(QLatin1String(ProgramTitle) + QLatin1String(" -- ")
+        + listName(m_state.CurList) + QLatin1String(" --- ") + song));
+    m_display.setText2(shownText(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song));
     // The entry's text after its first full stop, trimmed: the number holds no full stop.
     return entry.mid(entry.indexOf(QLatin1Char('.')) + 1).trimmed();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playlist/PlaylistModel.h"
+
 #include <QItemSelectionModel>
 #include <QString>
 
@@ -24,6 +26,10 @@ public:
     static QString songName(const QString &entry);
     // The list name of a list file path: its file name less the extension, trimmed.
     static QString listName(const QString &listPath);
+
+    // A caption or song line longer than this is cut and ends in an ellipsis.
+    static constexpr int MaxShownChars = PlaylistModel::MaxShownChars;
+    static QString shownText(const QString &text);
 
     // List Count ← the number of entries.
     void DoCnt();

@@ -11,7 +11,18 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
         return {};
-    return entryText(index.row());
+    return shownText(entryText(index.row()));
+}
+
+QString PlaylistModel::shownText(const QString &text)
+{
+    if (text.size() <= MaxShownChars)
+        return text;
+    // Never split a surrogate pair.
+    qsizetype cut = MaxShownChars - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
 }
 
 QString PlaylistModel::makeEntry(int row, const QString &path)

@@ -12,6 +12,11 @@ class PlaylistModel : public QAbstractListModel
 public:
     // Positions and numbers are 16-bit signed integers.
     static constexpr int MaxEntries = 32767;
+    // Text shown for a song longer than this is cut and ends in an ellipsis: a list line can be
+    // megabytes long, and laying out or sending such a text (a view row, a window title) would
+    // hold the program up or break its connection to the display.
+    static constexpr int MaxShownChars = 4096;
+    static QString shownText(const QString &text);
 
     using QAbstractListModel::QAbstractListModel;
 

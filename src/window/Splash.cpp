@@ -62,7 +62,8 @@ Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
     m_imgLogo->setScaledContents(true);
     label(frame, QStringLiteral("Vostrel"), arial(18, true), 2235, 225);
     m_productName = label(frame, QString(), arial(32.25, true), 2400, 660);
-    label(frame, QStringLiteral("For Windows"), arial(15.75, true), 2040, 1380);
+    // The line names the platform the program runs on.
+    m_platform = label(frame, QStringLiteral("For Linux"), arial(15.75, true), 2040, 1380);
     m_version = label(frame, QString(), arial(12, true), 3090, 1740);
     auto *small = new QLabel(QStringLiteral("Your own music"), frame);
     small->setFont(arial(8.25, false));

@@ -25,6 +25,7 @@ public:
     QLabel *status() const { return m_status; }
     QLabel *productName() const { return m_productName; }
     QLabel *version() const { return m_version; }
+    QLabel *platform() const { return m_platform; }
     MainFrm *mainWindow() const { return m_main.get(); }
 
     QTimer Timer1;
@@ -43,6 +44,7 @@ private:
     QLabel *m_imgLogo;
     QLabel *m_productName;
     QLabel *m_version;
+    QLabel *m_platform;
     QLabel *m_status;
     std::unique_ptr<MainFrm> m_main;
 };

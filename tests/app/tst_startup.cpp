@@ -98,6 +98,7 @@ void TestStartUp::dateLogos()
     QVERIFY(!splash.logo().isNull());
     QCOMPARE(splash.version()->text(), QStringLiteral("Version 20.01.03"));
     QCOMPARE(splash.productName()->text(), QStringLiteral("Tarn Audio Player"));
+    QCOMPARE(splash.platform()->text(), QStringLiteral("For Linux"));
 }
 
 void TestStartUp::firstRunGivesDefaults()

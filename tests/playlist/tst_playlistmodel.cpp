@@ -10,6 +10,8 @@ private slots:
     void nameFromDirec();
     void doSngNam_data();
     void doSngNam();
+    void doSngNamBoundsWhatItShows_data();
+    void doSngNamBoundsWhatItShows();
     void doSngNamWithoutSongChangesNothing_data();
     void doSngNamWithoutSongChangesNothing();
     void numbersFollowTheOrder();
@@ -71,6 +73,48 @@ void TestPlaylistModel::doSngNam()
     QCOMPARE(f.core.display.caption(), QStringLiteral("Tarn Audio Player -- Rock --- ") + song);
     QCOMPARE(f.core.display.Text2(), QStringLiteral("2. ") + song);
     QCOMPARE(f.core.playlist->entryText(1), QStringLiteral("2. ") + path);
+}
+
+void TestPlaylistModel::doSngNamBoundsWhatItShows_data()
+{
+    // The caption is "Tarn Audio Player -- Rock --- " (30 characters) and the song name.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("caption of exactly the bound") << QString(4066, 'a') << false;
+    QTest::newRow("one more") << QString(4067, 'a') << true;
+    QTest::newRow("a list line of 16 MB") << QString(16 * 1024 * 1024, 'n') << true;
+    // The cut never leaves half of a character outside the Basic Multilingual Plane.
+    QTest::newRow("cut inside a pair")
+        << QString(4064, 'a') + QString::fromUtf8("\U0001F3B5\U0001F3B5") << true;
+}
+
+void TestPlaylistModel::doSngNamBoundsWhatItShows()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    CoreFixture f;
+    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
+    const QString path = QStringLiteral("/m/") + name + QStringLiteral(".mp3");
+    f.core.playlist->appendPaths({ path });
+    f.core.state.CurSong = 0;
+    // The player gets the whole path: one that long cannot be opened and counts as unplayable.
+    QCOMPARE(f.core.playlist->DoSngNam(), path);
+    const QString caption = f.core.display.caption();
+    const QString line = f.core.display.Text2();
+    QVERIFY(caption.size() <= Playlist::MaxShownChars);
+    QVERIFY(line.size() <= Playlist::MaxShownChars);
+    QVERIFY(caption.startsWith(QStringLiteral("Tarn Audio Player -- Rock --- ") + name.left(100)));
+    QVERIFY(line.startsWith(QStringLiteral("1. ") + name.left(100)));
+    QCOMPARE(caption.endsWith(QChar(0x2026)), cut);
+    if (!cut)
+        QCOMPARE(caption, QStringLiteral("Tarn Audio Player -- Rock --- ") + name);
+    // The view's row is bounded alike.
+    const QString row = f.core.model.data(f.core.model.index(0)).toString();
+    QVERIFY(row.size() <= Playlist::MaxShownChars);
+    QVERIFY(row.startsWith(QStringLiteral("1. /m/") + name.left(100)));
+    for (const QString &shown : { caption, line, row })
+        if (shown.endsWith(QChar(0x2026)))
+            QVERIFY(!shown.at(shown.size() - 2).isHighSurrogate());
 }
 
 void TestPlaylistModel::doSngNamWithoutSongChangesNothing_data()
