@@ -33,6 +33,9 @@ struct UiHooks
     Hook<int, int> moveMainWindow;
     Hook<> hideMainWindow;
     Hook<> showMainWindow;
+    // Brings the main window back as the tray's Restore does (with the windows that went to the
+    // tray with it), or to the front when it is not in the tray.
+    Hook<> restoreWindows;
     Hook<> enableInvisTimer; // hides the main window once start-up has ended
     Hook<> enableUpdateTimer; // runs the update check once start-up has ended
     Hook<> DoPopCheck; // popup menu's Play, Pause and Stop items

@@ -138,8 +138,7 @@ void SongAdvance::DoStuff_Timer()
     MediaPlayer &player = m_core.player;
     Transport &transport = *m_core.transport;
 
-    // 1-2. The window decides whether it is in its normal state.
-    m_core.ui.holdWithinScreen();
+    // 2. The window holds itself within the screen when it moves or changes size, not here.
     m_core.files->SavList2();
 
     // 3

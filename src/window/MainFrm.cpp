@@ -4,7 +4,10 @@
 #include "app/Shutdown.h"
 #include "app/StartUp.h"
 #include "banlist/BanFrm.h"
+#include "extras/About.h"
 #include "extras/Extras.h"
+#include "extras/Helper.h"
+#include "extras/UpDater.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
@@ -15,7 +18,9 @@
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
 #include "window/Icons.h"
+#include "window/MainLayout.h"
 #include "window/NumberField.h"
+#include "window/Tray.h"
 #include "window/Twips.h"
 
 #include <QApplication>
@@ -84,10 +89,19 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     buildMenus();
     buildControls();
+    m_layout = new MainLayout(*this);
+    m_tray = new Tray(m_core, this);
+    m_tray->windows[Tray::MainFrm] = [this] { return this; };
+    m_tray->windows[Tray::BanFrm] = [this] { return m_banFrm.data(); };
+    m_tray->picture = [this] { return m_picHook; };
+    m_tray->moveMainToTopLeft = [this] { m_layout->moveToTopLeft(); };
     connectCore();
     syncChecks();
     syncRecentLists();
     extras = new Extras(m_core, *this);
+    m_tray->windows[Tray::About] = [this] { return static_cast<QWidget *>(extras->about()); };
+    m_tray->windows[Tray::Helper] = [this] { return static_cast<QWidget *>(extras->helper()); };
+    m_tray->windows[Tray::UpDater] = [this] { return static_cast<QWidget *>(extras->upDater()); };
     InvisTimer.setInterval(1);
     connect(&InvisTimer, &QTimer::timeout, this, &MainFrm::InvisTimer_Timer);
 }
@@ -262,6 +276,11 @@ void MainFrm::connectCore()
     m_core.ui.openerShowing = [this] { return opener() != nullptr; };
     m_core.ui.showSaver = [this](bool forNew) { showSaver(forNew); };
     m_core.ui.enableInvisTimer = [this] { InvisTimer.start(); };
+    m_core.ui.DoPopCheck = [this] { m_tray->DoPopCheck(); };
+    m_core.ui.UpdateIcon = [this] { m_tray->UpdateIcon(); };
+    m_core.ui.restoreWindows = [this] { m_tray->RestoreWindows(); };
+    m_core.ui.MaxMe = [this] { m_layout->MaxMe(); };
+    m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
 }
 
@@ -328,7 +347,10 @@ void MainFrm::InvisTimer_Timer()
     if (m_core.state.StartingUp)
         return;
     InvisTimer.stop();
-    hide();
+    if (m_minSwitch)
+        m_tray->TrayMe();
+    else
+        hide(); // the Open window alone stays up, and brings the main window back
 }
 
 bool MainFrm::eventFilter(QObject *watched, QEvent *event)
@@ -345,6 +367,7 @@ bool MainFrm::eventFilter(QObject *watched, QEvent *event)
 
 void MainFrm::Form_Load(const QStringList &arguments)
 {
+    m_minSwitch = StartUp::hasMinSwitch(arguments);
     m_core.startUp->run(arguments);
 }
 
@@ -454,10 +477,10 @@ void MainFrm::closeEvent(QCloseEvent *event)
     // the orderly end.
     if (!m_closingByProgram && event->spontaneous()) {
         event->ignore();
-        // The notification-area icon takes over here once it exists; until then, minimise.
-        showMinimized();
+        m_tray->TrayMe();
         return;
     }
+    m_tray->removeIcon();
     event->accept();
 }
 

@@ -9,6 +9,8 @@
 class BanFrm;
 class Core;
 class Extras;
+class MainLayout;
+class Tray;
 class Opener;
 class NumberField;
 class Saver;
@@ -87,6 +89,9 @@ public:
     // The ban list window while it is open, else null.
     BanFrm *banFrm() const;
 
+    Tray *tray() const { return m_tray; }
+    MainLayout *layout() const { return m_layout; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +110,10 @@ private:
 
     Core &m_core;
     QPixmap m_picHook;
+    MainLayout *m_layout = nullptr;
+    Tray *m_tray = nullptr;
+    // Started with the switch that hides the main window: it goes to the tray.
+    bool m_minSwitch = false;
     QPointer<BanFrm> m_banFrm;
     // Set by the orderly end: the close that follows is the program's own.
     bool m_closingByProgram = false;

@@ -125,6 +125,8 @@ private slots:
         QVERIFY(QDir().mkpath(f->home()));
         main = std::make_unique<MainFrm>(f->core);
         main->show();
+        // Small enough that the screen rules leave it where it is put.
+        main->resize(500, 320);
         main->move(120, 90);
     }
     void cleanup()

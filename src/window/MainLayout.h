@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+class MainFrm;
+
+// The main window's resize handler, MaxMe and the hold within the screen. It watches the
+// window's own move, resize and state events, so that nothing runs while the window stands
+// still.
+class MainLayout : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MainLayout(MainFrm &window);
+
+    // Twips per pixel at the screen's logical resolution (15 at 96 dots per inch).
+    double twipsPerPixel() const;
+    // The part of the window's screen it may cover, in pixels.
+    QRect workArea() const;
+
+    // The window becomes a normal window that covers the work area.
+    void MaxMe();
+    // Moves the window's outer top left corner to the work area's.
+    void moveToTopLeft();
+    // One pass of the screen rules over a normal, visible window.
+    void holdWithinScreen();
+    // Lays the controls out for the window's present size.
+    void SizeEles();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Resize();
+    int toPx(double twips) const;
+    void setOuterGeometry(const QRect &outer);
+
+    MainFrm &m_window;
+    // Coalesces the events of one move or drag into one pass of the screen rules.
+    QTimer m_hold;
+};

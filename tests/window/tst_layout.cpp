@@ -1,0 +1,217 @@
+#include "support/CoreFixture.h"
+#include "support/TestMain.h"
+
+#include "window/LayoutRules.h"
+#include "window/MainFrm.h"
+#include "window/MainLayout.h"
+
+#include <QFrame>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace LayoutRules;
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sizeElesAtTheMinimum();
+    void sizeElesFollowsTheWindow_data();
+    void sizeElesFollowsTheWindow();
+    void minimumSnap_data();
+    void minimumSnap();
+    void holdWithinScreen_data();
+    void holdWithinScreen();
+    void workArea_data();
+    void workArea();
+    void realWindowSnapsBackToTheMinimum();
+    void realWindowMaximisedBecomesNormalCoveringTheWorkArea();
+    void realWindowHeldWithinTheScreenWhenMoved();
+};
+
+void TestLayout::sizeElesAtTheMinimum()
+{
+    const Elements e = SizeEles(MinHeight, MinClientWidth);
+    QCOMPARE(e.Frame1.height, 2475);
+    QCOMPARE(e.Frame2.top, 2475);
+    QCOMPARE(e.List1.height, 1510);
+    QCOMPARE(e.Dir1.height, 343);
+    QCOMPARE(e.File1.height, 343);
+    QCOMPARE(e.File1.top, 2083);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(e.Moves[i].top, 1740);
+        QCOMPARE(e.Moves[i].width, 735);
+        QCOMPARE(e.Moves[i].left, 2760 + i * 735);
+    }
+}
+
+void TestLayout::sizeElesFollowsTheWindow_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("clientWidth");
+    QTest::addColumn<int>("frame1Height");
+    QTest::addColumn<int>("dirHeight");
+    QTest::addColumn<int>("moveWidth");
+    QTest::addColumn<int>("list1Width");
+    // The size at creation: the controls stand where the window first puts them.
+    QTest::newRow("creation") << 9060 << 12930 << 7290 << 2751 << 1675 << 10050;
+    // (2477 - 1290 - 500) / 2 = 343.5: rounded down, then one added.
+    QTest::newRow("odd remainder") << 4247 << 7296 << 2477 << 344 << 736 << 4416;
+    // (7293 - 2880) / 6 = 735.5 and 734.5: a half goes to the even neighbour.
+    QTest::newRow("half to even width, up") << 5000 << 7293 << 3230 << 721 << 736 << 4413;
+    QTest::newRow("half to even width, down") << 5000 << 7287 << 3230 << 721 << 734 << 4407;
+}
+
+void TestLayout::sizeElesFollowsTheWindow()
+{
+    QFETCH(int, height);
+    QFETCH(int, clientWidth);
+    QFETCH(int, frame1Height);
+    QFETCH(int, dirHeight);
+    QFETCH(int, moveWidth);
+    QFETCH(int, list1Width);
+    const Elements e = SizeEles(height, clientWidth);
+    QCOMPARE(e.Frame1.height, frame1Height);
+    QCOMPARE(e.Frame1.width, clientWidth);
+    QCOMPARE(e.Frame2.width, clientWidth);
+    QCOMPARE(e.Frame2.top + e.Frame2.height, height - NonClientHeight);
+    QCOMPARE(e.Dir1.height, dirHeight);
+    QCOMPARE(e.File1.top, e.Dir1.top + dirHeight + 60);
+    QCOMPARE(e.Moves[0].width, moveWidth);
+    QCOMPARE(e.Moves[5].left, 2760 + 5 * moveWidth);
+    QCOMPARE(e.Moves[0].top + e.Moves[0].height + 120, frame1Height);
+    QCOMPARE(e.List1.width, list1Width);
+    QCOMPARE(e.Text2.width, clientWidth - 240);
+}
+
+void TestLayout::minimumSnap_data()
+{
+    QTest::addColumn<QSize>("outer"); // width, height
+    QTest::addColumn<int>("clientWidth");
+    QTest::addColumn<QSize>("snapped");
+    QTest::newRow("large enough") << QSize(9000, 6000) << 8880 << QSize(9000, 6000);
+    QTest::newRow("too narrow: client width becomes the minimum")
+        << QSize(5120, 6000) << 5000 << QSize(7410, 6000);
+    QTest::newRow("too low") << QSize(9000, 3000) << 8880 << QSize(9000, 4245);
+    QTest::newRow("both") << QSize(1000, 100) << 880 << QSize(7410, 4245);
+    QTest::newRow("exactly the minimum") << QSize(7410, 4245) << 7290 << QSize(7410, 4245);
+}
+
+void TestLayout::minimumSnap()
+{
+    QFETCH(QSize, outer);
+    QFETCH(int, clientWidth);
+    QFETCH(QSize, snapped);
+    QCOMPARE(LayoutRules::minimumSnap(outer.width(), clientWidth, outer.height()), snapped);
+}
+
+void TestLayout::holdWithinScreen_data()
+{
+    // A 1280 x 1024 screen less its bottom band of 400 twips (27 pixels).
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("held");
+    const QRect screen(0, 0, 1280, 997);
+    QTest::newRow("inside stays") << screen << QRect(100, 100, 600, 400) << QRect(100, 100, 600, 400);
+    QTest::newRow("off the left") << screen << QRect(-50, 100, 600, 400) << QRect(0, 100, 600, 400);
+    QTest::newRow("off the top") << screen << QRect(100, -30, 600, 400) << QRect(100, 0, 600, 400);
+    QTest::newRow("over the bottom: bottom on the band")
+        << screen << QRect(100, 800, 600, 400) << QRect(100, 597, 600, 400);
+    QTest::newRow("over the right") << screen << QRect(900, 100, 600, 400) << QRect(680, 100, 600, 400);
+    QTest::newRow("wider and higher than the screen")
+        << screen << QRect(-10, -10, 2000, 1500) << QRect(0, 0, 1280, 997);
+    QTest::newRow("exactly the screen") << screen << screen << screen;
+    // A panel on top and one on the left: the free area's edges count, not the screen's.
+    const QRect panels(60, 30, 1220, 994);
+    QTest::newRow("under a top panel") << panels << QRect(100, 0, 600, 400) << QRect(100, 30, 600, 400);
+    QTest::newRow("under a left panel") << panels << QRect(0, 100, 600, 400) << QRect(60, 100, 600, 400);
+    QTest::newRow("panels: too large") << panels << QRect(0, 0, 1280, 1024) << panels;
+}
+
+void TestLayout::holdWithinScreen()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, window);
+    QFETCH(QRect, held);
+    QCOMPARE(LayoutRules::holdWithinScreen(window, area), held);
+}
+
+void TestLayout::workArea_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<double>("twipsPerPixel");
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("no panel: the band of 400 twips at 96 dpi")
+        << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024) << 15.0 << QRect(0, 0, 1280, 997);
+    QTest::newRow("no panel at 144 dpi")
+        << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << 10.0 << QRect(0, 0, 1920, 1040);
+    QTest::newRow("a panel on top") << QRect(0, 0, 1280, 1024) << QRect(0, 24, 1280, 1000) << 15.0
+                                    << QRect(0, 24, 1280, 1000);
+    QTest::newRow("second screen, no panel")
+        << QRect(1280, 0, 800, 600) << QRect(1280, 0, 800, 600) << 15.0 << QRect(1280, 0, 800, 573);
+}
+
+void TestLayout::workArea()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(double, twipsPerPixel);
+    QFETCH(QRect, area);
+    QCOMPARE(LayoutRules::workArea(screen, available, twipsPerPixel), area);
+}
+
+void TestLayout::realWindowSnapsBackToTheMinimum()
+{
+    CoreFixture f;
+    MainFrm main(f.core);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.resize(200, 100);
+    // 7290 twips of client width, and an outer height of 4245 twips, at 96 dpi.
+    QTRY_COMPARE(main.width(), 486);
+    QTRY_COMPARE(main.frameGeometry().height(), 283);
+    // The controls follow: the lower strip ends at the bottom of the client area.
+    QTRY_COMPARE(main.Frame2->geometry().bottom(), main.centralWidget()->height() - 1);
+    QCOMPARE(main.Moves[5]->geometry().right(), 486 - 8 - 1);
+    QVERIFY(main.List1->geometry().bottom() < main.Moves[0]->geometry().top());
+}
+
+void TestLayout::realWindowMaximisedBecomesNormalCoveringTheWorkArea()
+{
+    CoreFixture f;
+    MainFrm main(f.core);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QRect area = main.layout()->workArea();
+    QVERIFY(area.isValid());
+    main.showMaximized();
+    QTRY_COMPARE(main.windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(main.frameGeometry(), area);
+    // The controls are laid out for that size.
+    QTRY_COMPARE(main.Frame1->width(), main.centralWidget()->width());
+    // The start-up's MaxMe gives the same.
+    main.setGeometry(10, 10, 500, 300);
+    QTRY_COMPARE(main.width(), 500);
+    f.core.ui.MaxMe();
+    QTRY_COMPARE(main.frameGeometry(), area);
+}
+
+void TestLayout::realWindowHeldWithinTheScreenWhenMoved()
+{
+    CoreFixture f;
+    MainFrm main(f.core);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QRect area = main.layout()->workArea();
+    main.resize(500, 300);
+    main.move(-40, -20);
+    QTRY_COMPARE(main.frameGeometry().topLeft(), area.topLeft());
+    main.move(area.right() - 100, area.bottom() - 100);
+    QTRY_COMPARE(main.frameGeometry().bottomRight(), area.bottomRight());
+}
+
+TARN_TEST_MAIN(TestLayout)
+#include "tst_layout.moc"
