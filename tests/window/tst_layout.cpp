@@ -176,7 +176,7 @@ void TestLayout::realWindowSnapsBackToTheMinimum()
     // The controls follow: the lower strip ends at the bottom of the client area.
     QTRY_COMPARE(main.Frame2->geometry().bottom(), main.centralWidget()->height() - 1);
     QCOMPARE(main.Moves[5]->geometry().right(), 486 - 8 - 1);
-    QVERIFY(main.List1->geometry().bottom() < main.Moves[0]->geometry().top());
+    QCOMPARE(main.Moves[0]->geometry().bottom() + 1 + 8, main.Frame1->height());
 }
 
 void TestLayout::realWindowMaximisedBecomesNormalCoveringTheWorkArea()

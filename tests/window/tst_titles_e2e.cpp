@@ -34,16 +34,17 @@ void TestTitlesEndToEnd::messageBoxAndOpenWindowCaptions()
     XSession x;
     QVERIFY(x.start());
     PlayerRun r(x);
-    r.setUp({}); // no list: start-up says so in a message box, then shows the Open window
+    r.setUp({}); // no list: start-up says so in two message boxes, then shows the Open window
     r.start();
-    QString box;
-    QVERIFY2(
-        r.waitFor([&] { return !(box = r.windowTitled(QStringLiteral("Tarn Audio Player"))).isEmpty(); }),
-        qPrintable(r.titles().join(" | ")));
-    r.x.run(QStringLiteral("xdotool"), { "windowfocus", "--sync", box });
-    r.x.run(QStringLiteral("xdotool"), { "key", "--window", box, "Return" });
-    QVERIFY2(r.waitFor([&] { return !r.windowTitled(QStringLiteral("Open")).isEmpty(); }),
-        qPrintable(r.titles().join(" | ")));
+    for (int answered = 0; answered < 2; ++answered) {
+        QString box;
+        QVERIFY2(
+            r.waitFor([&] { return !(box = r.windowTitled(QStringLiteral("Tarn Audio Player"))).isEmpty(); }),
+            qPrintable(r.titles().join(" | ")));
+        r.x.run(QStringLiteral("xdotool"), { "windowfocus", "--sync", box });
+        r.x.run(QStringLiteral("xdotool"), { "key", "--window", box, "Return" });
+        QVERIFY(r.waitFor([&] { return !r.x.viewableWindows(r.pid()).contains(box); }));
+    }
     // Every window still up carries its own caption alone.
     QVERIFY2(
         r.waitFor([&] { return r.titles() == QStringList { "Open" }; }), qPrintable(r.titles().join(" | ")));
