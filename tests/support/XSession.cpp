@@ -120,8 +120,8 @@ bool XSession::startTray()
                 QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
                 QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true") }))
         return false;
-    // The area is there once its window shows.
-    QDeadlineTimer deadline(20000);
+    // The area is there once its window shows (slow on a loaded machine).
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!viewableWindows(m_tray->processId()).isEmpty()
             || !run(QStringLiteral("xdotool"),
