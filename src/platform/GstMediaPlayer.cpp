@@ -8,13 +8,26 @@
 
 #include <gst/gst.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 // Longest wait for a file to preroll; a broken file must never hang the program.
 constexpr GstClockTime kPrerollTimeout = 3 * GST_SECOND;
+// How long the user-interface thread waits for the loader beyond the preroll bound before it gives
+// the file up: the loader's own wait ends at the bound, unless it never got that far.
+constexpr auto kLoaderGrace = std::chrono::milliseconds(500);
+// Loaders left behind in a call that never returned (a share that stopped answering). Past this
+// many, files read as unplayable at once until one of them comes back.
+constexpr int kMaxStuckLoaders = 3;
+std::atomic<int> stuckLoaders { 0 };
 // Longest wait for a seek to settle before position reads give the new place.
 constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
 // While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
@@ -78,6 +91,114 @@ GstElement *makeAudioSink()
     return makeFakeSink();
 }
 
+// What the loader thread is asked to do with one file, and what came of it.
+struct LoadJob
+{
+    GstElement *playbin = nullptr; // a reference of the job's own
+    QByteArray path;
+    bool onlyRegularFiles = true;
+    GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
+};
+
+// The one thread of our own: it takes the calls that may block on the file system (the look at
+// the file and the change to PAUSED, where the source opens it), so that a named pipe or a stalled
+// share can hold only this thread. The user-interface thread waits for it at most its bound; a
+// loader that does not come back in time is left behind with its pipeline and cleans up after
+// itself if its call ever returns.
+class Loader
+{
+public:
+    Loader()
+        : m_shared(std::make_shared<Shared>())
+    {
+        m_thread = std::thread(&Loader::run, m_shared);
+    }
+
+    ~Loader()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->quit = true;
+        }
+        m_shared->wake.notify_all();
+        m_thread.join();
+    }
+
+    // Runs the job on the loader thread; false when it did not finish within the wait, in which
+    // case the job (and its pipeline) now belongs to the loader thread, which is left behind.
+    bool load(const std::shared_ptr<LoadJob> &job, std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->job = job;
+        m_shared->done = false;
+        m_shared->wake.notify_all();
+        if (m_shared->finished.wait_for(lock, wait, [this] { return m_shared->done; }))
+            return true;
+        m_shared->abandoned = true;
+        stuckLoaders.fetch_add(1);
+        lock.unlock();
+        m_thread.detach();
+        return false;
+    }
+
+private:
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable finished;
+        std::shared_ptr<LoadJob> job;
+        bool done = false;
+        bool quit = false;
+        bool abandoned = false;
+    };
+
+    static void run(std::shared_ptr<Shared> shared)
+    {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->wake.wait(lock, [&] { return shared->quit || (shared->job && !shared->done); });
+            if (shared->quit)
+                return;
+            const std::shared_ptr<LoadJob> job = shared->job;
+            lock.unlock();
+            execute(*job);
+            lock.lock();
+            shared->done = true;
+            shared->job.reset();
+            if (shared->abandoned) {
+                // Back at last from a call given up on: nobody uses this pipeline any more.
+                lock.unlock();
+                gst_element_set_state(job->playbin, GST_STATE_NULL);
+                gst_object_unref(job->playbin);
+                job->playbin = nullptr;
+                stuckLoaders.fetch_sub(1);
+                return;
+            }
+            shared->finished.notify_all();
+        }
+    }
+
+    static void execute(LoadJob &job)
+    {
+        // Only a regular file can be a song: a named pipe would wait for a writer for ever, and a
+        // device or socket is no sound file either.
+        struct stat info = {};
+        if (::stat(job.path.constData(), &info) != 0 || (job.onlyRegularFiles && !S_ISREG(info.st_mode))) {
+            job.result = GST_STATE_CHANGE_FAILURE;
+            return;
+        }
+        job.result = gst_element_set_state(job.playbin, GST_STATE_PAUSED);
+        if (job.result != GST_STATE_CHANGE_FAILURE)
+            job.result = gst_element_get_state(job.playbin, nullptr, nullptr, kPrerollTimeout);
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
+
 bool isAuFile(const QString &path)
 {
     return path.endsWith(QLatin1String(".snd"), Qt::CaseInsensitive)
@@ -88,8 +209,18 @@ bool isAuFile(const QString &path)
 
 struct GstMediaPlayer::Private
 {
+    // Where a pipeline's bus messages go; owned by the bus, so that a pipeline left behind with a
+    // stuck loader can still post, to nobody, after the player is gone.
+    struct BusContext
+    {
+        std::mutex mutex;
+        Private *d = nullptr;
+    };
+
     GstMediaPlayer *q = nullptr;
     GstElement *playbin = nullptr;
+    BusContext *busContext = nullptr;
+    std::unique_ptr<Loader> loader;
     GstElement *audioSink = nullptr;
     // The element inside audioSink that keeps the time, found once it exists, and one position
     // query kept for it: through playbin, the query on every tick walked three bins and built a
@@ -118,6 +249,9 @@ struct GstMediaPlayer::Private
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
     static void onElementSetup(GstElement *playbin, GstElement *element, gpointer data);
 
+    bool createPipeline();
+    void detachBus();
+    void abandonPipeline();
     void unload(GstState to = GST_STATE_READY);
     bool queryDuration() const;
     void estimateDuration();
@@ -136,9 +270,11 @@ struct GstMediaPlayer::Private
 GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *message, gpointer data)
 {
     // Runs on whichever thread posted; only hands the fact over to the GUI thread.
-    auto *d = static_cast<Private *>(data);
-    const quint64 gen = d->generation.load();
-    switch (GST_MESSAGE_TYPE(message)) {
+    auto *context = static_cast<BusContext *>(data);
+    std::lock_guard lock(context->mutex);
+    Private *d = context->d;
+    const quint64 gen = d ? d->generation.load() : 0;
+    switch (d ? GST_MESSAGE_TYPE(message) : GST_MESSAGE_UNKNOWN) {
     case GST_MESSAGE_EOS:
         QMetaObject::invokeMethod(
             d->q, [d, gen] { d->handleEos(gen); }, Qt::QueuedConnection);
@@ -174,11 +310,61 @@ void GstMediaPlayer::Private::onElementSetup(GstElement *, GstElement *element, 
         g_object_set(element, "soundfont", font, nullptr);
 }
 
+bool GstMediaPlayer::Private::createPipeline()
+{
+    // With too many loaders stuck, the file system is not answering: do not pile up more.
+    if (stuckLoaders.load() >= kMaxStuckLoaders)
+        return false;
+    playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return false; // no playbin: every file reads as unplayable
+    gst_object_ref_sink(playbin);
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    if (GstElement *sink = makeAudioSink()) {
+        g_object_set(playbin, "audio-sink", sink, nullptr);
+        audioSink = sink; // keeps the reference makeAudioSink gave
+    }
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(&Private::onElementSetup), nullptr);
+    busContext = new BusContext;
+    busContext->d = this;
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(
+        bus, &Private::onBusMessage, busContext, [](gpointer c) { delete static_cast<BusContext *>(c); });
+    gst_object_unref(bus);
+    gst_element_set_state(playbin, GST_STATE_READY);
+    loader = std::make_unique<Loader>();
+    return true;
+}
+
+void GstMediaPlayer::Private::detachBus()
+{
+    if (!busContext)
+        return;
+    std::lock_guard lock(busContext->mutex);
+    busContext->d = nullptr;
+    busContext = nullptr; // the bus frees it
+}
+
+void GstMediaPlayer::Private::abandonPipeline()
+{
+    // The stuck loader holds the pipeline now; nothing of it may reach this player any more.
+    detachBus();
+    loader.reset();
+    dropClockSink();
+    if (audioSink)
+        gst_object_unref(audioSink);
+    audioSink = nullptr;
+    gst_object_unref(playbin);
+    playbin = nullptr;
+    unload();
+}
+
 void GstMediaPlayer::Private::unload(GstState to)
 {
     // READY stops the streaming threads, so nothing of the old file is posted after the bump.
     // After a failure only NULL resets playbin; from READY the next file fails as well.
-    gst_element_set_state(playbin, to);
+    if (playbin)
+        gst_element_set_state(playbin, to);
     // In NULL an automatic sink lets its device go and makes a new one at the next start.
     if (to == GST_STATE_NULL)
         dropClockSink();
@@ -393,37 +579,23 @@ GstMediaPlayer::GstMediaPlayer(QObject *parent)
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
     d->q = this;
-    d->playbin = gst_element_factory_make("playbin", nullptr);
-    if (!d->playbin)
-        return; // no playbin: every file reads as unplayable
-    gst_object_ref_sink(d->playbin);
-    g_object_set(d->playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
-    if (GstElement *sink = makeAudioSink()) {
-        g_object_set(d->playbin, "audio-sink", sink, nullptr);
-        d->audioSink = sink; // keeps the reference makeAudioSink gave
-    }
-    g_signal_connect(d->playbin, "element-setup", G_CALLBACK(&Private::onElementSetup), nullptr);
-    GstBus *bus = gst_element_get_bus(d->playbin);
-    gst_bus_set_sync_handler(bus, &Private::onBusMessage, d.get(), nullptr);
-    gst_object_unref(bus);
-    gst_element_set_state(d->playbin, GST_STATE_READY);
+    d->createPipeline();
 }
 
 GstMediaPlayer::~GstMediaPlayer()
 {
-    if (!d->playbin)
-        return;
-    gst_element_set_state(d->playbin, GST_STATE_NULL);
-    GstBus *bus = gst_element_get_bus(d->playbin);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    d->loader.reset();
+    if (d->playbin)
+        gst_element_set_state(d->playbin, GST_STATE_NULL);
+    d->detachBus();
     d->dropClockSink();
     d->forgetAnswer();
     if (d->positionQuery)
         gst_query_unref(d->positionQuery);
     if (d->audioSink)
         gst_object_unref(d->audioSink);
-    gst_object_unref(d->playbin);
+    if (d->playbin)
+        gst_object_unref(d->playbin);
 }
 
 QString GstMediaPlayer::FileName() const
@@ -434,10 +606,11 @@ QString GstMediaPlayer::FileName() const
 void GstMediaPlayer::setFileName(const QString &path)
 {
     d->fileName = path;
-    if (!d->playbin)
-        return;
     d->unload();
     if (path.isEmpty())
+        return;
+    // After a load given up on, the next file gets a pipeline of its own.
+    if (!d->playbin && !d->createPipeline())
         return;
     const QByteArray bytes = PathCodec::encodePath(path);
     GError *error = nullptr;
@@ -452,10 +625,19 @@ void GstMediaPlayer::setFileName(const QString &path)
     d->au = isAuFile(path);
 
     const quint64 gen = d->generation.load();
-    // Preroll in PAUSED so that a Pause right after this call is never heard.
-    GstStateChangeReturn ret = gst_element_set_state(d->playbin, GST_STATE_PAUSED);
-    if (ret != GST_STATE_CHANGE_FAILURE)
-        ret = gst_element_get_state(d->playbin, nullptr, nullptr, kPrerollTimeout);
+    // Preroll in PAUSED so that a Pause right after this call is never heard. The loader opens
+    // the file; this thread waits for it no longer than the preroll may take.
+    auto job = std::make_shared<LoadJob>();
+    job->playbin = GST_ELEMENT(gst_object_ref(d->playbin));
+    job->path = bytes;
+    job->onlyRegularFiles = m_onlyRegularFiles;
+    const auto bound = std::chrono::nanoseconds(kPrerollTimeout);
+    if (!d->loader->load(job, std::chrono::duration_cast<std::chrono::milliseconds>(bound) + kLoaderGrace)) {
+        d->abandonPipeline();
+        return;
+    }
+    gst_object_unref(job->playbin);
+    const GstStateChangeReturn ret = job->result;
     // The state can read SUCCESS while an ERROR is already posted, and FAILURE before it is: read both.
     if (ret != GST_STATE_CHANGE_SUCCESS || d->errorGeneration.load() == gen) {
         d->unload(GST_STATE_NULL);

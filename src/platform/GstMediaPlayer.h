@@ -6,6 +6,8 @@
 
 // The media player on GStreamer's playbin. The audio sink is the system's normal one; when
 // none can be opened, or when TARN_AUDIO_SINK=fake is set, a fake sink that keeps real time.
+// Writing FileName never holds the calling thread longer than the preroll bound: a file whose
+// opening blocks (a named pipe, a stalled share) reads as unplayable.
 class GstMediaPlayer : public MediaPlayer
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ public:
     int PlayState() const override;
     void Play() override;
     void Pause() override;
+
+protected:
+    // Only regular files are opened; tests turn this off to reach a source that blocks in open().
+    bool m_onlyRegularFiles = true;
 
 private:
     struct Private;

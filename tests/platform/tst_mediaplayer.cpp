@@ -1,15 +1,92 @@
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
+#include "playback/SongAdvance.h"
+#include "playback/Transport.h"
+#include "playlist/Playlist.h"
+#include "support/CoreFixture.h"
 #include "support/MediaFixtures.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gst/gst.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
+
+namespace {
+
+// A player that hands named pipes to GStreamer like any file, so that its source blocks in open().
+class TrustingPlayer : public GstMediaPlayer
+{
+public:
+    TrustingPlayer() { m_onlyRegularFiles = false; }
+};
+
+// A named pipe nobody writes to: whoever opens it to read waits for a writer.
+struct Fifo
+{
+    QByteArray path;
+    explicit Fifo(const QString &dir, const char *name)
+        : path(QFile::encodeName(dir) + '/' + name)
+    {
+        ::unlink(path.constData());
+        ok = ::mkfifo(path.constData(), 0600) == 0;
+    }
+    ~Fifo() { ::unlink(path.constData()); }
+    QString name() const { return QFile::decodeName(path); }
+    // Lets one reader blocked in open() go: it sees a writer come and leave, then the end. False
+    // when nobody was waiting to read.
+    bool releaseReader() const
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+    bool ok = false;
+};
+
+// Frees whatever is stuck on the pipe once the test has waited far too long, so that a player that
+// blocks fails the test instead of hanging it.
+class Watchdog
+{
+public:
+    Watchdog(const Fifo &fifo, int seconds)
+        : m_thread([this, &fifo, seconds] {
+            for (int i = 0; i < seconds * 10 && !m_stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!m_stop) {
+                if (fifo.releaseReader())
+                    m_fired = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_fired { false };
+    std::thread m_thread;
+};
+
+} // namespace
 
 // Real playback through playbin into the fake sink, which keeps real time.
 class TestMediaPlayer : public QObject
@@ -288,6 +365,96 @@ private slots:
             QVERIFY2(live >= 1 && live <= 2, qPrintable(QString::number(live)));
         }
         QTRY_COMPARE(liveFileSources(), 0);
+    }
+
+    void namedPipeIsUnplayable()
+    {
+        Fifo fifo(m_dir, "pipe.mp3");
+        QVERIFY(fifo.ok);
+        Watchdog watchdog(fifo, 10);
+        GstMediaPlayer player;
+        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        player.setFileName(fifo.name());
+        QVERIFY2(!watchdog.fired(), "the player waited for a writer");
+        QCOMPARE(player.FileName(), fifo.name());
+        QCOMPARE(player.Duration(), 0.0);
+        QCOMPARE(player.PlayState(), 0);
+        // Nobody was left waiting on the pipe.
+        QVERIFY(!fifo.releaseReader());
+
+        player.setFileName(MediaFixtures::tone(m_dir, "wav", 2.0));
+        QVERIFY(player.Duration() > 1.9);
+        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QCOMPARE(newStream.count(), 1);
+    }
+
+    // A source stuck in open() holds only the loader: the call returns within the preroll bound,
+    // the next song plays, and the loader cleans up once its call returns. Loaders stuck at once
+    // are bounded, and one still stuck at the end of the program does not stop it from ending.
+    void fileWhoseOpeningBlocksIsGivenUp()
+    {
+        Fifo fifo(m_dir, "stuck.mp3");
+        QVERIFY(fifo.ok);
+        Watchdog watchdog(fifo, 30);
+        const QString song = MediaFixtures::tone(m_dir, "wav", 2.0);
+        TrustingPlayer player;
+
+        player.setFileName(fifo.name());
+        QCOMPARE(player.Duration(), 0.0);
+        QCOMPARE(player.PlayState(), 0);
+        player.setFileName(song);
+        QVERIFY(player.Duration() > 1.9);
+        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+
+        // Let the stuck source go: its loader takes the pipeline down and the pipe has no reader left.
+        QVERIFY(fifo.releaseReader());
+        QTRY_VERIFY(!fifo.releaseReader());
+
+        // Three stuck at once are the most: after that a file is given up at once, until one returns.
+        for (int i = 0; i < 3; ++i) {
+            player.setFileName(fifo.name());
+            QCOMPARE(player.Duration(), 0.0);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        player.setFileName(song);
+        QCOMPARE(player.Duration(), 0.0);
+        QVERIFY(waited.elapsed() < 2000);
+        QVERIFY(fifo.releaseReader());
+        QTRY_VERIFY((player.setFileName(song), player.Duration() > 1.9));
+        QVERIFY(!watchdog.fired());
+        // The two loaders still stuck are left to the end of the program.
+    }
+
+    // A named pipe in a list is skipped like any unplayable song, and the program stays responsive.
+    void namedPipeInAListIsSkipped()
+    {
+        Fifo fifo(m_dir, "listed pipe.mp3");
+        QVERIFY(fifo.ok);
+        Watchdog watchdog(fifo, 10);
+        CoreFixture f;
+        const QString last = MediaFixtures::tone(m_dir, "wav", 3.0);
+        f.core.model.setPaths({ MediaFixtures::tone(m_dir, "wav", 0.5), fifo.name(), last });
+        f.core.playlist->DoCnt();
+        f.core.state.CurSong = 0;
+        f.player.setFileName(f.core.playlist->DoSngNam());
+        f.core.transport->ChangePOpts(Transport::PlayButton);
+
+        // The longest the event loop went without running a 20 ms timer.
+        QElapsedTimer sinceBeat;
+        qint64 longestGap = 0;
+        QTimer beat;
+        QObject::connect(
+            &beat, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceBeat.restart()); });
+        sinceBeat.start();
+        beat.start(20);
+        f.core.advance->enableTick(true);
+        QTRY_COMPARE_WITH_TIMEOUT(f.core.state.CurSong, qint16(2), 15000);
+        QTRY_VERIFY(f.player.CurrentPosition() > 0.3);
+        f.core.advance->enableTick(false);
+        QCOMPARE(f.player.FileName(), last);
+        QVERIFY2(!watchdog.fired(), "the program waited for a writer");
+        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
     }
 
     void garbageAfterHeaderEndsEarly()
