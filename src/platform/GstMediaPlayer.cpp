@@ -33,6 +33,8 @@ constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
 // While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
 // is asked again this often: asking it on every tick was a good part of what the tick cost.
 constexpr GstClockTime kPositionRecheck = 250 * GST_MSECOND;
+// How often a length that was only estimated is asked again while the song plays.
+constexpr gint64 kEstimateRecheckUs = 250 * 1000;
 // Two answers of the sink count as steady when the position moved with the clock to within this.
 constexpr GstClockTime kSteadyTolerance = 2 * GST_MSECOND;
 
@@ -199,6 +201,35 @@ private:
     std::thread m_thread;
 };
 
+} // namespace
+
+double prerolledDuration(GstElement *pipeline, bool *estimated)
+{
+    if (estimated)
+        *estimated = false;
+    gint64 ns = 0;
+    if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &ns) && ns > 0)
+        return double(ns) / GST_SECOND;
+    if (estimated)
+        *estimated = true;
+    // An mp3 without a Xing header tells its bitrate at preroll and its size less the tags: size
+    // over bitrate is its length when the bitrate is constant, a first guess when it is not.
+    GstTagList *tags = nullptr;
+    g_signal_emit_by_name(pipeline, "get-audio-tags", 0, &tags);
+    if (!tags)
+        return 0;
+    guint bitrate = 0;
+    if (!gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
+        gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate);
+    gst_tag_list_unref(tags);
+    gint64 bytes = 0;
+    if (bitrate > 0 && gst_element_query_duration(pipeline, GST_FORMAT_BYTES, &bytes) && bytes > 0)
+        return double(bytes) * 8 / bitrate;
+    return 0;
+}
+
+namespace {
+
 bool isAuFile(const QString &path)
 {
     return path.endsWith(QLatin1String(".snd"), Qt::CaseInsensitive)
@@ -244,6 +275,11 @@ struct GstMediaPlayer::Private
     bool atEnd = false;
     bool au = false;
     mutable double duration = 0;
+    // The length is a guess from the bitrate (an mp3 without a Xing header): it is asked again as
+    // the song plays, never falls behind the position, and is the end's position once it ends.
+    mutable bool estimated = false;
+    mutable gint64 estimateCheckedAt = 0;
+    bool lengthFromEnd = false;
     mutable double lastPosition = 0;
 
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
@@ -254,7 +290,7 @@ struct GstMediaPlayer::Private
     void abandonPipeline();
     void unload(GstState to = GST_STATE_READY);
     bool queryDuration() const;
-    void estimateDuration();
+    void followEstimate() const;
     bool queryPosition(gint64 *ns);
     bool position(gint64 *ns);
     void forgetAnswer();
@@ -374,6 +410,8 @@ void GstMediaPlayer::Private::unload(GstState to)
     autoStartPending = false;
     atEnd = false;
     duration = 0;
+    estimated = false;
+    lengthFromEnd = false;
     lastPosition = 0;
     forgetAnswer();
 }
@@ -494,21 +532,15 @@ bool GstMediaPlayer::Private::queryDuration() const
     return true;
 }
 
-void GstMediaPlayer::Private::estimateDuration()
+void GstMediaPlayer::Private::followEstimate() const
 {
-    // A constant-bitrate stream (an mp3 without a Xing header) tells its bitrate at preroll and its
-    // size less the tags: size over bitrate is its length. DURATION_CHANGED later gives the exact one.
-    GstTagList *tags = nullptr;
-    g_signal_emit_by_name(playbin, "get-audio-tags", 0, &tags);
-    if (!tags)
-        return;
-    guint bitrate = 0;
-    if (!gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
-        gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate);
-    gst_tag_list_unref(tags);
-    gint64 bytes = 0;
-    if (bitrate > 0 && gst_element_query_duration(playbin, GST_FORMAT_BYTES, &bytes) && bytes > 0)
-        duration = double(bytes) * 8 / bitrate;
+    const gint64 now = g_get_monotonic_time();
+    if (now - estimateCheckedAt >= kEstimateRecheckUs) {
+        estimateCheckedAt = now;
+        queryDuration();
+    }
+    if (lastPosition > duration)
+        duration = lastPosition;
 }
 
 void GstMediaPlayer::Private::handleEos(quint64 gen)
@@ -516,6 +548,17 @@ void GstMediaPlayer::Private::handleEos(quint64 gen)
     if (gen != generation.load() || !open || atEnd)
         return;
     // A file with garbage after a valid header ends early without an error: the end is the end.
+    if (estimated) {
+        // Where a song of unknown length ends is its length.
+        gint64 ns = 0;
+        if (queryPosition(&ns))
+            lastPosition = double(ns) / GST_SECOND;
+        if (lastPosition > 0) {
+            duration = lastPosition;
+            estimated = false;
+            lengthFromEnd = true;
+        }
+    }
     atEnd = true;
     playing = false;
     autoStartPending = false;
@@ -533,7 +576,8 @@ void GstMediaPlayer::Private::handleError(quint64 gen)
 
 void GstMediaPlayer::Private::handleDurationChanged(quint64 gen)
 {
-    if (gen != generation.load() || !open)
+    // Once the end was reached, its position is the length; a later guess is no better.
+    if (gen != generation.load() || !open || lengthFromEnd)
         return;
     queryDuration();
 }
@@ -645,8 +689,8 @@ void GstMediaPlayer::setFileName(const QString &path)
     }
     d->open = true;
     // An mp3 without a Xing header has no duration yet; it comes later with DURATION_CHANGED.
-    if (!d->queryDuration())
-        d->estimateDuration();
+    d->duration = prerolledDuration(d->playbin, &d->estimated);
+    d->estimateCheckedAt = g_get_monotonic_time();
 
     d->playing = true;
     d->autoStartPending = true;
@@ -672,6 +716,9 @@ double GstMediaPlayer::CurrentPosition() const
     gint64 ns = 0;
     if (d->position(&ns))
         d->lastPosition = double(ns) / GST_SECOND;
+    // A seek in a stream without an index lands by guess; its known end still bounds it.
+    if (d->lengthFromEnd && d->lastPosition > d->duration)
+        d->lastPosition = d->duration;
     return d->lastPosition;
 }
 
@@ -686,7 +733,9 @@ double GstMediaPlayer::Duration() const
 {
     if (!d->open)
         return 0;
-    if (d->duration <= 0)
+    if (d->estimated)
+        d->followEstimate();
+    else if (d->duration <= 0)
         d->queryDuration(); // still unknown: cheap to ask again on every read
     return d->duration;
 }

@@ -4,6 +4,14 @@
 
 #include <memory>
 
+typedef struct _GstElement GstElement;
+
+// The length in seconds of the file prerolled in pipeline (a playbin in PAUSED), as the player
+// reports it right after opening: the stream's own duration, or for a stream that tells none
+// (an mp3 without a Xing header) its size over its bitrate; 0 when neither is known. estimated,
+// when given, says whether the length was a guess from the bitrate.
+double prerolledDuration(GstElement *pipeline, bool *estimated = nullptr);
+
 // The media player on GStreamer's playbin. The audio sink is the system's normal one; when
 // none can be opened, or when TARN_AUDIO_SINK=fake is set, a fake sink that keeps real time.
 // Writing FileName never holds the calling thread longer than the preroll bound: a file whose

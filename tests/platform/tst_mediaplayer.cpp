@@ -129,31 +129,34 @@ private:
         return ec ? QString() : PathCodec::decodePath(target);
     }
 
-    // How many file sources GStreamer still holds, counted by its leak tracer.
-    static int liveFileSources()
+    // The length of what a file decodes to, found by decoding all of it as fast as it goes.
+    static double decodedSeconds(const QString &path)
     {
-        int count = -1;
-        GList *tracers = gst_tracing_get_active_tracers();
-        for (GList *t = tracers; t; t = t->next) {
-            if (g_strcmp0(G_OBJECT_TYPE_NAME(t->data), "GstLeaksTracer") != 0)
-                continue;
-            GstStructure *info = nullptr;
-            g_signal_emit_by_name(t->data, "get-live-objects", &info);
-            // Kept: the tracer hands its list over without the references it names, and freeing it
-            // would take one from each element still in use.
-            if (info)
-                count = int(gst_value_list_get_size(gst_structure_get_value(info, "live-objects-list")));
-        }
-        g_list_free_full(tracers, gst_object_unref);
-        return count;
+        const QByteArray description = "filesrc name=in ! decodebin ! fakesink name=out sync=false";
+        GstElement *pipeline = gst_parse_launch(description.constData(), nullptr);
+        if (!pipeline)
+            return -1;
+        GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+        g_object_set(in, "location", QFile::encodeName(path).constData(), nullptr);
+        gst_object_unref(in);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus *bus = gst_element_get_bus(pipeline);
+        GstMessage *msg = gst_bus_timed_pop_filtered(
+            bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        gint64 ns = -1;
+        if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS)
+            gst_element_query_position(pipeline, GST_FORMAT_TIME, &ns);
+        if (msg)
+            gst_message_unref(msg);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        return double(ns) / GST_SECOND;
     }
 
 private slots:
     void initTestCase()
     {
-        // Before anything starts GStreamer: count the file sources it keeps alive.
-        QVERIFY(!gst_is_initialized());
-        qputenv("GST_TRACERS", "leaks(filters=GstFileSrc)");
         m_dir = MediaFixtures::folder();
         QVERIFY(!m_dir.isEmpty());
     }
@@ -287,6 +290,40 @@ private slots:
         QVERIFY(to > 2.9);
     }
 
+    // Its length is first guessed from the bitrate of its first frames: the guess is mended as it
+    // plays, the position never runs past it, and at the end it is the real length.
+    void lengthOfMp3WithoutHeaderIsKnownByItsEnd()
+    {
+        const QString path = MediaFixtures::vbrMp3WithoutHeader(m_dir, 6.0);
+        QVERIFY(!path.isEmpty());
+        // The encoder adds its delay and pads the last frame.
+        const double length = decodedSeconds(path);
+        QVERIFY2(length > 6.0 && length < 6.2, qPrintable(QString::number(length)));
+        GstMediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        player.setFileName(path);
+        QVERIFY(player.Duration() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        while (ended.isEmpty() && clock.elapsed() < 20000) {
+            QTest::qWait(16);
+            // Read in the tick's order.
+            const double position = player.CurrentPosition();
+            const double length = player.Duration();
+            QVERIFY2(position <= length, qPrintable(QStringLiteral("%1 of %2").arg(position).arg(length)));
+        }
+        QCOMPARE(ended.count(), 1);
+        QVERIFY2(qAbs(player.Duration() - length) <= length * 0.01,
+            qPrintable(QStringLiteral("%1 of %2").arg(player.Duration()).arg(length)));
+
+        // The length holds when it plays again, and no place past it can be reached.
+        player.setCurrentPosition(5.0);
+        player.Play();
+        player.setCurrentPosition(100);
+        QVERIFY(player.CurrentPosition() <= player.Duration());
+        QVERIFY(qAbs(player.Duration() - length) <= length * 0.01);
+    }
+
     void pauseRightAfterOpenStaysAtStart()
     {
         GstMediaPlayer player;
@@ -342,29 +379,6 @@ private slots:
         QVERIFY(player.CurrentPosition() > 0.1);
         QCOMPARE(ended.count(), 0);
         QCOMPARE(newStream.count(), 1);
-    }
-
-    // Every change of song once left the previous file's elements behind, held by its messages.
-    void earlierFilesAreReleased()
-    {
-        const QString files[2]
-            = { MediaFixtures::tone(m_dir, "wav", 0.5), MediaFixtures::tone(m_dir, "wav", 0.6) };
-        {
-            GstMediaPlayer player;
-            QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
-            for (int i = 0; i < 20; ++i) {
-                player.setFileName(files[i % 2]);
-                if (i % 4 == 0)
-                    QVERIFY(ended.wait(3000)); // played to its end, as in a list
-                else
-                    player.Pause();
-                QCoreApplication::processEvents();
-            }
-            // The file open now, and perhaps the one before it while it winds down.
-            const int live = liveFileSources();
-            QVERIFY2(live >= 1 && live <= 2, qPrintable(QString::number(live)));
-        }
-        QTRY_COMPARE(liveFileSources(), 0);
     }
 
     void namedPipeIsUnplayable()

@@ -131,6 +131,24 @@ QString tone(const QString &dir, const QString &ext, double seconds)
     return runPipeline(description, path) ? path : QString();
 }
 
+QString vbrMp3WithoutHeader(const QString &dir, double seconds)
+{
+    const int buffers = int(std::lround(seconds * 100));
+    const QString path = cached(dir, QStringLiteral("vbr-%1ms.mp3").arg(buffers * 10));
+    if (QFileInfo::exists(path))
+        return path;
+    constexpr int noise = 50; // half a second
+    // lamemp3enc writes frames only; the Xing header would come from xingmux, left out here.
+    const QByteArray raw = " samplesperbuffer=" + QByteArray::number(kSamplesPerBuffer)
+        + " ! audio/x-raw,rate=" + QByteArray::number(kRate) + ",channels=2 ! c. ";
+    const QByteArray description
+        = "concat name=c ! audioconvert ! lamemp3enc target=quality quality=0 ! filesink name=out "
+          "audiotestsrc wave=white-noise volume=0.8 num-buffers="
+        + QByteArray::number(noise) + raw
+        + "audiotestsrc wave=silence num-buffers=" + QByteArray::number(qMax(1, buffers - noise)) + raw;
+    return runPipeline(description, path) ? path : QString();
+}
+
 QString midi(const QString &dir)
 {
     const QString path = cached(dir, QStringLiteral("notes.mid"));

@@ -15,6 +15,10 @@ QString folder();
 // Lengths are rounded to 10 ms; mp3 and wma add a few tens of ms of encoder padding.
 QString tone(const QString &dir, const QString &ext, double seconds = 2.0);
 
+// A variable-bitrate mp3 with no Xing header to tell its length: a burst of noise, then silence,
+// so that the bitrate of its first frames says nothing about the rest.
+QString vbrMp3WithoutHeader(const QString &dir, double seconds);
+
 // A type 0 MIDI file written byte by byte: four notes, midiSeconds() long.
 QString midi(const QString &dir);
 constexpr double midiSeconds()
