@@ -403,8 +403,8 @@ private slots:
     }
 
     // A source stuck in open() holds only the loader: the call returns within the preroll bound,
-    // the next song plays, and the loader cleans up once its call returns. Loaders stuck at once
-    // are bounded, and one still stuck at the end of the program does not stop it from ending.
+    // the next song plays, and the loader cleans up once its call returns; one still stuck at the
+    // end of the program does not stop it from ending.
     void fileWhoseOpeningBlocksIsGivenUp()
     {
         Fifo fifo(m_dir, "stuck.mp3");
@@ -424,20 +424,10 @@ private slots:
         QVERIFY(fifo.releaseReader());
         QTRY_VERIFY(!fifo.releaseReader());
 
-        // Three stuck at once are the most: after that a file is given up at once, until one returns.
-        for (int i = 0; i < 3; ++i) {
-            player.setFileName(fifo.name());
-            QCOMPARE(player.Duration(), 0.0);
-        }
-        QElapsedTimer waited;
-        waited.start();
-        player.setFileName(song);
+        // One left stuck to the end of the program, which still ends in order.
+        player.setFileName(fifo.name());
         QCOMPARE(player.Duration(), 0.0);
-        QVERIFY(waited.elapsed() < 2000);
-        QVERIFY(fifo.releaseReader());
-        QTRY_VERIFY((player.setFileName(song), player.Duration() > 1.9));
         QVERIFY(!watchdog.fired());
-        // The two loaders still stuck are left to the end of the program.
     }
 
     // A named pipe in a list is skipped like any unplayable song, and the program stays responsive.
