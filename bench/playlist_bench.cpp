@@ -9,7 +9,11 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistView.h"
 #include "tools/AddRemove.h"
+#include "tools/FindInList.h"
+#include "tools/Reorder.h"
+#include "tools/SongsMenu.h"
 
 #include <QApplication>
 #include <QListView>
@@ -22,8 +26,12 @@ namespace {
 class SilentDialogs : public Dialogs
 {
 public:
-    Answer message(const QString &, const QString &, Buttons, Icon) override { return Answer::Ok; }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
+    Answer message(const QString &, const QString &, Buttons, Icon) override { return answer; }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return typed; }
+
+    // What every question and input box answers.
+    Answer answer = Answer::Ok;
+    std::optional<QString> typed;
 };
 
 class IdlePlayer : public MediaPlayer
@@ -194,6 +202,102 @@ void BM_SavList2(benchmark::State &st)
     }
 }
 BENCHMARK(BM_SavList2)->Unit(benchmark::kMicrosecond);
+
+// A full list in a shown view, as the main window has it.
+struct ShownList : Fixture
+{
+    PlaylistView view;
+    ShownList()
+    {
+        view.setUniformItemSizes(true);
+        view.setModel(&core.model);
+        view.setSelectionModel(&core.selection);
+        view.resize(600, 400);
+        view.show();
+        core.playlist->appendPaths(fullListPaths());
+        QCoreApplication::processEvents();
+    }
+};
+
+// One click of a move button on the entry at the list's start, middle or end (target: under
+// 1 ms). With the third argument 1, the repaint that follows is timed too: the rows in sight
+// that changed, or the whole page when the moved entry is scrolled to from afar.
+void BM_Moves(benchmark::State &st)
+{
+    ShownList f;
+    const int button = int(st.range(0));
+    const int from = int(st.range(1));
+    const bool repaint = st.range(2) != 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        f.core.playlist->setCurrent(from);
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        f.core.reorder->Moves_Click(button);
+        if (repaint)
+            QCoreApplication::processEvents();
+        st.PauseTiming();
+        QCoreApplication::processEvents();
+        f.core.model.move(f.core.playlist->selectedRows().value(0, from), from);
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Moves)
+    ->ArgsProduct({ { Reorder::ToTop, Reorder::Up5, Reorder::UpOne, Reorder::DownOne, Reorder::Down5,
+                        Reorder::ToBottom },
+        { 0, PlaylistModel::MaxEntries / 2, PlaylistModel::MaxEntries - 1 }, { 0, 1 } })
+    // The untimed putting back costs more than the click: a fixed count keeps the run short.
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// Sorting a full shuffled list by song name, keys included (target: under 50 ms).
+void BM_SortSongs(benchmark::State &st)
+{
+    ShownList f;
+    for (auto _ : st) {
+        st.PauseTiming();
+        f.core.reorder->RandomiseSongs();
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        f.core.reorder->SortSongs();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SortSongs)->Unit(benchmark::kMillisecond);
+
+// Shuffling a full list (target: under 20 ms).
+void BM_RandomiseSongs(benchmark::State &st)
+{
+    ShownList f;
+    for (auto _ : st) {
+        f.core.reorder->RandomiseSongs();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RandomiseSongs)->Unit(benchmark::kMillisecond);
+
+// A Find that runs through a full list to its end without a match (target: under 10 ms).
+void BM_FindToEnd(benchmark::State &st)
+{
+    Fixture f;
+    f.core.playlist->appendPaths(fullListPaths());
+    for (auto _ : st)
+        f.core.find->Find(QStringLiteral("no such song"));
+}
+BENCHMARK(BM_FindToEnd)->Unit(benchmark::kMillisecond);
+
+// Writing both copy files for a full list with numbered names (target: under 50 ms).
+void BM_CreateCopyFile(benchmark::State &st)
+{
+    Fixture f;
+    f.core.playlist->appendPaths(fullListPaths());
+    f.dialogs.answer = Dialogs::Answer::Yes;
+    f.dialogs.typed = QStringLiteral("/media/user/Stick/Copies");
+    for (auto _ : st)
+        f.core.songs->CreateCopyFile();
+}
+BENCHMARK(BM_CreateCopyFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,9 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
 #include "tools/AddRemove.h"
+#include "tools/FindInList.h"
+#include "tools/Reorder.h"
+#include "tools/SongsMenu.h"
 
 Core::Core(Seams seams, const QString &homeDir)
     : dialogs(seams.dialogs)
@@ -29,6 +32,9 @@ Core::Core(Seams seams, const QString &homeDir)
     advance = std::make_unique<SongAdvance>(*this);
     ban = std::make_unique<BanList>(*this);
     addRemove = std::make_unique<AddRemove>(*this);
+    reorder = std::make_unique<Reorder>(*this);
+    songs = std::make_unique<SongsMenu>(*this);
+    find = std::make_unique<FindInList>(*this);
     shutdown = std::make_unique<Shutdown>(*this);
     startUp = std::make_unique<StartUp>(*this);
 }

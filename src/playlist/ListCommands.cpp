@@ -127,11 +127,6 @@ void ListCommands::Clear()
     m_core.playlist->DoCnt();
 }
 
-void ListCommands::Search()
-{
-    // The Find window shows from here once it exists.
-}
-
 void ListCommands::SelectAll()
 {
     m_core.playlist->selectAll(true);

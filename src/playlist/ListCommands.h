@@ -19,7 +19,6 @@ public:
     void Load();
     void Save();
     void Clear();
-    void Search();
     void SelectAll();
     void DeselectAll();
 

@@ -119,10 +119,10 @@ void PlaylistModel::move(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
         return;
-    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    // Told as a change of the rows between the two places, the only ones whose text changes: a
+    // move of rows would have a view lay out the whole list again.
     m_paths.move(from, to);
-    endMoveRows();
-    renumber();
+    emit dataChanged(index(std::min(from, to)), index(std::max(from, to)), { Qt::DisplayRole });
 }
 
 void PlaylistModel::swapRows(int a, int b)

@@ -40,6 +40,7 @@ public:
     void removeAt(int row);
     // Removes the given rows (any order, duplicates ignored) in one pass.
     void removeRowsSet(QList<int> rows);
+    // Moves one row. Selections and other persistent indexes stay at their row numbers.
     void move(int from, int to);
     void swapRows(int a, int b);
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The sort key of a playlist entry: its song name, "#$%&*", its old position in decimal,
 // "*&%$#" and its song path, joined. Sorting and the duplicate check both read these.
@@ -24,6 +25,9 @@ QString sortName(const QString &path);
 // The key of the song at position in the list.
 SortKey makeKey(const QString &path, int position);
 } // namespace SortKeys
+
+// The positions of paths in the order of their keys (see Alpha), without making the keys.
+QList<int> sortOrder(const QStringList &paths);
 
 // The keys of every path, ordered as a sorted list box orders texts: ascending, whole keys
 // compared character by character with letter case folded. Because the position follows the

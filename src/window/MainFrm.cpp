@@ -13,10 +13,14 @@
 #include "playlist/ListCommands.h"
 #include "playlist/Opener.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistView.h"
 #include "playlist/RecentLists.h"
 #include "playlist/Saver.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
+#include "tools/Reorder.h"
+#include "tools/Searcher.h"
+#include "tools/SongsMenu.h"
 #include "window/Icons.h"
 #include "window/MainLayout.h"
 #include "window/NumberField.h"
@@ -205,7 +209,7 @@ void MainFrm::buildControls()
     File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connectBrowser();
 
-    List1 = new QListView(Frame1);
+    List1 = new PlaylistView(Frame1);
     List1->setGeometry(Twips::rect(2760, 240, 9735, 6105));
     List1->setUniformItemSizes(true); // keeps a list of 32,767 entries quick to show
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -222,6 +226,7 @@ void MainFrm::buildControls()
     for (int i = 0; i < 6; ++i) {
         Moves[i] = new QPushButton(QString::fromUtf8(moves[i]), Frame1);
         Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
+        connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->Moves_Click(i); });
     }
 
     Frame2 = new QFrame(central);
@@ -397,7 +402,7 @@ void MainFrm::SubList_Click(int index)
         lists.Clear();
         break;
     case 7:
-        lists.Search();
+        Searcher::open(m_core, this);
         break;
     case 9:
         lists.SelectAll();
@@ -427,16 +432,7 @@ void MainFrm::SubDir_Click(int index)
 
 void MainFrm::SubSong_Click(int index)
 {
-    switch (index) {
-    case 0:
-        m_core.advance->NxtSng();
-        break;
-    case 1:
-        m_core.advance->PrevSng();
-        break;
-    default:
-        break;
-    }
+    m_core.songs->SubSong_Click(index);
 }
 
 void MainFrm::SubMode_Click(int index)

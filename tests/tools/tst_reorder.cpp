@@ -1,6 +1,14 @@
+#include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
+#include "platform/Random.h"
+#include "playlist/Playlist.h"
 #include "tools/Alpha.h"
+#include "tools/Reorder.h"
+#include "window/MainFrm.h"
+
+#include <QListView>
+#include <QPushButton>
 
 namespace {
 QList<int> positions(const QList<SortKey> &keys)
@@ -21,6 +29,52 @@ QStringList listWith(int count, const QList<QPair<int, QString>> &at)
         paths[pos] = path;
     return paths;
 }
+// count songs "/m/<i>.mp3", CurSong and the selected rows as given.
+struct Fixture : CoreFixture
+{
+    void setList(int count, int curSong, const QList<int> &selected)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << QStringLiteral("/m/%1.mp3").arg(i);
+        core.model.setPaths(paths);
+        core.state.CurSong = qint16(curSong);
+        core.selection.clear();
+        for (int r : selected)
+            core.selection.select(core.model.index(r), QItemSelectionModel::Select);
+    }
+    // The original index of every entry, in view order; checks each entry's number too.
+    QList<int> order() const
+    {
+        QList<int> o;
+        for (int i = 0; i < core.model.count(); ++i) {
+            const QString e = core.model.entryText(i);
+            const QString number = QString::number(i + 1) + QStringLiteral(". /m/");
+            o << (e.startsWith(number) ? e.mid(number.size()).chopped(4).toInt() : -1);
+        }
+        return o;
+    }
+    QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
+};
+
+QList<int> identity(int n)
+{
+    QList<int> o;
+    for (int i = 0; i < n; ++i)
+        o << i;
+    return o;
+}
+
+// The draw as a plain reading of it: take entry int(n * r) out of what is left, n times.
+QStringList drawnAsWritten(QStringList left, Random &random)
+{
+    QStringList out;
+    while (!left.isEmpty()) {
+        const int k = int(left.size() * double(random.next()));
+        out << left.takeAt(k);
+    }
+    return out;
+}
 } // namespace
 
 class TestReorder : public QObject
@@ -30,6 +84,13 @@ private slots:
     void alphaOrder_data();
     void alphaOrder();
     void alphaKeyParts();
+    void moves_data();
+    void moves();
+    void movesKeepMovingTheSameEntry();
+    void sortSongs();
+    void sortAndShuffleSmallLists_data();
+    void sortAndShuffleSmallLists();
+    void shuffleFollowsTheGenerator();
 };
 
 void TestReorder::alphaOrder_data()
@@ -84,6 +145,202 @@ void TestReorder::alphaKeyParts()
     // Too short to lose an extension: kept whole.
     QCOMPARE(SortKeys::sortName(QStringLiteral("/m/abc")), QStringLiteral("abc"));
     QCOMPARE(SortKeys::sortName(QStringLiteral("/m/abcde")), QStringLiteral("a"));
+}
+
+void TestReorder::moves_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("curSong");
+    QTest::addColumn<QList<int>>("order");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<int>("curSongAfter");
+
+    using R = Reorder;
+    const QList<int> five = identity(5);
+    const QList<int> ten = identity(10);
+    // Nothing or more than one selected: nothing moves and the selection stays as it was.
+    QTest::newRow("none selected") << 5 << QList<int>() << int(R::DownOne) << 0 << five << -1 << 0;
+    QTest::newRow("two selected") << 5 << QList<int> { 1, 2 } << int(R::ToTop) << 0 << five << -2 << 0;
+
+    QTest::newRow("top: first") << 5 << QList<int> { 0 } << int(R::ToTop) << 4 << five << 0 << 4;
+    QTest::newRow("top: last") << 5 << QList<int> { 4 } << int(R::ToTop) << 4 << QList<int> { 4, 0, 1, 2, 3 }
+                               << 0 << 0;
+    QTest::newRow("up 5: at 5") << 10 << QList<int> { 5 } << int(R::Up5) << 9
+                                << QList<int> { 5, 0, 1, 2, 3, 4, 6, 7, 8, 9 } << 0 << 9;
+    QTest::newRow("up 5: at 4") << 10 << QList<int> { 4 } << int(R::Up5) << 0 << ten << 4 << 0;
+    QTest::newRow("up 5: last") << 10 << QList<int> { 9 } << int(R::Up5) << 0
+                                << QList<int> { 0, 1, 2, 3, 9, 4, 5, 6, 7, 8 } << 4 << 0;
+    QTest::newRow("up 5: first") << 10 << QList<int> { 0 } << int(R::Up5) << 9 << ten << 0 << 9;
+    QTest::newRow("up one: first") << 5 << QList<int> { 0 } << int(R::UpOne) << 4 << five << 0 << 4;
+    QTest::newRow("up one: last") << 5 << QList<int> { 4 } << int(R::UpOne) << 0
+                                  << QList<int> { 0, 1, 2, 4, 3 } << 3 << 0;
+    QTest::newRow("down one: first") << 5 << QList<int> { 0 } << int(R::DownOne) << 4
+                                     << QList<int> { 1, 0, 2, 3, 4 } << 1 << 4;
+    QTest::newRow("down one: last") << 5 << QList<int> { 4 } << int(R::DownOne) << 0 << five << 4 << 0;
+    QTest::newRow("down 5: at 3 of 10") << 10 << QList<int> { 3 } << int(R::Down5) << 0
+                                        << QList<int> { 0, 1, 2, 4, 5, 6, 7, 8, 3, 9 } << 8 << 0;
+    // Exactly five below is not enough.
+    QTest::newRow("down 5: at 4 of 10") << 10 << QList<int> { 4 } << int(R::Down5) << 0 << ten << 4 << 0;
+    QTest::newRow("down 5: first") << 10 << QList<int> { 0 } << int(R::Down5) << 9
+                                   << QList<int> { 1, 2, 3, 4, 5, 0, 6, 7, 8, 9 } << 5 << 9;
+    QTest::newRow("down 5: last") << 10 << QList<int> { 9 } << int(R::Down5) << 0 << ten << 9 << 0;
+    QTest::newRow("bottom: first") << 5 << QList<int> { 0 } << int(R::ToBottom) << 4
+                                   << QList<int> { 1, 2, 3, 4, 0 } << 4 << 3;
+    QTest::newRow("bottom: last") << 5 << QList<int> { 4 } << int(R::ToBottom) << 0 << five << 4 << 0;
+    QTest::newRow("one entry") << 1 << QList<int> { 0 } << int(R::ToBottom) << 0 << QList<int> { 0 } << 0
+                               << 0;
+
+    // The current song follows.
+    QTest::newRow("current moved itself")
+        << 5 << QList<int> { 4 } << int(R::ToTop) << 4 << QList<int> { 4, 0, 1, 2, 3 } << 0 << 0;
+    QTest::newRow("from above to below")
+        << 5 << QList<int> { 0 } << int(R::ToBottom) << 2 << QList<int> { 1, 2, 3, 4, 0 } << 4 << 1;
+    QTest::newRow("onto the current from above")
+        << 5 << QList<int> { 1 } << int(R::DownOne) << 2 << QList<int> { 0, 2, 1, 3, 4 } << 2 << 1;
+    QTest::newRow("from below to above")
+        << 5 << QList<int> { 4 } << int(R::ToTop) << 2 << QList<int> { 4, 0, 1, 2, 3 } << 0 << 3;
+    QTest::newRow("within the part above")
+        << 5 << QList<int> { 1 } << int(R::DownOne) << 4 << QList<int> { 0, 2, 1, 3, 4 } << 2 << 4;
+    QTest::newRow("within the part below")
+        << 5 << QList<int> { 4 } << int(R::UpOne) << 1 << QList<int> { 0, 1, 2, 4, 3 } << 3 << 1;
+}
+
+void TestReorder::moves()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, button);
+    QFETCH(int, curSong);
+    QFETCH(QList<int>, order);
+    QFETCH(int, selectedAfter);
+    QFETCH(int, curSongAfter);
+
+    Fixture f;
+    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
+    f.setList(count, curSong, selected);
+    f.core.reorder->Moves_Click(button);
+    QCOMPARE(f.order(), order);
+    QCOMPARE(int(f.core.state.CurSong), curSongAfter);
+    if (selectedAfter == -2) {
+        QCOMPARE(f.core.playlist->selectedRows(), selected);
+    } else if (selectedAfter >= 0) {
+        QCOMPARE(f.core.playlist->selectedRows(), QList<int> { selectedAfter });
+        QCOMPARE(f.core.playlist->current(), selectedAfter);
+        // The song line names the current song at its place.
+        QCOMPARE(f.core.display.Text2(),
+            QStringLiteral("%1. %2").arg(curSongAfter + 1).arg(order.at(curSongAfter)));
+    } else {
+        QVERIFY(f.core.playlist->selectedRows().isEmpty());
+    }
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+}
+
+void TestReorder::movesKeepMovingTheSameEntry()
+{
+    Fixture f;
+    f.setList(12, 0, {});
+    MainFrm w(f.core);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(
+        w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualRect(f.core.model.index(1)).center());
+    QCOMPARE(f.core.playlist->selectedRows(), QList<int> { 1 });
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(w.Moves[Reorder::DownOne], Qt::LeftButton);
+    QCOMPARE(f.core.playlist->selectedRows(), QList<int> { 4 });
+    QCOMPARE(f.order(), (QList<int> { 0, 2, 3, 4, 1, 5, 6, 7, 8, 9, 10, 11 }));
+    QTest::mouseClick(w.Moves[Reorder::Down5], Qt::LeftButton);
+    QTest::mouseClick(w.Moves[Reorder::Up5], Qt::LeftButton);
+    QTest::mouseClick(w.Moves[Reorder::ToBottom], Qt::LeftButton);
+    QCOMPARE(f.order(), (QList<int> { 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1 }));
+    QTest::mouseClick(w.Moves[Reorder::ToTop], Qt::LeftButton);
+    QCOMPARE(f.order(), (QList<int> { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }));
+    QCOMPARE(w.List1->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(w.List1->currentIndex().row(), 0);
+    // The view shows the new numbers.
+    QCOMPARE(w.List1->model()->data(w.List1->model()->index(1, 0)).toString(), QStringLiteral("2. /m/0.mp3"));
+}
+
+void TestReorder::sortSongs()
+{
+    Fixture f;
+    f.core.state.CurList = f.home() + QStringLiteral("Mix.Npl");
+    QStringList paths;
+    for (int i = 0; i < 11; ++i)
+        paths << QStringLiteral("/z/%1 song.mp3").arg(QChar(char16_t('k' + i)));
+    paths[1] = QStringLiteral("/z/B.mp3");
+    paths[4] = QStringLiteral("/y/a.mp3");
+    paths[2] = QStringLiteral("/one/Blue Day.mp3");
+    paths[10] = QStringLiteral("/two/Blue Day.mp3");
+    f.core.model.setPaths(paths);
+    f.core.state.CurSong = 7;
+    f.core.reorder->SortSongs();
+    const QStringList expected = { "/y/a.mp3", "/z/B.mp3", "/two/Blue Day.mp3", "/one/Blue Day.mp3",
+        "/z/k song.mp3", "/z/n song.mp3", "/z/p song.mp3", "/z/q song.mp3", "/z/r song.mp3", "/z/s song.mp3",
+        "/z/t song.mp3" };
+    QCOMPARE(f.core.model.paths(), expected);
+    QCOMPARE(f.core.model.entryText(2), QStringLiteral("3. /two/Blue Day.mp3"));
+    // The first entry is the current song, in the player and in the settings.
+    QCOMPARE(int(f.core.state.CurSong), 0);
+    QCOMPARE(f.core.player.FileName(), QStringLiteral("/y/a.mp3"));
+    QCOMPARE(f.core.display.Text2(), QStringLiteral("1. a"));
+    QCOMPARE(f.core.display.Text1(), QStringLiteral("11"));
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+}
+
+void TestReorder::sortAndShuffleSmallLists_data()
+{
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<int>("count");
+    QTest::newRow("sort: empty") << false << 0;
+    QTest::newRow("sort: one") << false << 1;
+    QTest::newRow("shuffle: empty") << true << 0;
+    QTest::newRow("shuffle: one") << true << 1;
+}
+
+void TestReorder::sortAndShuffleSmallLists()
+{
+    QFETCH(bool, shuffle);
+    QFETCH(int, count);
+    Fixture f;
+    f.setList(count, 0, {});
+    if (shuffle)
+        f.core.reorder->RandomiseSongs();
+    else
+        f.core.reorder->SortSongs();
+    QCOMPARE(f.order(), identity(count));
+    QCOMPARE(f.core.display.Text1(), QString::number(count));
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+}
+
+void TestReorder::shuffleFollowsTheGenerator()
+{
+    for (const int n : { 2, 7, 1000 }) {
+        Fixture f;
+        f.setList(n, 3, {});
+        const QStringList before = f.core.model.paths();
+        f.random.seed(0.5 + n);
+        LcgRandom same;
+        same.seed(0.5 + n);
+        const QStringList expected = drawnAsWritten(before, same);
+
+        f.core.reorder->RandomiseSongs();
+        QCOMPARE(f.core.model.paths(), expected);
+        QStringList sorted = f.core.model.paths();
+        QStringList original = before;
+        sorted.sort();
+        original.sort();
+        QCOMPARE(sorted, original);
+        // The draw took exactly one number per entry.
+        QCOMPARE(f.random.next(), same.next());
+        QCOMPARE(int(f.core.state.CurSong), 0);
+        QCOMPARE(f.core.player.FileName(), expected.first());
+        QCOMPARE(f.core.display.Text1(), QString::number(n));
+        if (n == 1000)
+            QVERIFY(f.core.model.paths() != before);
+    }
 }
 
 TARN_TEST_MAIN(TestReorder)

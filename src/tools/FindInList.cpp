@@ -1,0 +1,83 @@
+#include "tools/FindInList.h"
+
+#include "app/Core.h"
+#include "platform/Dialogs.h"
+#include "playlist/Playlist.h"
+
+#include <algorithm>
+#include <charconv>
+
+const char *const FindInList::FoundTitle = "Found!";
+const char *const FindInList::FinishedText = "Search Finished";
+const char *const FindInList::FinishedTitle = "Fin";
+
+FindInList::FindInList(Core &core)
+    : m_core(core)
+{
+}
+
+void FindInList::Find(const QString &text)
+{
+    LastFound = -1;
+    Serch(text);
+}
+
+int FindInList::nextMatch(const QString &text, int from) const
+{
+    const QString needle = text.toLower();
+    const PlaylistModel &model = m_core.model;
+    const int n = model.count();
+    // One buffer for every entry: "<n>. <path>" is built and lowered in place, so that a
+    // search through a full list allocates nothing per entry.
+    QString entry;
+    for (int i = std::max(from, 0); i < n; ++i) {
+        entry.resize(0);
+        char digits[12];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i + 1);
+        entry += QLatin1String(digits, end);
+        entry += QLatin1String(". ");
+        const qsizetype pathStart = entry.size();
+        entry += model.path(i);
+        bool plain = true;
+        QChar *c = entry.data() + pathStart;
+        for (QChar *last = entry.data() + entry.size(); c != last; ++c) {
+            const char16_t u = c->unicode();
+            if (u >= 0x80) {
+                plain = false;
+                break;
+            }
+            if (u >= 'A' && u <= 'Z')
+                *c = QChar(char16_t(u + 32));
+        }
+        const bool found = plain ? entry.contains(needle) : entry.toLower().contains(needle);
+        if (found)
+            return i;
+    }
+    return -1;
+}
+
+void FindInList::Serch(const QString &text)
+{
+    const int i = nextMatch(text, LastFound + 1);
+    if (i < 0) {
+        m_core.dialogs.message(QLatin1String(FinishedText), QLatin1String(FinishedTitle));
+        LastFound = -1;
+        return;
+    }
+    Playlist &pl = *m_core.playlist;
+    // The view's focus goes to the match and scrolls to it; the selection stays.
+    pl.setCurrent(i, false);
+    LastFound = i;
+    DisplayState &d = m_core.display;
+    const QString caption = d.caption();
+    const QString line = d.Text2();
+    const qint16 cur = m_core.state.CurSong;
+    m_core.state.CurSong = qint16(i);
+    pl.DoSngNam();
+    m_core.dialogs.message(QStringLiteral("Found Song :") + d.Text2(), QLatin1String(FoundTitle));
+    m_core.state.CurSong = cur;
+    // Put back exactly what was shown, also when the current song names no entry and
+    // DoSngNam has nothing to show.
+    d.setCaption(caption);
+    d.setText2(line);
+}

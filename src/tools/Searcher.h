@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class Core;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Find window: a search text and Find, Find Next and Close. Modeless; the main window
+// stays usable while it is open.
+class Searcher : public QWidget
+{
+    Q_OBJECT
+public:
+    Searcher(Core &core, QWidget *parent);
+
+    // Shows parent's Find window, making it the first time.
+    static Searcher *open(Core &core, QWidget *parent);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *Command1 = nullptr; // Close
+    QPushButton *Command2 = nullptr; // Find
+    QPushButton *Command3 = nullptr; // Find Next
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Serch();
+
+    bool m_closed = false;
+    Core &m_core;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class Core;
+
+// The Songs menu, and the copy files it writes on request.
+class SongsMenu
+{
+public:
+    explicit SongsMenu(Core &core);
+
+    void SubSong_Click(int index);
+    // "&Create Copy File": asks the questions, then writes CopyIt.bat and CopyIt.sh to the
+    // program's home folder, replacing earlier ones.
+    void CreateCopyFile();
+
+    static const char *const ContinueQuestion;
+    static const char *const FolderPrompt;
+    static const char *const NumbersQuestion;
+    QString batchPath() const;
+    QString scriptPath() const;
+
+private:
+    bool writeFile(const QString &path, const QByteArray &bytes, bool executable);
+
+    Core &m_core;
+};
