@@ -46,10 +46,12 @@ void Shutdown::CrashGuard()
         return;
     const QString e = pl.entryText(s.CurSong);
     const QString title = QStringLiteral("Error!");
-    if (m_core.dialogs.message(removeQuestion(e), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
+    // A list line can be megabytes long; a message box would lay all of it out.
+    const QString shown = Playlist::shownText(e);
+    if (m_core.dialogs.message(removeQuestion(shown), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         != Dialogs::Answer::Yes)
         return;
-    if (m_core.dialogs.message(banQuestion(e), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
+    if (m_core.dialogs.message(banQuestion(shown), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         == Dialogs::Answer::Yes)
         m_core.ban->AddToBanList(Playlist::pathOfEntry(e));
     // CurSong keeps its value: it now names the entry that followed.

@@ -119,7 +119,7 @@ void DesktopSession::drain()
 
 void DesktopSession::raise()
 {
-    m_core.ui.showMainWindow();
+    m_core.ui.restoreWindows();
 }
 
 void DesktopSession::open(const OpenRequest &request)

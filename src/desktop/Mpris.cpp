@@ -115,7 +115,7 @@ void Mpris::announce()
 
 void Mpris::Raise()
 {
-    m_core.ui.showMainWindow();
+    m_core.ui.restoreWindows();
 }
 
 void Mpris::Quit()

@@ -8,6 +8,8 @@ Dialogs::Answer QtDialogs::message(const QString &text, const QString &title, Bu
 {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(DefaultTitle) : title);
+    // Messages quote list names and paths: never let such a name be read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::None:

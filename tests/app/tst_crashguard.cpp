@@ -42,6 +42,7 @@ private slots:
     void crashGuard_data();
     void crashGuard();
     void alreadyBannedIsNotWrittenAgain();
+    void hugeEntryIsAskedAboutShortened();
     void endRtSavesInOrderAndEnds();
     void endRtClosesEveryWindow();
 };
@@ -119,6 +120,29 @@ void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/2.mp3\r\n"));
     QCOMPARE(f.core.model.count(), 5);
+}
+
+void TestCrashGuard::hugeEntryIsAskedAboutShortened()
+{
+    // A list line of megabytes must not go whole into a message box; the ban keeps it whole.
+    Fixture f;
+    const QString huge = QStringLiteral("/m/") + QString(100000, QLatin1Char('x')) + QStringLiteral(".mp3");
+    f.core.model.setPaths({ QStringLiteral("/m/1.mp3"), huge });
+    f.core.state.CurSong = 1;
+    f.core.state.CleanClose = false;
+    const QString shown = PlaylistModel::shownText(QStringLiteral("2. ") + huge);
+    QVERIFY(shown.size() <= PlaylistModel::MaxShownChars);
+    f.dialogs.expect(
+        QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
+                       "program. Remove current song(")
+            + shown + QStringLiteral(")?"),
+        QStringLiteral("Error!"), B::YesNo, A::Yes);
+    f.dialogs.expect(QStringLiteral("Place song(") + shown + QStringLiteral(") on banned list?"),
+        QStringLiteral("Error!"), B::YesNo, A::Yes);
+    f.core.shutdown->CrashGuard();
+    QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+    QCOMPARE(readBytes(f.core.state.BanFile), huge.toUtf8() + QByteArray("\r\n"));
+    QCOMPARE(f.core.model.count(), 1);
 }
 
 void TestCrashGuard::endRtSavesInOrderAndEnds()

@@ -367,7 +367,7 @@ private slots:
         Rig rig(m_bus.address(), m_songs);
         int shown = 0;
         bool ended = false;
-        rig.core.core.ui.showMainWindow = [&] { ++shown; };
+        rig.core.core.ui.restoreWindows = [&] { ++shown; };
         rig.core.core.ui.endProgram = [&] { ended = true; };
         QVERIFY(rig.start());
         QCOMPARE(rig.busName, QLatin1String(Mpris::ServiceName));

@@ -196,7 +196,7 @@ private slots:
         rig.setList({ song("one.wav") });
         rig.load(0);
         int raised = 0;
-        rig.core.ui.showMainWindow = [&] { ++raised; };
+        rig.core.ui.restoreWindows = [&] { ++raised; };
 
         SingleInstance first(runtime.path(), QStringLiteral("k"));
         QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
