@@ -26,6 +26,17 @@ public:
     void setText4(const QString &t) { set(m_text4, t, &DisplayState::text4Changed); }
     void setStatus(const QString &t) { set(m_status, t, &DisplayState::statusChanged); }
 
+    // True while the song information strip can be seen: the main window is shown and not
+    // minimised. Out of sight, nothing is refreshed for the eye.
+    bool shown() const { return m_shown; }
+    void setShown(bool shown)
+    {
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        emit shownChanged(shown);
+    }
+
     // Check marks of the menus (play mode, Introduction, default play state, automatic
     // update) changed in the state.
     void menusChanged() { emit checksChanged(); }
@@ -38,6 +49,7 @@ signals:
     void text4Changed(const QString &);
     void statusChanged(const QString &);
     void checksChanged();
+    void shownChanged(bool shown);
 
 private:
     void set(QString &field, const QString &t, void (DisplayState::*signal)(const QString &))
@@ -54,4 +66,5 @@ private:
     QString m_text3 = QStringLiteral("0");
     QString m_text4 = QStringLiteral("0");
     QString m_status;
+    bool m_shown = false;
 };

@@ -14,7 +14,7 @@ struct TickSource
 } // namespace
 
 // Neither prepare nor check: the source is ready by its ready time alone.
-GSourceFuncs Ticker::s_funcs = {nullptr, nullptr, &Ticker::dispatch, nullptr, nullptr, nullptr};
+GSourceFuncs Ticker::s_funcs = { nullptr, nullptr, &Ticker::dispatch, nullptr, nullptr, nullptr };
 
 int Ticker::dispatch(GSource *source, GSourceFunc, gpointer)
 {
@@ -46,8 +46,7 @@ Ticker::Ticker(int intervalMs, Kind kind, QObject *parent)
         m_timer->setInterval(intervalMs);
         // A coarse timer would drift by a fifth of the interval and more.
         m_timer->setTimerType(Qt::PreciseTimer);
-        // Keeps its own rhythm: the tick's few microseconds are not added to the interval.
-        connect(m_timer, &QTimer::timeout, this, &Ticker::timeout);
+        connect(m_timer, &QTimer::timeout, this, &Ticker::fire);
     }
 }
 
@@ -61,12 +60,19 @@ Ticker::~Ticker()
 
 void Ticker::start()
 {
+    startIn(m_intervalMs);
+}
+
+void Ticker::startIn(int ms)
+{
+    ms = qMax(0, ms);
     m_active = true;
     if (m_source) {
         m_restarted = true;
-        g_source_set_ready_time(m_source, g_get_monotonic_time() + gint64(m_intervalMs) * 1000);
+        g_source_set_ready_time(m_source, g_get_monotonic_time() + gint64(ms) * 1000);
     } else {
-        m_timer->start();
+        m_restarted = true;
+        m_timer->start(ms);
     }
 }
 
@@ -85,6 +91,7 @@ void Ticker::fire()
     // told to.
     m_restarted = false;
     emit timeout();
-    if (m_active && !m_restarted)
+    // A QTimer keeps its own rhythm at the interval; after startIn it is put back to it.
+    if (m_active && !m_restarted && (m_source || m_timer->interval() != m_intervalMs))
         start();
 }

@@ -22,6 +22,9 @@ public:
 
     // Starts the countdown anew, whether the tick was on or off.
     void start();
+    // As start(), but the next tick comes ms from now (0: at the next turn of the event loop);
+    // the ticks after it keep the interval unless told otherwise.
+    void startIn(int ms);
     void stop();
     bool isActive() const { return m_active; }
     // True when the tick runs as a GLib source.

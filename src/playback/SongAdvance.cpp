@@ -9,6 +9,7 @@
 #include "playlist/PlaylistFiles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // PlayState values in which the player does not play.
@@ -25,6 +26,11 @@ SongAdvance::SongAdvance(Core &core)
     : m_core(core)
 {
     connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
+    // Back in sight: the position field is brought up to date at once.
+    connect(&m_core.display, &DisplayState::shownChanged, this, [this](bool shown) {
+        if (shown)
+            plan(0);
+    });
 }
 
 void SongAdvance::loadCurrentFile()
@@ -35,8 +41,11 @@ void SongAdvance::loadCurrentFile()
     // resume the new one part way in.
     s.SongLen = Fixed4();
     s.SongPos = Fixed4();
-    m_core.files->SavList2();
+    saveState();
     m_core.player.setFileName(path);
+    // The next tick finds out whether it plays, and records its length.
+    m_watchStart = true;
+    plan(TickIntervalMs);
 }
 
 void SongAdvance::loadCurrent()
@@ -118,6 +127,8 @@ void SongAdvance::SubMode_Click(int index)
     if (index == 5) {
         s.IntroMode = !s.IntroMode;
         m_core.display.menusChanged();
+        // The tick wakes when this song's Introduction time is up.
+        restartTick();
     } else if (index >= 0 && index <= 3) {
         s.PlayMode = qint16(index);
         ChngP();
@@ -137,9 +148,11 @@ void SongAdvance::DoStuff_Timer()
     AppState &s = m_core.state;
     MediaPlayer &player = m_core.player;
     Transport &transport = *m_core.transport;
+    m_inTick = true;
 
-    // 2. The window holds itself within the screen when it moves or changes size, not here.
-    m_core.files->SavList2();
+    // 1. The window holds itself within the screen when it moves or changes size, not here.
+    // 2. The state file is written at the end of the tick, with what this tick has read: the
+    // next tick's write comes forward, so the file is not a whole tick behind.
 
     // 3
     if (s.NotBusy) {
@@ -149,6 +162,7 @@ void SongAdvance::DoStuff_Timer()
             if (p < 0)
                 p = 0;
             player.setCurrentPosition(p);
+            m_saveDue = true;
         }
         if (transport.pressed(Transport::FastForward)) {
             player.Pause();
@@ -160,6 +174,7 @@ void SongAdvance::DoStuff_Timer()
             if (p < 0)
                 p = 0;
             player.setCurrentPosition(p);
+            m_saveDue = true;
         }
     } else {
         // A media search or a length check runs: keep the player silent.
@@ -173,22 +188,80 @@ void SongAdvance::DoStuff_Timer()
 
     // 4-6
     transport.DoSngInf();
+    // The first tick after a change of song records the song's length at once. A song loaded
+    // below sets the watch again.
+    if (m_watchStart)
+        m_saveDue = true;
+    m_watchStart = false;
     if (s.SongLen.isZero())
         NxtSng();
     if (s.IntroMode && player.CurrentPosition() >= IntroSeconds)
         NxtSng();
+
+    const int next = nextTickMs();
+    // During plain playback the file is written only as often as it must be to stay within
+    // StateIntervalMs of the player, that is when the next tick would come too late for it.
+    const bool changed = s.CurList != m_savedList || s.CurSong != m_savedSong || s.SongLen != m_savedLen
+        || s.SongPos != m_savedPos;
+    if (m_saveDue || (changed && (!m_sinceSave.isValid() || m_sinceSave.elapsed() + next > StateIntervalMs)))
+        saveState();
+    m_inTick = false;
+    if (m_tick.isActive())
+        m_tick.startIn(next);
+}
+
+void SongAdvance::saveState()
+{
+    const AppState &s = m_core.state;
+    m_saveDue = false;
+    m_core.files->SavList2();
+    m_savedList = s.CurList;
+    m_savedSong = s.CurSong;
+    m_savedLen = s.SongLen;
+    m_savedPos = s.SongPos;
+    m_sinceSave.start();
+}
+
+int SongAdvance::nextTickMs() const
+{
+    const AppState &s = m_core.state;
+    const Transport &transport = *m_core.transport;
+    if (m_watchStart || !s.NotBusy || transport.pressed(Transport::Rewind)
+        || transport.pressed(Transport::FastForward))
+        return TickIntervalMs;
+    const int state = m_core.player.PlayState();
+    if (state == StateStopped || state == StatePaused)
+        return IdleIntervalMs;
+    int ms = m_core.display.shown() ? ShownIntervalMs : StateIntervalMs;
+    if (s.IntroMode) {
+        // Wakes when the time is up rather than up to a whole interval after it.
+        const double left = (IntroSeconds - s.SongPos.toDouble()) * 1000;
+        ms = qBound(0, int(std::ceil(left)), ms);
+    }
+    return ms;
+}
+
+void SongAdvance::plan(int ms)
+{
+    if (!m_inTick && m_tick.isActive())
+        m_tick.startIn(ms);
+}
+
+void SongAdvance::stateChanged()
+{
+    m_saveDue = true;
+    plan(0);
 }
 
 void SongAdvance::enableTick(bool on)
 {
     if (on)
-        m_tick.start();
+        m_tick.startIn(TickIntervalMs);
     else
         m_tick.stop();
 }
 
 void SongAdvance::restartTick()
 {
-    if (m_tick.isActive())
-        m_tick.start();
+    plan(nextTickMs());
 }

@@ -1,19 +1,37 @@
 #pragma once
 
+#include "app/Fixed4.h"
 #include "platform/Ticker.h"
+
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 class Core;
 
 // Song advance, the play modes and the playback tick.
+//
+// The tick does all its duties each time it runs, but it runs only as often as something is
+// due: every TickIntervalMs while a winding button is held, a newly loaded song waits to be
+// found unplayable, or a long operation needs the player kept silent; during plain playback
+// as often as the position field shows a change (ShownIntervalMs) or, with the window out of
+// sight, as the state file needs it (StateIntervalMs), and at the moment an Introduction's
+// time is up; while nothing plays, rarely. The end of a song is an event of the player.
 class SongAdvance : public QObject
 {
     Q_OBJECT
 public:
-    // The tick's interval. Asking for 1 ms would make fast forward run at a thousand seconds a
-    // second and rewrite the state file nearly a thousand times a second; 16 ms is the rate the
-    // tick had in practice.
+    // The fast rate. Asking for 1 ms would make fast forward run at a thousand seconds a second
+    // and rewrite the state file nearly a thousand times a second; 16 ms is the rate the tick
+    // had in practice.
     static constexpr int TickIntervalMs = 16;
+    // Plain playback in sight: the position field shows ten values a second.
+    static constexpr int ShownIntervalMs = 100;
+    // Plain playback out of sight: the state file's position is never further behind the
+    // player than this.
+    static constexpr int StateIntervalMs = 250;
+    // Nothing plays: only what others did to the player without saying so is left to notice.
+    static constexpr int IdleIntervalMs = 1000;
     // Introduction mode plays this many seconds of each song.
     static constexpr double IntroSeconds = 10;
     // How far rewind and fast forward move on each tick, seconds.
@@ -31,8 +49,11 @@ public:
     // Starts and stops the playback tick.
     void enableTick(bool on);
     bool tickEnabled() const { return m_tick.isActive(); }
-    // Starts the tick's countdown anew when it is on; leaves it off when it is off.
+    // Works out the tick's next time anew from now when it is on; leaves it off when it is off.
     void restartTick();
+    // The user changed what plays or where (a button, a seek): the tick runs at the next turn
+    // of the event loop and writes the state file.
+    void stateChanged();
 
     // Hands entry CurSong to the player as a change of song: the caption and song line show
     // it, and the state file names it before the player opens it, so that a file which hangs
@@ -44,6 +65,23 @@ public:
     void loadCurrent();
 
 private:
+    // Milliseconds until something is next due.
+    int nextTickMs() const;
+    // Schedules the next tick, unless a tick runs now (it schedules the next itself at its end).
+    void plan(int ms);
+    void saveState();
+
     Core &m_core;
     Ticker m_tick { TickIntervalMs };
+    bool m_inTick = false;
+    // A song was loaded and no tick has yet seen whether it plays.
+    bool m_watchStart = false;
+    // The user changed the state: the state file is written at the end of the next tick.
+    bool m_saveDue = false;
+    // What the state file last received from the tick, and when.
+    QString m_savedList;
+    qint16 m_savedSong = -1;
+    Fixed4 m_savedLen;
+    Fixed4 m_savedPos;
+    QElapsedTimer m_sinceSave;
 };

@@ -80,6 +80,7 @@ void Transport::POpts_Click(int index)
         // Rewind and fast forward act on every tick while they stay pressed.
         break;
     }
+    m_core.advance->stateChanged();
 }
 
 void Transport::Command2_Click()

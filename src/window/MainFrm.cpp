@@ -255,6 +255,7 @@ void MainFrm::connectCore()
     connect(&d, &DisplayState::text2Changed, Text2, &QLineEdit::setText);
     connect(&d, &DisplayState::text3Changed, Text3, &NumberField::setText);
     connect(&d, &DisplayState::text4Changed, Text4, &NumberField::setText);
+    connect(Text4, &NumberField::watchedChanged, &d, &DisplayState::setShown);
     connect(&d, &DisplayState::checksChanged, this, &MainFrm::syncChecks);
     connect(m_core.transport.get(), &Transport::buttonChanged, this, [this](int i, bool pressed) {
         const QSignalBlocker block(POpts[i]);

@@ -25,6 +25,8 @@ void NumberField::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    if (!m_watched)
+        return; // painted when it can be seen again
     const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : RepaintIntervalMs;
     if (since >= RepaintIntervalMs) {
         // Painted at once: a queued update would cost the event loop another round.
@@ -36,6 +38,51 @@ void NumberField::setText(const QString &text)
         // interval longer than the next change needs to come.
         m_repaintLater.start(int(RepaintIntervalMs - since + RepaintIntervalMs / 2), this);
     }
+}
+
+bool NumberField::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (m_window != window()) {
+            // The window is known for sure only once the box is shown within it.
+            if (m_window)
+                m_window->removeEventFilter(this);
+            m_window = window();
+            m_window->installEventFilter(this);
+        }
+        updateWatched();
+        break;
+    case QEvent::Hide:
+        updateWatched();
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+bool NumberField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange)
+        updateWatched();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NumberField::updateWatched()
+{
+    const bool now = isVisible() && !(m_window && m_window->isMinimized());
+    if (now == m_watched)
+        return;
+    m_watched = now;
+    if (now) {
+        // Shows what changed meanwhile.
+        update();
+    } else {
+        m_repaintLater.stop();
+    }
+    emit watchedChanged(now);
 }
 
 void NumberField::timerEvent(QTimerEvent *event)

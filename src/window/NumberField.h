@@ -17,6 +17,8 @@
 //   and shows the last value at most one and a half times that later. The position changes on
 //   every playback tick, faster than anyone reads four decimals; ten pictures a second still
 //   show every tenth of a second go by.
+// - Out of sight (the box or its window hidden, or the window minimised) a change is only kept:
+//   nothing is painted or timed until the box can be seen again.
 // - The sunken panel is kept as a picture, the glyphs and advances of plain ASCII characters
 //   are looked up once per font, and the box paints all of its area, so nothing behind it is
 //   repainted.
@@ -29,17 +31,26 @@ public:
     explicit NumberField(QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
+    // True while the box can be seen: shown, in a window that is shown and not minimised.
+    bool watched() const { return m_watched; }
 
 public slots:
     void setText(const QString &text);
 
+signals:
+    void watchedChanged(bool watched);
+
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void updateWatched();
+
     struct Glyph
     {
         quint32 index = 0; // 0: not looked up yet, or the face lacks it
@@ -50,6 +61,9 @@ private:
     void drawText(QPainter &p);
 
     QString m_text;
+    bool m_watched = false;
+    // The window whose state tells whether the box can be seen.
+    QWidget *m_window = nullptr;
     QElapsedTimer m_sincePaint;
     QBasicTimer m_repaintLater;
     // The empty box, and where its text goes; made again after a change of size, font, palette

@@ -19,6 +19,8 @@ private slots:
     void repeatsUntilStopped();
     void startPutsTheNextTickOneIntervalAway_data() { kinds_data(); }
     void startPutsTheNextTickOneIntervalAway();
+    void startInPutsOnlyTheNextTickThere_data() { kinds_data(); }
+    void startInPutsOnlyTheNextTickThere();
     void doesNotTickInsideItself_data() { kinds_data(); }
     void doesNotTickInsideItself();
     void stopsFromInsideATick_data() { kinds_data(); }
@@ -81,6 +83,37 @@ void TestTicker::startPutsTheNextTickOneIntervalAway()
     ticker.start();
     QTRY_VERIFY_WITH_TIMEOUT(firstTickAt >= 0, 5000);
     QVERIFY2(firstTickAt >= 99, qPrintable(QString::number(firstTickAt)));
+}
+
+void TestTicker::startInPutsOnlyTheNextTickThere()
+{
+    QFETCH(Ticker::Kind, kind);
+    Ticker ticker(1000, kind);
+    QElapsedTimer clock;
+    QList<qint64> at;
+    connect(&ticker, &Ticker::timeout, this, [&] { at << clock.elapsed(); });
+    clock.start();
+    ticker.startIn(30);
+    QVERIFY(ticker.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(at.size(), 1, 5000);
+    QVERIFY2(at[0] >= 29 && at[0] < 1000, qPrintable(QString::number(at[0])));
+    // The ticks after it keep the interval.
+    QTRY_COMPARE_WITH_TIMEOUT(at.size(), 2, 5000);
+    QVERIFY2(at[1] - at[0] >= 999, qPrintable(QString::number(at[1] - at[0])));
+
+    // 0: at the next turn of the event loop, also from inside a tick.
+    at.clear();
+    disconnect(&ticker, nullptr, this, nullptr);
+    connect(&ticker, &Ticker::timeout, this, [&] {
+        at << clock.elapsed();
+        if (at.size() < 3)
+            ticker.startIn(0);
+    });
+    clock.start();
+    ticker.startIn(0);
+    QTRY_COMPARE_WITH_TIMEOUT(at.size(), 3, 5000);
+    QVERIFY2(at[2] < 1000, qPrintable(QString::number(at[2])));
+    ticker.stop();
 }
 
 void TestTicker::doesNotTickInsideItself()

@@ -5,6 +5,7 @@
 #include "playlist/PlaylistFiles.h"
 #include "support/MediaFixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -373,6 +374,97 @@ private slots:
         QCOMPARE(parsed->SongLen, Fixed4::fromDouble(1.5));
         QCOMPARE(parsed->SongPos, Fixed4::fromDouble(0.75));
         QCOMPARE(rig.core.display.Text3(), QStringLiteral("1.5"));
+    }
+
+    void sight_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("window out of sight") << false;
+    }
+
+    // During plain playback the tick runs only as often as the position field (in sight) or
+    // the state file (out of sight) needs it.
+    void tickSleepsDuringPlainPlayback_data() { sight_data(); }
+    void tickSleepsDuringPlainPlayback()
+    {
+        QFETCH(bool, shown);
+        PlaybackRig rig;
+        rig.setList({ m_intro }, true);
+        rig.core.display.setShown(shown);
+        rig.load(0);
+        rig.transport().ChangePOpts(1);
+        rig.advance().enableTick(true);
+        QTRY_VERIFY(rig.player.CurrentPosition() > 0.5);
+
+        QSignalSpy positions(&rig.core.display, &DisplayState::text4Changed);
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(2000);
+        const qint64 ms = t.elapsed();
+        const int interval = shown ? SongAdvance::ShownIntervalMs : SongAdvance::StateIntervalMs;
+        // A loaded machine can only make the ticks rarer.
+        QVERIFY2(positions.count() >= 2 && positions.count() <= ms / interval + 1,
+            qPrintable(QStringLiteral("%1 positions in %2 ms").arg(positions.count()).arg(ms)));
+        QVERIFY(rig.player.CurrentPosition() < 5);
+        rig.advance().enableTick(false);
+    }
+
+    // The state file follows plain playback within a quarter of a second, holds the exact place
+    // at once after the user pauses, stops or winds, and winding runs at the fast rate.
+    void stateFileFollowsPlayback_data() { sight_data(); }
+    void stateFileFollowsPlayback()
+    {
+        QFETCH(bool, shown);
+        PlaybackRig rig;
+        rig.setList({ m_intro }, true);
+        rig.core.display.setShown(shown);
+        rig.load(0);
+        rig.transport().ChangePOpts(1);
+        rig.advance().enableTick(true);
+        const QString file = PlaylistFiles::statePath(rig.state().CurList);
+        const auto saved = [&] {
+            QFile f(file);
+            std::optional<PlaylistFormat::State> st;
+            if (f.open(QIODevice::ReadOnly))
+                st = PlaylistFormat::parseState(f.readAll());
+            return st.value_or(PlaylistFormat::State { -1, Fixed4(), Fixed4::fromDouble(-100) });
+        };
+        const auto exact = [&] { return Fixed4::fromDouble(rig.player.CurrentPosition()); };
+        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+
+        double worst = 0;
+        // How late this loop's own waits came back: the tick's timer can be as late as that.
+        qint64 lateness = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500) {
+            const double file = saved().SongPos.toDouble();
+            worst = qMax(worst, rig.player.CurrentPosition() - file);
+            QElapsedTimer wait;
+            wait.start();
+            QTest::qWait(20);
+            lateness = qMax(lateness, wait.elapsed() - 20);
+        }
+        QVERIFY2(worst <= 0.25 + lateness / 1000.0,
+            qPrintable(QStringLiteral("%1 s behind, waits up to %2 ms late").arg(worst).arg(lateness)));
+        QCOMPARE(saved().CurSong, qint16(0));
+        QCOMPARE(saved().SongLen, Fixed4::fromDouble(10.8));
+
+        rig.transport().ChangePOpts(Transport::PauseButton);
+        QTRY_COMPARE(saved().SongPos, exact());
+        rig.transport().ChangePOpts(Transport::StopButton);
+        QTRY_COMPARE(saved().SongPos, Fixed4());
+        QCOMPARE(exact(), Fixed4());
+
+        // From 0 to a tenth of a second before the end is eleven ticks of winding: at the rate
+        // of plain playback that would take close to three seconds.
+        rig.transport().ChangePOpts(Transport::FastForward);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.6, 2000);
+        rig.transport().ChangePOpts(Transport::PauseButton);
+        QTRY_COMPARE(saved().SongPos, exact());
+        QCOMPARE(saved().SongPos, Fixed4::fromDouble(10.7));
+        rig.advance().enableTick(false);
     }
 
     // Introduction: the tick moves on once the position reaches 10 seconds.

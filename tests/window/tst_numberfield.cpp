@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSignalSpy>
 
 // The position, duration and count boxes: always the last value, shown without repainting on
 // every playback tick, and drawn for any text.
@@ -13,6 +14,8 @@ private slots:
     void showsTheLastValueWithoutRepaintingEveryChange();
     void drawsAnyText_data();
     void drawsAnyText();
+    void paintsNothingOutOfSight_data();
+    void paintsNothingOutOfSight();
 };
 
 namespace {
@@ -95,6 +98,52 @@ void TestNumberField::showsTheLastValueWithoutRepaintingEveryChange()
     field->setText(QStringLiteral("29"));
     QTest::qWait(NumberField::RepaintIntervalMs * 2);
     QCOMPARE(log.painted.size(), paints);
+}
+
+void TestNumberField::paintsNothingOutOfSight_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("window hidden") << false;
+    QTest::newRow("window minimised") << true;
+}
+
+// Out of sight the box keeps each value and paints nothing; back in sight it shows the last.
+void TestNumberField::paintsNothingOutOfSight()
+{
+    QFETCH(bool, minimise);
+    QWidget window;
+    auto *field = new NumberField(&window);
+    field->setGeometry(10, 10, 65, 19);
+    QSignalSpy watched(field, &NumberField::watchedChanged);
+    QVERIFY(!field->watched());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(field->watched());
+    QCOMPARE(watched.count(), 1);
+    QTest::qWait(NumberField::RepaintIntervalMs * 2);
+    PaintLog log(field);
+
+    if (minimise)
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    else
+        window.hide();
+    QTRY_VERIFY(!field->watched());
+    QCOMPARE(watched.count(), 2);
+    QCOMPARE(watched.last().at(0).toBool(), false);
+    for (int i = 1; i <= 20; ++i) {
+        field->setText(QString::number(i));
+        QTest::qWait(NumberField::RepaintIntervalMs / 4);
+    }
+    QTest::qWait(NumberField::RepaintIntervalMs * 2);
+    QCOMPARE(field->text(), QStringLiteral("20"));
+    QVERIFY2(log.painted.isEmpty(), qPrintable(log.painted.join(QLatin1Char(' '))));
+
+    if (minimise)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    QTRY_VERIFY(field->watched());
+    QCOMPARE(watched.count(), 3);
+    QTRY_COMPARE(log.painted.value(log.painted.size() - 1), QStringLiteral("20"));
 }
 
 void TestNumberField::drawsAnyText_data()
