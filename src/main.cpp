@@ -27,6 +27,11 @@ extern "C" __attribute__((visibility("default"))) int tarn_main(int argc, char *
 int main(int argc, char *argv[])
 #endif
 {
+    // On X, a repaint through shared memory makes the next one wait for the server's answer: a
+    // second wake-up for each tenth-of-a-second repaint of the position box. The small repaints
+    // of a running player cost less through the connection itself.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     // One program per home folder: a later start hands its files over before it touches any.
     const OpenRequest request
