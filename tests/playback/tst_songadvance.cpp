@@ -446,7 +446,9 @@ private slots:
             QTest::qWait(20);
             lateness = qMax(lateness, wait.elapsed() - 20);
         }
-        QVERIFY2(worst <= 0.25 + lateness / 1000.0,
+        // Out of sight the file is written every 250 ms: just before a write it is that old, plus
+        // the few ms the tick itself takes and a timer that comes late.
+        QVERIFY2(worst <= 0.25 + 0.025 + lateness / 1000.0,
             qPrintable(QStringLiteral("%1 s behind, waits up to %2 ms late").arg(worst).arg(lateness)));
         QCOMPARE(saved().CurSong, qint16(0));
         QCOMPARE(saved().SongLen, Fixed4::fromDouble(10.8));
