@@ -1,0 +1,248 @@
+#include "platform/DurationProbe.h"
+
+#include "platform/PathCodec.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// playbin's GstPlayFlags, as the player sets them: audio only, software volume.
+constexpr int kPlayFlagAudio = 0x2;
+constexpr int kPlayFlagSoftVolume = 0x10;
+
+// While an answer is late, the waiting caller lets events run this often.
+constexpr auto kEventSlice = std::chrono::milliseconds(50);
+
+const char *soundFont()
+{
+    // The same General MIDI font the player gives fluiddec: without it MIDI files do not preroll.
+    static const char *const candidates[] = { "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
+    for (const char *c : candidates) {
+        if (QFileInfo::exists(QString::fromLatin1(c)))
+            return c;
+    }
+    return nullptr;
+}
+
+void onElementSetup(GstElement *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
+        return;
+    if (const char *font = soundFont())
+        g_object_set(element, "soundfont", font, nullptr);
+}
+
+// One playbin, reused from file to file as the player reuses its own.
+class Pipeline
+{
+public:
+    Pipeline()
+    {
+        m_playbin = gst_element_factory_make("playbin", nullptr);
+        if (!m_playbin)
+            return;
+        gst_object_ref_sink(m_playbin);
+        g_object_set(m_playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+        // Prerolls as fast as the file decodes; the sink never plays anything.
+        if (GstElement *sink = gst_element_factory_make("fakesink", nullptr)) {
+            g_object_set(sink, "sync", FALSE, nullptr);
+            g_object_set(m_playbin, "audio-sink", sink, nullptr);
+        }
+        g_signal_connect(m_playbin, "element-setup", G_CALLBACK(&onElementSetup), nullptr);
+        m_bus = gst_element_get_bus(m_playbin);
+        gst_element_set_state(m_playbin, GST_STATE_READY);
+    }
+    ~Pipeline()
+    {
+        if (!m_playbin)
+            return;
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
+        gst_object_unref(m_bus);
+        gst_object_unref(m_playbin);
+    }
+    Pipeline(const Pipeline &) = delete;
+    Pipeline &operator=(const Pipeline &) = delete;
+
+    double measure(const QByteArray &path)
+    {
+        if (!m_playbin)
+            return 0;
+        // Only regular files: a named pipe or a device would hold the open for good.
+        struct stat st
+        {
+        };
+        if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return 0;
+        GError *error = nullptr;
+        gchar *uri = gst_filename_to_uri(path.constData(), &error);
+        if (!uri) {
+            g_clear_error(&error);
+            return 0;
+        }
+        // The uri takes effect only from READY; the bus starts empty for each file.
+        gst_element_set_state(m_playbin, m_failed ? GST_STATE_NULL : GST_STATE_READY);
+        m_failed = false;
+        gst_bus_set_flushing(m_bus, TRUE);
+        gst_bus_set_flushing(m_bus, FALSE);
+        g_object_set(m_playbin, "uri", uri, nullptr);
+        g_free(uri);
+
+        GstStateChangeReturn ret = gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+        if (ret != GST_STATE_CHANGE_FAILURE)
+            ret = gst_element_get_state(
+                m_playbin, nullptr, nullptr, GstClockTime(DurationProbe::PrerollTimeoutMs) * GST_MSECOND);
+        // As in the player: the state may read SUCCESS with an ERROR already posted.
+        GstMessage *err = gst_bus_pop_filtered(m_bus, GST_MESSAGE_ERROR);
+        if (err)
+            gst_message_unref(err);
+        double seconds = 0;
+        if (ret == GST_STATE_CHANGE_SUCCESS && !err) {
+            if (!queryDuration(&seconds))
+                estimateDuration(&seconds);
+            // The player asks once more when its first answer was none.
+            if (seconds <= 0)
+                queryDuration(&seconds);
+        } else {
+            // After a failure only NULL resets playbin.
+            m_failed = true;
+        }
+        gst_element_set_state(m_playbin, m_failed ? GST_STATE_NULL : GST_STATE_READY);
+        return seconds;
+    }
+
+private:
+    bool queryDuration(double *seconds) const
+    {
+        gint64 ns = 0;
+        if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) || ns <= 0)
+            return false;
+        *seconds = double(ns) / GST_SECOND;
+        return true;
+    }
+
+    void estimateDuration(double *seconds) const
+    {
+        // The player's rule for a stream without a length at preroll (an mp3 without a Xing
+        // header): its size less the tags over its bitrate.
+        GstTagList *tags = nullptr;
+        g_signal_emit_by_name(m_playbin, "get-audio-tags", 0, &tags);
+        if (!tags)
+            return;
+        guint bitrate = 0;
+        if (!gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
+            gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate);
+        gst_tag_list_unref(tags);
+        gint64 bytes = 0;
+        if (bitrate > 0 && gst_element_query_duration(m_playbin, GST_FORMAT_BYTES, &bytes) && bytes > 0)
+            *seconds = double(bytes) * 8 / bitrate;
+    }
+
+    GstElement *m_playbin = nullptr;
+    GstBus *m_bus = nullptr;
+    bool m_failed = false;
+};
+
+} // namespace
+
+// A thread with its pipeline. Shared with the thread, so that a worker given up while stuck in
+// a file can finish (or never finish) without anyone waiting for it.
+struct DurationProbe::Worker
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::optional<QByteArray> job;
+    std::optional<double> result;
+    bool quit = false;
+    std::thread thread;
+
+    static void run(std::shared_ptr<Worker> self)
+    {
+        Pipeline pipeline;
+        std::unique_lock lock(self->mutex);
+        for (;;) {
+            self->wake.wait(lock, [&] { return self->quit || self->job; });
+            if (self->quit)
+                return;
+            const QByteArray path = *self->job;
+            lock.unlock();
+            const double seconds = pipeline.measure(path);
+            lock.lock();
+            self->job.reset();
+            self->result = seconds;
+            self->done.notify_all();
+        }
+    }
+
+    void stop(bool join)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        if (join)
+            thread.join();
+        else
+            thread.detach();
+    }
+};
+
+DurationProbe::DurationProbe()
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+}
+
+DurationProbe::~DurationProbe()
+{
+    if (m_worker)
+        m_worker->stop(true);
+}
+
+double DurationProbe::duration(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    if (!m_worker) {
+        m_worker = std::make_shared<Worker>();
+        m_worker->thread = std::thread(&Worker::run, m_worker);
+    }
+    Worker &w = *m_worker;
+    std::unique_lock lock(w.mutex);
+    w.result.reset();
+    w.job = PathCodec::encodePath(path);
+    w.wake.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitBoundMs);
+    while (!w.result) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        if (w.done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kEventSlice, deadline - now),
+                [&] { return w.result.has_value(); }))
+            break;
+        // A slow file: the window keeps repainting meanwhile.
+        lock.unlock();
+        QCoreApplication::processEvents();
+        lock.lock();
+    }
+    if (w.result)
+        return *w.result;
+    // Stuck in the file system: leave the thread to it and start afresh for the next file.
+    lock.unlock();
+    std::shared_ptr<Worker> stuck = std::move(m_worker);
+    stuck->stop(false);
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "platform/DurationProbe.h"
+#include "platform/GstMediaPlayer.h"
+#include "platform/PathCodec.h"
+#include "support/MediaFixtures.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gst/gst.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+// An mp3 encoded with a variable bitrate; withHeader adds the Xing header that holds its length.
+QString variableMp3(const QString &dir, bool withHeader)
+{
+    const QString path = dir + (withHeader ? QStringLiteral("/vbr-xing.mp3") : QStringLiteral("/vbr.mp3"));
+    if (QFileInfo::exists(path))
+        return path;
+    // A rising tone, so that the frames really differ in size.
+    const QByteArray description
+        = QByteArray("audiotestsrc num-buffers=600 samplesperbuffer=441 wave=pink-noise volume=0.3 ")
+        + "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! " + "lamemp3enc target=quality quality=2 ! "
+        + (withHeader ? "xingmux ! " : "") + "filesink location=" + QFile::encodeName(path);
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
+    if (!pipeline || error) {
+        g_clear_error(&error);
+        return {};
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *msg = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok ? path : QString();
+}
+
+// A copy of source beside it under a name of raw bytes, which Qt cannot spell in UTF-8.
+QString rawCopy(const QString &source, const QByteArray &rawName)
+{
+    const QByteArray target = QFile::encodeName(QFileInfo(source).path()) + '/' + rawName;
+    std::error_code ec;
+    std::filesystem::copy_file(QFile::encodeName(source).toStdString(), target.toStdString(),
+        std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? QString() : PathCodec::decodePath(target);
+}
+} // namespace
+
+// The probe must agree with the player to the last bit: the length check decides on it.
+class TestDurationProbe : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = MediaFixtures::folder();
+        QVERIFY(!m_dir.isEmpty());
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+    }
+
+    void sameDurationAsThePlayer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("playable");
+        const QString d = m_dir;
+        QTest::newRow("wav 2 s") << MediaFixtures::tone(d, "wav", 2) << true;
+        QTest::newRow("wav 10 s") << MediaFixtures::tone(d, "wav", 10) << true;
+        QTest::newRow("mp3 without header") << MediaFixtures::tone(d, "mp3", 3) << true;
+        QTest::newRow("mp3 12 s") << MediaFixtures::tone(d, "mp3", 12) << true;
+        QTest::newRow("mp3 variable rate") << variableMp3(d, false) << true;
+        QTest::newRow("mp3 variable rate, header") << variableMp3(d, true) << true;
+        QTest::newRow("wma") << MediaFixtures::tone(d, "wma", 2) << true;
+        QTest::newRow("snd") << MediaFixtures::tone(d, "snd", 2) << true;
+        QTest::newRow("mid") << MediaFixtures::midi(d) << true;
+        QTest::newRow("garbage after header") << MediaFixtures::wavWithGarbage(d) << true;
+        QTest::newRow("corrupt") << MediaFixtures::corrupt(d) << false;
+        QTest::newRow("empty") << MediaFixtures::empty(d) << false;
+        QTest::newRow("missing") << d + QStringLiteral("/no such file.mp3") << false;
+        QTest::newRow("folder") << d << false;
+        // Bytes that are not UTF-8 in the name.
+        QTest::newRow("raw name") << rawCopy(MediaFixtures::tone(d, "wav", 2), "odd-\xff.wav") << true;
+    }
+
+    void sameDurationAsThePlayer()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, playable);
+        QVERIFY(!path.isEmpty());
+        GstMediaPlayer player;
+        DurationProbe probe;
+        player.setFileName(path);
+        const double expected = player.Duration();
+        player.setFileName(QString());
+        const double measured = probe.duration(path);
+        QVERIFY2(measured == expected,
+            qPrintable(
+                QStringLiteral("probe %1, player %2").arg(measured, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        QCOMPARE(measured > 0, playable);
+        // A second reading of the same file by the same pipeline gives the same again.
+        QVERIFY(probe.duration(path) == measured);
+    }
+
+    void onePipelineGoesFromFileToFile()
+    {
+        // A failed file must not spoil the next one (playbin needs NULL after a failure).
+        DurationProbe probe;
+        const QString wav = MediaFixtures::tone(m_dir, "wav", 2);
+        const QString mp3 = MediaFixtures::tone(m_dir, "mp3", 3);
+        const double wavSeconds = probe.duration(wav);
+        QVERIFY(wavSeconds > 1.9 && wavSeconds < 2.1);
+        QCOMPARE(probe.duration(MediaFixtures::corrupt(m_dir)), 0.0);
+        QVERIFY(probe.duration(mp3) > 2.9);
+        QCOMPARE(probe.duration(MediaFixtures::empty(m_dir)), 0.0);
+        QVERIFY(probe.duration(wav) == wavSeconds);
+        QCOMPARE(probe.duration(QString()), 0.0);
+    }
+
+    void namedPipeDoesNotHang()
+    {
+        const QString fifo = m_dir + QStringLiteral("/pipe.mp3");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        DurationProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        // Nobody ever writes to the pipe: opening it would wait for good.
+        QCOMPARE(probe.duration(fifo), 0.0);
+        QVERIFY(clock.elapsed() < DurationProbe::WaitBoundMs + 1000);
+        QVERIFY(probe.duration(MediaFixtures::tone(m_dir, "wav", 2)) > 1.9);
+        QFile::remove(fifo);
+    }
+};
+
+TARN_TEST_MAIN(TestDurationProbe)
+#include "tst_durationprobe.moc"
