@@ -10,8 +10,11 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
+#include "search/MediaSearch.h"
 #include "tools/AddRemove.h"
+#include "tools/DuplicateCheck.h"
 #include "tools/FindInList.h"
+#include "tools/LengthCheck.h"
 #include "tools/Reorder.h"
 #include "tools/SongsMenu.h"
 
@@ -37,6 +40,9 @@ Core::Core(Seams seams, const QString &homeDir)
     find = std::make_unique<FindInList>(*this);
     shutdown = std::make_unique<Shutdown>(*this);
     startUp = std::make_unique<StartUp>(*this);
+    dupCheck = std::make_unique<DuplicateCheck>(*this);
+    lengthCheck = std::make_unique<LengthCheck>(*this);
+    search = std::make_unique<MediaSearch>(*this);
 }
 
 Core::~Core() = default;

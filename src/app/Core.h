@@ -28,6 +28,9 @@ class FindInList;
 class Shutdown;
 class AppSettings;
 class StartUp;
+class DuplicateCheck;
+class LengthCheck;
+class MediaSearch;
 
 // The application object: the shared state, the seams and every subsystem. Windows sit on
 // top of it; tests build one with scripted dialogs, a fake clock and a temporary home.
@@ -76,4 +79,7 @@ public:
     std::unique_ptr<FindInList> find;
     std::unique_ptr<Shutdown> shutdown;
     std::unique_ptr<StartUp> startUp;
+    std::unique_ptr<DuplicateCheck> dupCheck;
+    std::unique_ptr<LengthCheck> lengthCheck;
+    std::unique_ptr<MediaSearch> search;
 };

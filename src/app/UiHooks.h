@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -50,6 +51,14 @@ struct UiHooks
     // drive is not available).
     std::function<QString()> browserFolder = [] { return QString(); };
     std::function<bool(const QString &)> setBrowserFolder = [](const QString &) { return false; };
+    // The long list commands (media search, length check) strip the window: the visibility of
+    // each top-level item of the menu bar, in its order; the two frames that hold every other
+    // control; the search's status line Text6 and its text.
+    std::function<QList<bool>()> menuVisibility = [] { return QList<bool>(); };
+    Hook<QList<bool>> setMenuVisibility;
+    Hook<bool> showFrames;
+    Hook<bool> showText6;
+    Hook<QString> setText6;
     // Ends the program at once, without any further saving.
     std::function<void()> endProgram;
 };

@@ -16,6 +16,7 @@
 #include "playlist/PlaylistView.h"
 #include "playlist/RecentLists.h"
 #include "playlist/Saver.h"
+#include "search/MediaSearch.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
 #include "tools/Reorder.h"
@@ -24,6 +25,7 @@
 #include "window/Icons.h"
 #include "window/MainLayout.h"
 #include "window/NumberField.h"
+#include "window/StrippedWindow.h"
 #include "window/Tray.h"
 #include "window/Twips.h"
 
@@ -287,6 +289,7 @@ void MainFrm::connectCore()
     m_core.ui.restoreWindows = [this] { m_tray->RestoreWindows(); };
     m_core.ui.MaxMe = [this] { m_layout->MaxMe(); };
     m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
+    wireStrippedWindow(m_core.ui, menuBar(), { Frame1, Frame2 }, Text6);
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
 }
 
@@ -428,7 +431,10 @@ void MainFrm::SubList_Click(int index)
 
 void MainFrm::SubDir_Click(int index)
 {
-    m_core.addRemove->SubDir_Click(index);
+    if (index == 8)
+        m_core.search->Srch();
+    else
+        m_core.addRemove->SubDir_Click(index);
 }
 
 void MainFrm::SubSong_Click(int index)
