@@ -51,7 +51,10 @@ double LengthCheck::measure(int row)
     AppState &s = m_core.state;
     s.CurSong = qint16(row);
     const QString path = m_core.playlist->DoSngNam();
-    // Should a file bring the program down, the next start-up names it.
+    // Should a file bring the program down, the next start-up names it, as after any change of
+    // song: without the length and position of the song before it.
+    s.SongLen = Fixed4();
+    s.SongPos = Fixed4();
     m_core.files->SavList2();
     return m_probe->duration(path);
 }
@@ -78,6 +81,8 @@ void LengthCheck::ChkLng()
     const double position = player.CurrentPosition();
     const int playState = player.PlayState();
     const qint16 curSong = s.CurSong;
+    const Fixed4 songLen = s.SongLen;
+    const Fixed4 songPos = s.SongPos;
     const QString title = display.caption();
     const QString songLine = display.Text2();
     const bool ticking = m_core.advance->tickEnabled();
@@ -157,6 +162,10 @@ void LengthCheck::ChkLng()
     pl.ReNum();
     pl.DoCnt();
     s.CurSong = curSong;
+    s.SongLen = songLen;
+    s.SongPos = songPos;
+    // The state file names the user's song again.
+    m_core.files->SavList2();
     player.setFileName(fileName);
     // Loading starts a song playing; one that rested before the check rests again.
     if (playState == StateStopped || playState == StatePaused)
