@@ -33,7 +33,7 @@ SongAdvance::SongAdvance(Core &core)
     });
 }
 
-void SongAdvance::loadCurrentFile()
+QString SongAdvance::nameCurrentSong()
 {
     AppState &s = m_core.state;
     const QString path = m_core.playlist->DoSngNam();
@@ -42,7 +42,12 @@ void SongAdvance::loadCurrentFile()
     s.SongLen = Fixed4();
     s.SongPos = Fixed4();
     saveState();
-    m_core.player.setFileName(path);
+    return path;
+}
+
+void SongAdvance::loadCurrentFile()
+{
+    m_core.player.setFileName(nameCurrentSong());
     // The next tick finds out whether it plays, and records its length.
     m_watchStart = true;
     plan(TickIntervalMs);

@@ -61,6 +61,10 @@ public:
     // the new song starts by itself and the settings are not written. Every change of song
     // goes through here.
     void loadCurrentFile();
+    // The part of it before the player: shows entry CurSong and names it in the state file;
+    // returns its path. The length check, which measures songs without the player, names each
+    // one this way.
+    QString nameCurrentSong();
     // loadCurrentFile, then a pause unless Play is pressed, then the settings.
     void loadCurrent();
 

@@ -48,15 +48,10 @@ QString LengthCheck::removeQuestion(const QString &songLine, double seconds)
 
 double LengthCheck::measure(int row)
 {
-    AppState &s = m_core.state;
-    s.CurSong = qint16(row);
-    const QString path = m_core.playlist->DoSngNam();
+    m_core.state.CurSong = qint16(row);
     // Should a file bring the program down, the next start-up names it, as after any change of
-    // song: without the length and position of the song before it.
-    s.SongLen = Fixed4();
-    s.SongPos = Fixed4();
-    m_core.files->SavList2();
-    return m_probe->duration(path);
+    // song.
+    return m_probe->duration(m_core.advance->nameCurrentSong());
 }
 
 void LengthCheck::ChkLng()
