@@ -16,9 +16,10 @@
 
 namespace {
 
-// playbin's GstPlayFlags, as the player sets them: audio only, software volume.
+// playbin's GstPlayFlags: audio only, as the player; and the decoder's own format, since nothing is
+// heard and conversions would only cost time (the length comes from before the decoder).
 constexpr int kPlayFlagAudio = 0x2;
-constexpr int kPlayFlagSoftVolume = 0x10;
+constexpr int kPlayFlagNativeAudio = 0x20;
 
 // While an answer is late, the waiting caller lets events run this often.
 constexpr auto kEventSlice = std::chrono::milliseconds(50);
@@ -54,7 +55,7 @@ public:
         if (!m_playbin)
             return;
         gst_object_ref_sink(m_playbin);
-        g_object_set(m_playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+        g_object_set(m_playbin, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, nullptr);
         // Prerolls as fast as the file decodes; the sink never plays anything.
         if (GstElement *sink = gst_element_factory_make("fakesink", nullptr)) {
             g_object_set(sink, "sync", FALSE, nullptr);
@@ -118,8 +119,14 @@ public:
             // After a failure only NULL resets playbin.
             m_failed = true;
         }
-        gst_element_set_state(m_playbin, m_failed ? GST_STATE_NULL : GST_STATE_READY);
         return seconds;
+    }
+
+    // Lets the file go; measure() does so too if this was not called.
+    void release()
+    {
+        if (m_playbin)
+            gst_element_set_state(m_playbin, m_failed ? GST_STATE_NULL : GST_STATE_READY);
     }
 
 private:
@@ -163,7 +170,9 @@ struct DurationProbe::Worker
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    std::optional<QByteArray> job;
+    // The file asked for and, once measured, its length; empty path: free.
+    QString path;
+    std::optional<QByteArray> pending;
     std::optional<double> result;
     bool quit = false;
     std::thread thread;
@@ -173,17 +182,29 @@ struct DurationProbe::Worker
         Pipeline pipeline;
         std::unique_lock lock(self->mutex);
         for (;;) {
-            self->wake.wait(lock, [&] { return self->quit || self->job; });
+            self->wake.wait(lock, [&] { return self->quit || self->pending; });
             if (self->quit)
                 return;
-            const QByteArray path = *self->job;
+            const QByteArray file = *self->pending;
+            self->pending.reset();
             lock.unlock();
-            const double seconds = pipeline.measure(path);
+            const double seconds = pipeline.measure(file);
             lock.lock();
-            self->job.reset();
             self->result = seconds;
             self->done.notify_all();
+            // The answer is out; letting the file go overlaps with the next file on the other
+            // pipeline.
+            lock.unlock();
+            pipeline.release();
+            lock.lock();
         }
+    }
+
+    static std::shared_ptr<Worker> make()
+    {
+        auto w = std::make_shared<Worker>();
+        w->thread = std::thread(&Worker::run, w);
+        return w;
     }
 
     void stop(bool join)
@@ -208,23 +229,67 @@ DurationProbe::DurationProbe()
 
 DurationProbe::~DurationProbe()
 {
-    if (m_worker)
-        m_worker->stop(true);
+    // A pipeline still busy with a file nobody waits for any more may be stuck in it.
+    for (auto &w : m_workers)
+        if (w)
+            w->stop(w->path.isEmpty());
+}
+
+void DurationProbe::assign(std::shared_ptr<Worker> &worker, const QString &path)
+{
+    if (!worker)
+        worker = Worker::make();
+    const std::lock_guard lock(worker->mutex);
+    worker->path = path;
+    worker->result.reset();
+    worker->pending = PathCodec::encodePath(path);
+    worker->wake.notify_all();
+}
+
+std::shared_ptr<DurationProbe::Worker> *DurationProbe::freeWorker()
+{
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<Worker> &w = m_workers[(m_next + i) % 2];
+        if (!w || w->path.isEmpty()) {
+            m_next = (m_next + i + 1) % 2;
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+void DurationProbe::start(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    for (auto &w : m_workers)
+        if (w && w->path == path)
+            return;
+    if (std::shared_ptr<Worker> *w = freeWorker())
+        assign(*w, path);
 }
 
 double DurationProbe::duration(const QString &path)
 {
     if (path.isEmpty())
         return 0;
-    if (!m_worker) {
-        m_worker = std::make_shared<Worker>();
-        m_worker->thread = std::thread(&Worker::run, m_worker);
+    std::shared_ptr<Worker> *slot = nullptr;
+    for (auto &w : m_workers)
+        if (w && w->path == path)
+            slot = &w;
+    if (!slot) {
+        slot = freeWorker();
+        if (!slot) {
+            // Both pipelines hold files nobody asked for yet: the older one gives way.
+            slot = &m_workers[m_next];
+            duration(QString((*slot)->path));
+            slot = freeWorker();
+        }
+        assign(*slot, path);
     }
-    Worker &w = *m_worker;
+
+    Worker &w = **slot;
     std::unique_lock lock(w.mutex);
-    w.result.reset();
-    w.job = PathCodec::encodePath(path);
-    w.wake.notify_all();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitBoundMs);
     while (!w.result) {
         const auto now = std::chrono::steady_clock::now();
@@ -238,11 +303,15 @@ double DurationProbe::duration(const QString &path)
         QCoreApplication::processEvents();
         lock.lock();
     }
-    if (w.result)
-        return *w.result;
+    if (w.result) {
+        const double seconds = *w.result;
+        w.result.reset();
+        w.path.clear();
+        return seconds;
+    }
     // Stuck in the file system: leave the thread to it and start afresh for the next file.
     lock.unlock();
-    std::shared_ptr<Worker> stuck = std::move(m_worker);
+    std::shared_ptr<Worker> stuck = std::move(*slot);
     stuck->stop(false);
     return 0;
 }

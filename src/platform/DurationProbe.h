@@ -23,9 +23,20 @@ public:
     DurationProbe &operator=(const DurationProbe &) = delete;
 
     // Seconds; 0 for a file that does not play, is not a regular file or answers too late.
+    // The file is opened only once every file asked for before it has been opened, so that at
+    // most one file is being opened at any time, unless start() asked for more.
     double duration(const QString &path);
+    // Begins measuring path on a free pipeline, without waiting; duration(path) then takes the
+    // answer. Meant for files measured once already: two files are opened at the same time.
+    void start(const QString &path);
 
 private:
     struct Worker;
-    std::shared_ptr<Worker> m_worker;
+    std::shared_ptr<Worker> &workerFor(const QString &path);
+    std::shared_ptr<Worker> *freeWorker();
+    void assign(std::shared_ptr<Worker> &worker, const QString &path);
+
+    // Two pipelines: one opens a file while the other lets the last one go.
+    std::shared_ptr<Worker> m_workers[2];
+    int m_next = 0;
 };

@@ -110,6 +110,14 @@ void LengthCheck::ChkLng()
         for (int j = 0; j < count && !cancelled; ++j) {
             if (!marks[size_t(j)])
                 continue;
+            // Each of these opened once already without harm: the next one may be measured
+            // beside this one.
+            for (int k = j + 1; k < count; ++k) {
+                if (marks[size_t(k)]) {
+                    m_probe->start(m_core.model.path(k).trimmed());
+                    break;
+                }
+            }
             const double seconds = measure(j);
             display.setCaption(QString::number(j));
             QCoreApplication::processEvents();

@@ -126,6 +126,19 @@ private slots:
         QCOMPARE(probe.duration(MediaFixtures::empty(m_dir)), 0.0);
         QVERIFY(probe.duration(wav) == wavSeconds);
         QCOMPARE(probe.duration(QString()), 0.0);
+
+        // Measured ahead on both pipelines, taken in any order; a third start finds none free.
+        const double mp3Seconds = probe.duration(mp3);
+        probe.start(mp3);
+        probe.start(wav);
+        probe.start(MediaFixtures::corrupt(m_dir));
+        QVERIFY(probe.duration(wav) == wavSeconds);
+        QCOMPARE(probe.duration(MediaFixtures::corrupt(m_dir)), 0.0);
+        QVERIFY(probe.duration(mp3) == mp3Seconds);
+        // Started and never asked for: the probe still answers what is asked next.
+        probe.start(wav);
+        probe.start(MediaFixtures::empty(m_dir));
+        QVERIFY(probe.duration(mp3) == mp3Seconds);
     }
 
     void namedPipeDoesNotHang()
