@@ -7,6 +7,8 @@
 #include "playback/SongAdvance.h"
 #include "playlist/PlaylistModel.h"
 #include "tools/CopyFile.h"
+#include "tools/DuplicateCheck.h"
+#include "tools/LengthCheck.h"
 #include "tools/Reorder.h"
 
 #include <cstring>
@@ -39,8 +41,10 @@ void SongsMenu::SubSong_Click(int index)
         m_core.reorder->RandomiseSongs();
         break;
     case 6: // Check For Duplicates
+        m_core.dupCheck->ChkDups();
         break;
     case 7: // Check Length
+        m_core.lengthCheck->ChkLng();
         break;
     case 9:
         CreateCopyFile();

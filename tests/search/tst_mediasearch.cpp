@@ -157,8 +157,10 @@ void TestMediaSearch::depthFirstInTheFolderListsOrder()
 {
     Fixture f;
     f.make({ "A/a2.wav", "A/a1.mp3", "A/notes.txt", "A/.hidden.mp3", "A/B/b1.mid", "c.mp3", "a0/x.MP3",
-        "Z/z.snd", "Z/y.wma", ".config/hidden.mp3" });
+        "Z/z.snd", "Z/y.wma", ".config/hidden.mp3", "A/line\nbreak.mp3", "Z/other\rbreak.wav" });
     f.expectPlainSearch(A::Yes);
+    // Names a playlist file cannot keep: one message for the whole walk.
+    f.dialogs.expect(AddRemove::lineBreakMessage(2), {}, B::Ok, A::Ok);
     f.core.search->Srch();
     QCOMPARE(f.failures(), QString());
     QVERIFY(f.dialogs.allShown());
