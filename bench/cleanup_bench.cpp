@@ -5,12 +5,8 @@
 //
 // The search tree is made once by bench/make-media-tree (20,000 folders, 100,000 files); set
 // TARN_MEDIA_TREE to reuse one already made.
-#include "app/Core.h"
-#include "platform/Clock.h"
+#include "BenchCore.h"
 #include "platform/Dialogs.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Random.h"
-#include "platform/SettingsStore.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistModel.h"
 #include "search/MediaSearch.h"
@@ -45,31 +41,8 @@ public:
     std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
 };
 
-class IdlePlayer : public MediaPlayer
+struct Fixture : BenchCore<NoQuestions>
 {
-public:
-    QString FileName() const override { return m_file; }
-    void setFileName(const QString &path) override { m_file = path; }
-    double CurrentPosition() const override { return 0; }
-    void setCurrentPosition(double) override { }
-    double Duration() const override { return 0; }
-    int PlayState() const override { return 0; }
-    void Play() override { }
-    void Pause() override { }
-
-private:
-    QString m_file;
-};
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    NoQuestions dialogs;
-    SystemClock clock;
-    LcgRandom random;
-    IdlePlayer player;
-    SettingsStore settings { dir.path() + QStringLiteral("/bench.ini") };
-    Core core { { dialogs, clock, random, player, settings }, dir.path() };
     // The playlist as the window shows it.
     QListView view;
 

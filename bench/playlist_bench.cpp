@@ -1,11 +1,7 @@
 // Playlist operations on a full list of 32,767 entries.
-#include "app/Core.h"
+#include "BenchCore.h"
 #include "banlist/BanList.h"
-#include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Random.h"
-#include "platform/SettingsStore.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
@@ -17,7 +13,6 @@
 
 #include <QApplication>
 #include <QListView>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -34,32 +29,7 @@ public:
     std::optional<QString> typed;
 };
 
-class IdlePlayer : public MediaPlayer
-{
-public:
-    QString FileName() const override { return m_file; }
-    void setFileName(const QString &path) override { m_file = path; }
-    double CurrentPosition() const override { return 0; }
-    void setCurrentPosition(double) override { }
-    double Duration() const override { return 0; }
-    int PlayState() const override { return 0; }
-    void Play() override { }
-    void Pause() override { }
-
-private:
-    QString m_file;
-};
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    SilentDialogs dialogs;
-    SystemClock clock;
-    LcgRandom random;
-    IdlePlayer player;
-    SettingsStore settings { dir.path() + QStringLiteral("/bench.ini") };
-    Core core { { dialogs, clock, random, player, settings }, dir.path() };
-};
+using Fixture = BenchCore<SilentDialogs>;
 
 QStringList fullListPaths()
 {

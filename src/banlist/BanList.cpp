@@ -181,8 +181,14 @@ void BanList::AddToBanList(const QString &path)
     appendUnchecked({ path });
 }
 
-void BanList::appendUnchecked(const QStringList &paths)
+void BanList::appendUnchecked(const QStringList &given)
 {
+    // A name with a line break would be two lines of the file, banning two other names. No
+    // playlist can take such a name either, so it has nothing to be kept out of.
+    QStringList paths;
+    for (const QString &p : given)
+        if (!p.contains(QLatin1Char('\n')) && !p.contains(QLatin1Char('\r')))
+            paths.append(p);
     if (paths.isEmpty())
         return;
     appendToFile(paths);

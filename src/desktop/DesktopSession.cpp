@@ -11,7 +11,10 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 namespace {
 constexpr int RetryMs = 500;
@@ -79,10 +82,23 @@ void DesktopSession::startMpris()
         return; // no session bus: the program runs without the desktop's media controls
     m_mpris = std::make_unique<Mpris>(m_core, *bus);
     connect(m_mpris.get(), &Mpris::openRequested, this, [this](const QStringList &paths) {
-        OpenRequest r = OpenRequest::fromCommandLine(paths, QStringLiteral("/"));
-        r.raise = false;
-        m_queue.push_back(std::move(r));
-        drain();
+        // Looking at the paths may wait on a file system that does not answer (a stalled network
+        // share): that happens on a thread of its own, and the request joins the queue when the
+        // answer comes. Only this thread looks at whether the session is still there.
+        auto self = std::make_shared<QPointer<DesktopSession>>(this);
+        std::thread([paths, self] {
+            OpenRequest r = OpenRequest::fromCommandLine(paths, QStringLiteral("/"));
+            r.raise = false;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [r = std::move(r), self]() mutable {
+                    if (DesktopSession *session = *self) {
+                        session->m_queue.push_back(std::move(r));
+                        session->drain();
+                    }
+                },
+                Qt::QueuedConnection);
+        }).detach();
     });
     if (!m_mpris->start())
         m_mpris.reset();

@@ -183,6 +183,8 @@ void Mpris::Seek(qlonglong offsetUs)
         return;
     }
     player.setCurrentPosition(qMax(0.0, p));
+    // A seek is the user's: the state file holds it at once, as after the winding buttons.
+    m_core.advance->stateChanged();
     emit Seeked(Position());
 }
 
@@ -196,6 +198,7 @@ void Mpris::SetPosition(const QString &trackId, qlonglong positionUs)
     if (trackId != MprisSnapshot::trackId(m_core.state.CurSong))
         return;
     player.setCurrentPosition(double(positionUs) / 1e6);
+    m_core.advance->stateChanged();
     emit Seeked(Position());
 }
 

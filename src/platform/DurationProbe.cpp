@@ -1,5 +1,6 @@
 #include "platform/DurationProbe.h"
 
+#include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
 
 #include <QCoreApplication>
@@ -24,27 +25,6 @@ constexpr int kPlayFlagNativeAudio = 0x20;
 // While an answer is late, the waiting caller lets events run this often.
 constexpr auto kEventSlice = std::chrono::milliseconds(50);
 
-const char *soundFont()
-{
-    // The same General MIDI font the player gives fluiddec: without it MIDI files do not preroll.
-    static const char *const candidates[] = { "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
-    for (const char *c : candidates) {
-        if (QFileInfo::exists(QString::fromLatin1(c)))
-            return c;
-    }
-    return nullptr;
-}
-
-void onElementSetup(GstElement *, GstElement *element, gpointer)
-{
-    GstElementFactory *factory = gst_element_get_factory(element);
-    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
-        return;
-    if (const char *font = soundFont())
-        g_object_set(element, "soundfont", font, nullptr);
-}
-
 // One playbin, reused from file to file as the player reuses its own.
 class Pipeline
 {
@@ -61,7 +41,7 @@ public:
             g_object_set(sink, "sync", FALSE, nullptr);
             g_object_set(m_playbin, "audio-sink", sink, nullptr);
         }
-        g_signal_connect(m_playbin, "element-setup", G_CALLBACK(&onElementSetup), nullptr);
+        giveMidiSoundFont(m_playbin);
         m_bus = gst_element_get_bus(m_playbin);
         gst_element_set_state(m_playbin, GST_STATE_READY);
     }

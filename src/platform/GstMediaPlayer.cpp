@@ -1,5 +1,6 @@
 #include "platform/GstMediaPlayer.h"
 
+#include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
 
 #include <QFileInfo>
@@ -45,18 +46,6 @@ constexpr int kPlayFlagSoftVolume = 0x10;
 constexpr int kStateStopped = 0; // nothing open, unplayable, or at the end
 constexpr int kStatePlaying = 2;
 constexpr int kStatePaused = 6;
-
-const char *soundFont()
-{
-    // fluiddec looks only for a few names of its own; point it at the installed General MIDI font.
-    static const char *const candidates[] = { "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
-    for (const char *c : candidates) {
-        if (QFileInfo::exists(QString::fromLatin1(c)))
-            return c;
-    }
-    return nullptr;
-}
 
 // Sinks come back with a plain (not floating) reference that the caller drops.
 GstElement *makeElement(const char *factory)
@@ -283,7 +272,6 @@ struct GstMediaPlayer::Private
     mutable double lastPosition = 0;
 
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
-    static void onElementSetup(GstElement *playbin, GstElement *element, gpointer data);
 
     bool createPipeline();
     void detachBus();
@@ -337,15 +325,6 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
     return GST_BUS_DROP;
 }
 
-void GstMediaPlayer::Private::onElementSetup(GstElement *, GstElement *element, gpointer)
-{
-    GstElementFactory *factory = gst_element_get_factory(element);
-    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
-        return;
-    if (const char *font = soundFont())
-        g_object_set(element, "soundfont", font, nullptr);
-}
-
 bool GstMediaPlayer::Private::createPipeline()
 {
     // With too many loaders stuck, the file system is not answering: do not pile up more.
@@ -360,7 +339,7 @@ bool GstMediaPlayer::Private::createPipeline()
         g_object_set(playbin, "audio-sink", sink, nullptr);
         audioSink = sink; // keeps the reference makeAudioSink gave
     }
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(&Private::onElementSetup), nullptr);
+    giveMidiSoundFont(playbin);
     busContext = new BusContext;
     busContext->d = this;
     GstBus *bus = gst_element_get_bus(playbin);

@@ -36,11 +36,7 @@ Searcher::Searcher(Core &core, QWidget *parent)
 
 Searcher *Searcher::open(Core &core, QWidget *parent)
 {
-    // A closed window is only waiting to be deleted: a new one takes its place.
-    Searcher *s = nullptr;
-    for (Searcher *c : parent->findChildren<Searcher *>(QString(), Qt::FindDirectChildrenOnly))
-        if (!c->m_closed)
-            s = c;
+    Searcher *s = current(parent);
     if (!s) {
         s = new Searcher(core, parent);
         s->setAttribute(Qt::WA_DeleteOnClose);
@@ -48,6 +44,16 @@ Searcher *Searcher::open(Core &core, QWidget *parent)
     s->show();
     s->raise();
     s->activateWindow();
+    return s;
+}
+
+Searcher *Searcher::current(QWidget *parent)
+{
+    // A closed window is only waiting to be deleted: a new one takes its place.
+    Searcher *s = nullptr;
+    for (Searcher *c : parent->findChildren<Searcher *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!c->m_closed)
+            s = c;
     return s;
 }
 

@@ -17,6 +17,8 @@ public:
 
     // Shows parent's Find window, making it the first time.
     static Searcher *open(Core &core, QWidget *parent);
+    // parent's Find window while it is open (shown or hidden in the tray), else null.
+    static Searcher *current(QWidget *parent);
 
     void Command1_Click();
     void Command2_Click();

@@ -99,6 +99,7 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     m_tray = new Tray(m_core, this);
     m_tray->windows[Tray::MainFrm] = [this] { return this; };
     m_tray->windows[Tray::BanFrm] = [this] { return m_banFrm.data(); };
+    m_tray->windows[Tray::Searcher] = [this] { return static_cast<QWidget *>(Searcher::current(this)); };
     m_tray->picture = [this] { return m_picHook; };
     m_tray->moveMainToTopLeft = [this] { m_layout->moveToTopLeft(); };
     connectCore();

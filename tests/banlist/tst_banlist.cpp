@@ -181,6 +181,11 @@ void TestBanList::addToBanListWritesOnceAndComparesExactly()
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n"));
     QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3" }));
     QVERIFY(!f.ban().ChkBan(QStringLiteral("/M/a.mp3")));
+    // A name with a line break would be two lines naming two other songs: it is left out.
+    f.ban().AddToBanList(QStringLiteral("/M/b.mp3\n/M/c.mp3"));
+    f.ban().appendUnchecked({ QStringLiteral("/M/d\r.mp3"), QStringLiteral("/M/e.mp3") });
+    QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n/M/e.mp3\r\n"));
+    QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3", "/M/e.mp3" }));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 

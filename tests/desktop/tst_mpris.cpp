@@ -352,6 +352,27 @@ private slots:
         QCOMPARE(rig.pressedButton(), int(Transport::PauseButton));
     }
 
+    // A seek from the desktop reaches the state file at the next turn of the event loop, not
+    // up to a quarter of a second later as plain playback does.
+    void seekIsWrittenAtOnce()
+    {
+        Rig rig(m_bus.address(), m_songs);
+        rig.core.setList(m_songs, true);
+        rig.core.transport().ChangePOpts(Transport::PauseButton);
+        rig.core.advance().enableTick(true);
+        QVERIFY(rig.start());
+        const QDBusObjectPath track(MprisSnapshot::trackId(0));
+        for (const qlonglong us : { qlonglong(2000000), qlonglong(500000) }) {
+            rig.player(QStringLiteral("SetPosition"), { QVariant::fromValue(track), us });
+            QCoreApplication::processEvents();
+            QCOMPARE(rig.core.state().SongPos, Fixed4::fromDouble(rig.core.player.CurrentPosition()));
+            QCOMPARE(qRound(rig.core.state().SongPos.toDouble() * 10), int(us / 100000));
+        }
+        rig.player(QStringLiteral("Seek"), { qlonglong(1000000) });
+        QCoreApplication::processEvents();
+        QCOMPARE(qRound(rig.core.state().SongPos.toDouble() * 10), 15);
+    }
+
     void openUri()
     {
         Rig rig(m_bus.address(), m_songs);

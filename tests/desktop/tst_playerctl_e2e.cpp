@@ -134,6 +134,13 @@ private slots:
         playerctl({ QStringLiteral("loop"), QStringLiteral("Track") }, h);
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({ QStringLiteral("loop") }, h), QStringLiteral("Track"), 30000);
 
+        // A file opened from the desktop joins the list and plays.
+        const QString extra = h.song(QStringLiteral("Four"));
+        playerctl({ QStringLiteral("open"), url(extra) }, h);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({ QStringLiteral("metadata"), QStringLiteral("xesam:url") }, h),
+            url(extra), 30000);
+        QCOMPARE(playerctl({ QStringLiteral("status") }, h), QStringLiteral("Playing"));
+
         program.terminate();
         if (!program.waitForFinished(30000))
             program.kill();

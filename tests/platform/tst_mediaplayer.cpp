@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <list>
 #include <thread>
 
 namespace {
@@ -400,6 +401,39 @@ private slots:
         QVERIFY(player.Duration() > 1.9);
         QTRY_VERIFY(player.CurrentPosition() > 0.1);
         QCOMPARE(newStream.count(), 1);
+    }
+
+    // Sources stuck in open() pile up no further than three left-behind loaders: then the next
+    // song is refused at once as unplayable, and songs play again as soon as one comes back.
+    void stuckLoadersAreCapped()
+    {
+        const Fifo fifos[3] = { Fifo(m_dir, "stuck 1.mp3"), Fifo(m_dir, "stuck 2.mp3"), Fifo(m_dir, "stuck 3.mp3") };
+        std::list<Watchdog> watchdogs;
+        for (const Fifo &fifo : fifos) {
+            QVERIFY(fifo.ok);
+            watchdogs.emplace_back(fifo, 60);
+        }
+        const QString song = MediaFixtures::tone(m_dir, "wav", 2.0);
+        TrustingPlayer player;
+        for (const Fifo &fifo : fifos) {
+            player.setFileName(fifo.name());
+            QCOMPARE(player.Duration(), 0.0);
+        }
+        player.setFileName(song);
+        QCOMPARE(player.Duration(), 0.0);
+        QCOMPARE(player.PlayState(), 0);
+
+        QVERIFY(fifos[0].releaseReader());
+        QTRY_VERIFY(!fifos[0].releaseReader());
+        QTRY_VERIFY((player.setFileName(song), player.Duration() > 1.9));
+        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+
+        for (const Fifo *fifo : { &fifos[1], &fifos[2] }) {
+            QVERIFY(fifo->releaseReader());
+            QTRY_VERIFY(!fifo->releaseReader());
+        }
+        for (const Watchdog &w : watchdogs)
+            QVERIFY(!w.fired());
     }
 
     // A source stuck in open() holds only the loader: the call returns within the preroll bound,

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include "banlist/BanFrm.h"
+#include "tools/Searcher.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
 #include "playlist/Opener.h"
@@ -161,8 +162,8 @@ struct TrayRig
 void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen_data()
 {
     QTest::addColumn<bool>("banOpen");
-    QTest::newRow("ban list window open") << true;
-    QTest::newRow("ban list window closed") << false;
+    QTest::newRow("ban list and Find windows open") << true;
+    QTest::newRow("ban list and Find windows closed") << false;
 }
 
 void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
@@ -173,8 +174,11 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     r.main.SubMisc_Click(1);
     QPointer<BanFrm> ban = r.main.banFrm();
     QVERIFY(ban && ban->isVisible());
-    if (!banOpen)
+    QPointer<Searcher> find = Searcher::open(r.f.core, &r.main);
+    if (!banOpen) {
         ban->hide();
+        find->hide();
+    }
     r.f.core.ui.showOpener(true);
     Opener *opener = r.main.opener();
     QVERIFY(opener && opener->isVisible());
@@ -184,6 +188,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(r.f.core.state.InTray);
     QVERIFY(!r.main.isVisible());
     QVERIFY(!ban->isVisible());
+    QVERIFY(!find->isVisible());
     QVERIFY(opener->isVisible()); // the Open window is not the tray's
     QVERIFY(r.tray.icon()->isVisible());
 
@@ -192,6 +197,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(!r.tray.icon()->isVisible());
     QVERIFY(r.main.isVisible());
     QCOMPARE(ban->isVisible(), banOpen);
+    QCOMPARE(find->isVisible(), banOpen);
     QVERIFY(opener->isVisible());
     QTRY_COMPARE(r.main.frameGeometry().topLeft(), r.main.layout()->workArea().topLeft());
 

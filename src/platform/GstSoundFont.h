@@ -1,0 +1,7 @@
+#pragma once
+
+typedef struct _GstElement GstElement;
+
+// fluiddec looks only for a few sound font names of its own, and without a font MIDI files do not
+// preroll: every playbin of ours points it at the installed General MIDI font as it is set up.
+void giveMidiSoundFont(GstElement *playbin);
