@@ -4,7 +4,6 @@
 #include "platform/PathCodec.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <gst/gst.h>
 

@@ -3,7 +3,6 @@
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 

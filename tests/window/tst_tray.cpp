@@ -3,11 +3,11 @@
 #include "support/TestMain.h"
 
 #include "banlist/BanFrm.h"
-#include "tools/Searcher.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
 #include "playlist/Opener.h"
 #include "playlist/Playlist.h"
+#include "tools/Searcher.h"
 #include "window/MainFrm.h"
 #include "window/MainLayout.h"
 #include "window/Tray.h"
@@ -161,21 +161,21 @@ struct TrayRig
 
 void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen_data()
 {
-    QTest::addColumn<bool>("banOpen");
+    QTest::addColumn<bool>("othersOpen");
     QTest::newRow("ban list and Find windows open") << true;
     QTest::newRow("ban list and Find windows closed") << false;
 }
 
 void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
 {
-    QFETCH(bool, banOpen);
+    QFETCH(bool, othersOpen);
     TrayRig r;
     QVERIFY(QTest::qWaitForWindowExposed(&r.main));
     r.main.SubMisc_Click(1);
     QPointer<BanFrm> ban = r.main.banFrm();
     QVERIFY(ban && ban->isVisible());
     QPointer<Searcher> find = Searcher::open(r.f.core, &r.main);
-    if (!banOpen) {
+    if (!othersOpen) {
         ban->hide();
         find->hide();
     }
@@ -196,8 +196,8 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(!r.f.core.state.InTray);
     QVERIFY(!r.tray.icon()->isVisible());
     QVERIFY(r.main.isVisible());
-    QCOMPARE(ban->isVisible(), banOpen);
-    QCOMPARE(find->isVisible(), banOpen);
+    QCOMPARE(ban->isVisible(), othersOpen);
+    QCOMPARE(find->isVisible(), othersOpen);
     QVERIFY(opener->isVisible());
     QTRY_COMPARE(r.main.frameGeometry().topLeft(), r.main.layout()->workArea().topLeft());
 
