@@ -1,5 +1,6 @@
 #include "platform/DurationProbe.h"
 
+#include "platform/GstMediaPlayer.h"
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
 
@@ -89,8 +90,8 @@ public:
             gst_message_unref(err);
         double seconds = 0;
         if (ret == GST_STATE_CHANGE_SUCCESS && !err) {
-            if (!queryDuration(&seconds))
-                estimateDuration(&seconds);
+            // The player's own rule, so that both give a song the same length.
+            seconds = prerolledDuration(m_playbin);
             // The player asks once more when its first answer was none.
             if (seconds <= 0)
                 queryDuration(&seconds);
@@ -116,23 +117,6 @@ private:
             return false;
         *seconds = double(ns) / GST_SECOND;
         return true;
-    }
-
-    void estimateDuration(double *seconds) const
-    {
-        // The player's rule for a stream without a length at preroll (an mp3 without a Xing
-        // header): its size less the tags over its bitrate.
-        GstTagList *tags = nullptr;
-        g_signal_emit_by_name(m_playbin, "get-audio-tags", 0, &tags);
-        if (!tags)
-            return;
-        guint bitrate = 0;
-        if (!gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
-            gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate);
-        gst_tag_list_unref(tags);
-        gint64 bytes = 0;
-        if (bitrate > 0 && gst_element_query_duration(m_playbin, GST_FORMAT_BYTES, &bytes) && bytes > 0)
-            *seconds = double(bytes) * 8 / bitrate;
     }
 
     GstElement *m_playbin = nullptr;
