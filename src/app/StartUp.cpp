@@ -158,6 +158,7 @@ void StartUp::run(const QStringList &arguments)
     m_core.advance->enableTick(true);
     m_core.ui.MaxMe();
     s.StartingUp = false;
+    m_core.ui.startUpEnded();
 }
 
 void StartUp::applyDefaultPlayState()

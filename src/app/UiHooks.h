@@ -39,6 +39,7 @@ struct UiHooks
     Hook<> restoreWindows;
     Hook<> enableInvisTimer; // hides the main window once start-up has ended
     Hook<> enableUpdateTimer; // runs the update check once start-up has ended
+    Hook<> startUpEnded; // what waited for the end of start-up goes on
     Hook<> DoPopCheck; // popup menu's Play, Pause and Stop items
     Hook<> UpdateIcon; // notification-area tooltip
     Hook<> holdWithinScreen; // keeps a normal main window on the screen

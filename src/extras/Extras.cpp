@@ -21,9 +21,6 @@
 #include <QPushButton>
 
 namespace {
-// While start-up runs the check only waits; no need to wake every millisecond for that.
-constexpr int StartUpWaitMs = 20;
-
 QWidget *labelWithText(QWidget *parent, const char *text)
 {
     for (QLabel *l : parent->findChildren<QLabel *>())
@@ -55,7 +52,7 @@ Extras::Extras(Core &core, MainFrm &main)
 
     UpdateTimer.setInterval(1);
     connect(&UpdateTimer, &QTimer::timeout, this, &Extras::UpdateTimer_Timer);
-    m_core.ui.enableUpdateTimer = [this] { UpdateTimer.start(1); };
+    m_core.ui.enableUpdateTimer = [this] { UpdateTimer.start(); };
 }
 
 Extras::~Extras()
@@ -128,10 +125,8 @@ void Extras::LightShow_Click()
 
 void Extras::UpdateTimer_Timer()
 {
-    if (m_core.state.StartingUp) {
-        UpdateTimer.setInterval(StartUpWaitMs);
+    if (UpdateTimer.holdWhile(m_core.state.StartingUp))
         return;
-    }
     UpdateTimer.stop();
     // With no update location there is nothing to ask and nothing to say.
     if (UpdateCheck::locationText(updateLocation()).isEmpty())

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/HeldTimer.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class About;
 class Core;
@@ -25,7 +26,7 @@ public:
     void LightShow_Click();
 
     // Runs the update check once, after start-up has ended.
-    QTimer UpdateTimer;
+    HeldTimer UpdateTimer;
     void UpdateTimer_Timer();
 
     LightShow &lightShow() { return *m_lightShow; }

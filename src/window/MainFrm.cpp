@@ -285,6 +285,11 @@ void MainFrm::connectCore()
     m_core.ui.openerShowing = [this] { return opener() != nullptr; };
     m_core.ui.showSaver = [this](bool forNew) { showSaver(forNew); };
     m_core.ui.enableInvisTimer = [this] { InvisTimer.start(); };
+    m_core.ui.startUpEnded = [this] {
+        InvisTimer.resume();
+        m_tray->DoPopCheckTimer.resume();
+        extras->UpdateTimer.resume();
+    };
     m_core.ui.DoPopCheck = [this] { m_tray->DoPopCheck(); };
     m_core.ui.UpdateIcon = [this] { m_tray->UpdateIcon(); };
     m_core.ui.restoreWindows = [this] { m_tray->RestoreWindows(); };
@@ -354,7 +359,7 @@ void MainFrm::showSaver(bool forNew)
 
 void MainFrm::InvisTimer_Timer()
 {
-    if (m_core.state.StartingUp)
+    if (InvisTimer.holdWhile(m_core.state.StartingUp))
         return;
     InvisTimer.stop();
     if (m_minSwitch)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/HeldTimer.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <array>
 
 class BanFrm;
@@ -76,7 +77,7 @@ public:
     QMenu *SubDefMenu = nullptr;
 
     // Hides the main window once start-up has ended (the Open window alone stays up).
-    QTimer InvisTimer;
+    HeldTimer InvisTimer;
     void InvisTimer_Timer();
 
     // The Help menu, the update check and the light show.

@@ -208,7 +208,7 @@ void Tray::mnuPop_Click(int index)
 
 void Tray::DoPopCheckTimer_Timer()
 {
-    if (m_core.state.StartingUp)
+    if (DoPopCheckTimer.holdWhile(m_core.state.StartingUp))
         return;
     DoPopCheckTimer.stop();
     DoPopCheck();

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/HeldTimer.h"
 #include "window/TrayRules.h"
 
 #include <QMenu>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -65,7 +65,7 @@ public:
 
     QMenu mnuPopUp;
     std::array<QAction *, 12> mnuPop {};
-    QTimer DoPopCheckTimer;
+    HeldTimer DoPopCheckTimer;
     std::array<bool, WindowCount> SavedVisibility {};
 
     QSystemTrayIcon *icon() const { return m_icon.get(); }

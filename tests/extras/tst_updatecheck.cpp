@@ -401,15 +401,16 @@ void TestUpdateCheck::automaticCheck()
     MainFrm main(f.core);
     Extras &extras = *main.extras;
 
-    // While start-up runs, the timer only waits.
+    // While start-up runs, the check only waits, without waking the program meanwhile.
     f.core.state.StartingUp = true;
     f.core.ui.enableUpdateTimer();
     QTest::qWait(100);
-    QVERIFY(extras.UpdateTimer.isActive());
+    QVERIFY(!extras.UpdateTimer.isActive());
     QVERIFY(f.http.requested.isEmpty());
     QVERIFY(!extras.upDater());
 
     f.core.state.StartingUp = false;
+    f.core.ui.startUpEnded();
     QTRY_VERIFY(!extras.UpdateTimer.isActive());
     if (!locationSet) {
         QTest::qWait(200);
