@@ -25,8 +25,10 @@ public:
     // and rewrite the state file nearly a thousand times a second; 16 ms is the rate the tick
     // had in practice.
     static constexpr int TickIntervalMs = 16;
-    // Plain playback in sight: the position field shows ten values a second.
-    static constexpr int ShownIntervalMs = 100;
+    // Plain playback in sight: the position field shows four values a second, on the same
+    // wake-up as the state file; each picture costs the program and the display server more
+    // than the rest of the tick.
+    static constexpr int ShownIntervalMs = 250;
     // Plain playback out of sight: the state file's position is never further behind the
     // player than this.
     static constexpr int StateIntervalMs = 250;

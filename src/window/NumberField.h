@@ -15,8 +15,8 @@
 // change of the position, which cost more than playing the song.
 // - text() is always the last value set; the box repaints at most once in RepaintIntervalMs,
 //   and shows the last value at most one and a half times that later. The position changes on
-//   every playback tick, faster than anyone reads four decimals; ten pictures a second still
-//   show every tenth of a second go by.
+//   every playback tick, faster than anyone reads four decimals; four pictures a second show
+//   it run, as the playback tick in plain playback paints it.
 // - Out of sight (the box or its window hidden, or the window minimised) a change is only kept:
 //   nothing is painted or timed until the box can be seen again.
 // - The sunken panel is kept as a picture, the glyphs and advances of plain ASCII characters
@@ -26,7 +26,7 @@ class NumberField : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int RepaintIntervalMs = 100;
+    static constexpr int RepaintIntervalMs = 250;
 
     explicit NumberField(QWidget *parent = nullptr);
 
