@@ -1,6 +1,7 @@
 #include "app/Core.h"
 
 #include "app/AppSettings.h"
+#include "app/LongCommand.h"
 #include "app/Shutdown.h"
 #include "app/StartUp.h"
 #include "banlist/BanList.h"
@@ -26,6 +27,7 @@ Core::Core(Seams seams, const QString &homeDir)
     , settings(seams.settings)
 {
     state.HomeDir = homeDir.endsWith(QLatin1Char('/')) ? homeDir : homeDir + QLatin1Char('/');
+    longCommand = std::make_unique<LongCommand>(state);
     playlist = std::make_unique<Playlist>(state, display, dialogs, model, selection);
     appSettings = std::make_unique<AppSettings>(*this);
     files = std::make_unique<PlaylistFiles>(*this);

@@ -31,6 +31,7 @@ class StartUp;
 class DuplicateCheck;
 class LengthCheck;
 class MediaSearch;
+class LongCommand;
 
 // The application object: the shared state, the seams and every subsystem. Windows sit on
 // top of it; tests build one with scripted dialogs, a fake clock and a temporary home.
@@ -65,6 +66,8 @@ public:
     PlaylistModel model;
     QItemSelectionModel selection { &model };
 
+    // The one long command that may run, and the requests waiting for it.
+    std::unique_ptr<LongCommand> longCommand;
     std::unique_ptr<Playlist> playlist;
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<PlaylistFiles> files;

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
@@ -16,6 +17,8 @@ Shutdown::Shutdown(Core &core)
 
 void Shutdown::EndRt()
 {
+    // A long command puts back what it changed before anything is saved.
+    m_core.longCommand->requestStop();
     m_core.appSettings->SetReg();
     m_core.ban->SavBan();
     m_core.appSettings->write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::True));

@@ -1,0 +1,129 @@
+#include "support/TestMain.h"
+
+#include "app/AppState.h"
+#include "app/LongCommand.h"
+
+#include <QSignalSpy>
+
+class TestLongCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oneCommandAtATime();
+    void requestsWaitAndAreServedInOrder();
+    void requestThatBeginsACommandHoldsTheRest();
+    void stopWindsTheCommandUpAtOnce();
+};
+
+void TestLongCommand::oneCommandAtATime()
+{
+    AppState s;
+    LongCommand c(s);
+    QVERIFY(c.begin());
+    QVERIFY(!s.NotBusy);
+    QVERIFY(c.running());
+    QVERIFY(!c.begin());
+    QVERIFY(!s.NotBusy);
+    QSignalSpy ended(&c, &LongCommand::ended);
+    c.end();
+    QVERIFY(s.NotBusy);
+    QVERIFY(!c.running());
+    QCOMPARE(ended.size(), 1);
+    // A second end of the same command changes nothing.
+    s.NotBusy = false;
+    c.end();
+    QVERIFY(!s.NotBusy);
+    QCOMPARE(ended.size(), 1);
+
+    // A command that holds the list alone leaves the songs playing, and still keeps others out.
+    s.NotBusy = true;
+    QVERIFY(c.begin({}, LongCommand::Holds::ListOnly));
+    QVERIFY(s.NotBusy);
+    QVERIFY(c.running());
+    QVERIFY(!c.begin());
+    c.end();
+    QVERIFY(s.NotBusy);
+    QCOMPARE(ended.size(), 2);
+}
+
+void TestLongCommand::requestsWaitAndAreServedInOrder()
+{
+    AppState s;
+    LongCommand c(s);
+    QStringList served;
+    c.whenFree([&] { served << QStringLiteral("free"); });
+    QCOMPARE(served, QStringList { "free" });
+
+    QVERIFY(c.begin());
+    c.whenFree([&] { served << QStringLiteral("a"); });
+    c.whenFree([&] {
+        served << QStringLiteral("b");
+        QVERIFY(s.NotBusy);
+    });
+    QCOMPARE(c.waiting(), 2);
+    c.end();
+    // Not inside the command's last step: from the event loop.
+    QCOMPARE(served, QStringList { "free" });
+    // One that comes before they were served queues behind them.
+    c.whenFree([&] { served << QStringLiteral("c"); });
+    QTRY_COMPARE(served, (QStringList { "free", "a", "b", "c" }));
+    QCOMPARE(c.waiting(), 0);
+}
+
+void TestLongCommand::requestThatBeginsACommandHoldsTheRest()
+{
+    AppState s;
+    LongCommand c(s);
+    QStringList served;
+    QVERIFY(c.begin());
+    c.whenFree([&] {
+        served << QStringLiteral("begins");
+        QVERIFY(c.begin());
+    });
+    c.whenFree([&] { served << QStringLiteral("after"); });
+    c.end();
+    QTRY_COMPARE(served, QStringList { "begins" });
+    QVERIFY(c.running());
+    QCOMPARE(c.waiting(), 1);
+    // A turn of the loop serves nothing while the new command runs.
+    QTest::qWait(20);
+    QCOMPARE(served, QStringList { "begins" });
+    c.end();
+    QTRY_COMPARE(served, (QStringList { "begins", "after" }));
+}
+
+void TestLongCommand::stopWindsTheCommandUpAtOnce()
+{
+    AppState s;
+    LongCommand c(s);
+    // No command: nothing to stop.
+    c.requestStop();
+    QVERIFY(!c.stopRequested());
+
+    int stops = 0;
+    bool sawRequest = false;
+    QVERIFY(c.begin([&] {
+        ++stops;
+        sawRequest = c.stopRequested();
+        c.end();
+    }));
+    c.requestStop();
+    QCOMPARE(stops, 1);
+    QVERIFY(sawRequest);
+    QVERIFY(!c.running());
+    QVERIFY(!c.stopRequested());
+    QVERIFY(s.NotBusy);
+
+    // A command without a stop function keeps running and sees the request at its next step.
+    QVERIFY(c.begin());
+    c.requestStop();
+    c.requestStop();
+    QVERIFY(c.stopRequested());
+    QVERIFY(c.running());
+    c.end();
+    QVERIFY(!c.stopRequested());
+    QCOMPARE(stops, 1);
+}
+
+TARN_TEST_MAIN(TestLongCommand)
+#include "tst_longcommand.moc"
