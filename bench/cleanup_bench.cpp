@@ -1,7 +1,7 @@
 // The clean-up commands at the sizes big collections reach: the media search against find over
 // the same tree, the duplicate check on a full list, and the length check against
-// gst-discoverer-1.0 over the same files. Each comparison runs both side by side in one process
-// and reports the ratio.
+// gst-discoverer-1.0 and mediainfo over the same folders (short mp3s, long mp3s, a mix of the
+// formats, corrupt files). Each comparison runs side by side in one process and reports ratios.
 //
 // The search tree is made once by bench/make-media-tree (20,000 folders, 100,000 files); set
 // TARN_MEDIA_TREE to reuse one already made.
@@ -19,13 +19,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QListView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,64 +154,170 @@ void BM_ChkDupsFullList(benchmark::State &st)
 }
 BENCHMARK(BM_ChkDupsFullList)->Unit(benchmark::kMillisecond);
 
-// The length check over 500 short files (wav and mp3, a few corrupt), against
-// gst-discoverer-1.0 over the same folder.
-void BM_ChkLngVsDiscoverer(benchmark::State &st)
+// The folders the length check is compared on: what users have, one kind to a row.
+enum class LengthSet { ShortMp3, LongMp3, Mixed, Corrupt };
+
+// Files of the set in a folder of their own, with varied names. Small files are copies; the long
+// ones are hard links to a few encodings (500 copies of a 4 minute song would be 2 GB), which
+// every tool reads the same way.
+QStringList makeLengthSet(LengthSet set, const QString &folder)
 {
-    QTemporaryDir folder;
     const QString fixtures = MediaFixtures::folder();
-    const QString sources[]
-        = { MediaFixtures::tone(fixtures, "wav", 1), MediaFixtures::tone(fixtures, "mp3", 1),
-              MediaFixtures::tone(fixtures, "wav", 2), MediaFixtures::tone(fixtures, "mp3", 2) };
-    const QString corrupt = MediaFixtures::corrupt(fixtures);
-    QStringList files;
-    for (int i = 0; i < 500; ++i) {
-        const QString &source = i % 50 == 49 ? corrupt : sources[i % 4];
-        const QString target = folder.filePath(
-            QStringLiteral("song %1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(QFileInfo(source).suffix()));
-        if (source.isEmpty() || !QFile::copy(source, target)) {
-            st.SkipWithError("no fixtures");
-            return;
+    QStringList sources;
+    int count = 500;
+    // Long mp3s: whole frames of a minute of constant bitrate, end to end, are a valid longer mp3.
+    const auto longMp3 = [&](int minutesTimesFour) -> QString {
+        const QString minute = MediaFixtures::tone(fixtures, "mp3", 60);
+        const QString path = fixtures + QStringLiteral("/long-%1.mp3").arg(minutesTimesFour * 15);
+        if (minute.isEmpty())
+            return {};
+        if (!QFileInfo::exists(path)) {
+            QFile in(minute);
+            QFile out(path);
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+                return {};
+            const QByteArray bytes = in.readAll();
+            for (int i = 0; i < minutesTimesFour / 4; ++i)
+                out.write(bytes);
         }
+        return path;
+    };
+    switch (set) {
+    case LengthSet::ShortMp3:
+        sources << MediaFixtures::tone(fixtures, "mp3", 5);
+        break;
+    case LengthSet::LongMp3:
+        sources << longMp3(12) << longMp3(16) << longMp3(20);
+        break;
+    case LengthSet::Mixed:
+        sources << MediaFixtures::tone(fixtures, "wav", 5) << MediaFixtures::tone(fixtures, "mp3", 5)
+                << MediaFixtures::tone(fixtures, "wma", 5) << MediaFixtures::midi(fixtures)
+                << MediaFixtures::tone(fixtures, "wav", 30) << longMp3(16)
+                << MediaFixtures::tone(fixtures, "wma", 60) << MediaFixtures::tone(fixtures, "mp3", 12);
+        break;
+    case LengthSet::Corrupt:
+        sources << MediaFixtures::corrupt(fixtures) << MediaFixtures::wavWithGarbage(fixtures)
+                << MediaFixtures::empty(fixtures);
+        count = 60;
+        break;
+    }
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString &source = sources[i % sources.size()];
+        if (source.isEmpty())
+            return {};
+        const QString target = QDir(folder).filePath(QStringLiteral("Artist %1 - Song %2.%3")
+                                                         .arg(i % 37)
+                                                         .arg(i, 3, 10, QLatin1Char('0'))
+                                                         .arg(QFileInfo(source).suffix()));
+        const bool made = QFileInfo(source).size() > 1024 * 1024
+            ? ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0
+            : QFile::copy(source, target);
+        if (!made)
+            return {};
         files << target;
     }
-    const QByteArray discoverer
-        = "gst-discoverer-1.0 '" + QFile::encodeName(folder.path()) + "' >/dev/null 2>&1";
+    return files;
+}
+
+// Runs a tool over the folder; false when it could not run.
+bool runTool(const QByteArray &command, double *seconds, double *cpu)
+{
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer t;
+    t.start();
+    const int rc = std::system(command.constData());
+    *seconds += elapsedSeconds(t);
+    *cpu += cpuSeconds(RUSAGE_CHILDREN) - before;
+    return rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) != 127;
+}
+
+// The length check as the Songs menu runs it (No to asking, No to banning), settings and state
+// file writes included, against gst-discoverer-1.0 and mediainfo over the same folder, one after
+// the other in each round so that the machine's load falls on all alike.
+void BM_ChkLng(benchmark::State &st, LengthSet set)
+{
+    QTemporaryDir folder;
+    const QStringList files = makeLengthSet(set, folder.path());
+    if (files.isEmpty()) {
+        st.SkipWithError("no fixtures");
+        return;
+    }
+    const QByteArray quoted = "'" + QFile::encodeName(folder.path()) + "'";
+    const QByteArray discoverer = "gst-discoverer-1.0 " + quoted + " >/dev/null 2>&1";
+    const QByteArray mediainfo = "mediainfo " + quoted + " >/dev/null 2>&1";
+    const bool haveMediainfo = std::system("command -v mediainfo >/dev/null 2>&1") == 0;
+    // Both tools start from a warm cache, as the length check does after its first round.
+    benchmark::DoNotOptimize(std::system(discoverer.constData()));
+
     Fixture f;
-    double discovererTotal = 0, oursTotal = 0, discovererCpu = 0, oursCpu = 0;
+    // The longest a single file held the check: from one song's index in the settings to the next.
+    QElapsedTimer sinceIndex;
+    double longestFile = 0;
+    f.settings.setWriteObserver([&](const QString &section, const QString &key, const QString &) {
+        if (section != QLatin1String("List") || key != QLatin1String("Index"))
+            return;
+        if (sinceIndex.isValid())
+            longestFile = std::max(longestFile, elapsedSeconds(sinceIndex));
+        sinceIndex.start();
+    });
+    const double n = double(files.size());
+    double discovererTotal = 0, mediainfoTotal = 0, oursTotal = 0;
+    double discovererCpu = 0, mediainfoCpu = 0, oursCpu = 0;
+    int left = 0;
     for (auto _ : st) {
         f.core.model.setPaths(files);
-        QElapsedTimer t;
-        double cpu = cpuSeconds(RUSAGE_CHILDREN);
-        t.start();
-        if (std::system(discoverer.constData()) != 0) {
+        if (!runTool(discoverer, &discovererTotal, &discovererCpu)) {
             st.SkipWithError("gst-discoverer-1.0 failed");
             return;
         }
-        const double theirs = elapsedSeconds(t);
-        discovererCpu += cpuSeconds(RUSAGE_CHILDREN) - cpu;
-        cpu = cpuSeconds(RUSAGE_SELF);
+        if (haveMediainfo)
+            runTool(mediainfo, &mediainfoTotal, &mediainfoCpu);
+        const double cpu = cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer t;
         t.start();
+        sinceIndex.invalidate();
         f.core.lengthCheck->ChkLng();
+        // Should the command hand its work to the event loop, it ends when the program is no longer busy.
+        while (!f.core.state.NotBusy)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double ours = elapsedSeconds(t);
         oursCpu += cpuSeconds(RUSAGE_SELF) - cpu;
         st.SetIterationTime(ours);
-        if (f.core.model.count() != 0) {
-            st.SkipWithError("short songs left in the list");
-            return;
-        }
-        discovererTotal += theirs;
         oursTotal += ours;
+        left = f.core.model.count();
     }
-    const double iterations = double(st.iterations());
-    st.counters["files_per_s"] = 500 * iterations / oursTotal;
-    st.counters["discoverer_files_per_s"] = 500 * iterations / discovererTotal;
-    st.counters["ratio"] = discovererTotal / oursTotal;
+    const double rounds = double(st.iterations());
+    st.counters["files"] = n;
+    st.counters["left"] = left;
+    st.counters["files_per_s"] = n * rounds / oursTotal;
+    st.counters["discoverer_files_per_s"] = n * rounds / discovererTotal;
+    st.counters["ratio_to_discoverer"] = discovererTotal / oursTotal;
+    if (haveMediainfo) {
+        st.counters["mediainfo_files_per_s"] = n * rounds / mediainfoTotal;
+        st.counters["ratio_to_mediainfo"] = mediainfoTotal / oursTotal;
+    }
     // What each costs the machine, per file.
-    st.counters["cpu_ms_per_file"] = 1000 * oursCpu / (500 * iterations);
-    st.counters["discoverer_cpu_ms_per_file"] = 1000 * discovererCpu / (500 * iterations);
+    st.counters["cpu_ms_per_file"] = 1000 * oursCpu / (n * rounds);
+    st.counters["discoverer_cpu_ms_per_file"] = 1000 * discovererCpu / (n * rounds);
+    st.counters["longest_file_ms"] = 1000 * longestFile;
 }
-BENCHMARK(BM_ChkLngVsDiscoverer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChkLng, short_mp3_5s, LengthSet::ShortMp3)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChkLng, long_mp3_3_to_5min, LengthSet::LongMp3)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChkLng, mixed_wav_mp3_wma_mid, LengthSet::Mixed)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChkLng, corrupt, LengthSet::Corrupt)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

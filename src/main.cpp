@@ -13,6 +13,10 @@
 #include <QApplication>
 #include <QDir>
 
+#include <gst/gst.h>
+
+#include <thread>
+
 #ifdef TARN_SCRIPTED_DIALOGS
 #include "app/Shutdown.h"
 #include "support/ScriptedDialogs.h"
@@ -32,13 +36,21 @@ int main(int argc, char *argv[])
     // of a running player cost less through the connection itself.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // The media framework reads its catalogue of plugins meanwhile, on a thread of its own.
+    std::thread mediaStart([] { gst_init(nullptr, nullptr); });
+    const auto mediaStarted = [&] {
+        if (mediaStart.joinable())
+            mediaStart.join();
+    };
     QApplication app(argc, argv);
     // One program per home folder: a later start hands its files over before it touches any.
     const OpenRequest request
         = OpenRequest::fromCommandLine(OpenRequest::arguments(argc, argv), QDir::currentPath());
     SingleInstance instance;
-    if (const std::optional<int> rc = DesktopSession::handOver(instance, request))
+    if (const std::optional<int> rc = DesktopSession::handOver(instance, request)) {
+        mediaStarted();
         return *rc;
+    }
     QApplication::setApplicationName(QStringLiteral("TarnPlayer"));
     // No display name: Qt would append it to every window title, and each window's caption
     // must stand as the program sets it.
@@ -50,18 +62,25 @@ int main(int argc, char *argv[])
     font.setPointSizeF(8.25);
     QApplication::setFont(font);
 
+    // The splash first, painted before the rest of the program is made.
+    SystemClock clock;
+    Splash splash(clock);
+    splash.show();
+    splash.waitUntilPainted(100);
+
 #ifdef TARN_SCRIPTED_DIALOGS
     // The end-to-end test build answers its message boxes from a script.
     ScriptedDialogs dialogs;
     if (!dialogs.loadScript(qEnvironmentVariable("TARN_DIALOG_SCRIPT"))) {
         std::fprintf(stderr, "tarn-player-test: cannot read TARN_DIALOG_SCRIPT\n");
+        mediaStarted();
         return 2;
     }
 #else
     QtDialogs dialogs;
 #endif
-    SystemClock clock;
     LcgRandom random;
+    mediaStarted();
     GstMediaPlayer player;
     SettingsStore settings;
     Core core({ dialogs, clock, random, player, settings }, AppPaths::homeFolder());
@@ -70,9 +89,8 @@ int main(int argc, char *argv[])
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     DesktopSession desktop(core, instance, request);
-    Splash splash(core, arguments);
     QObject::connect(&splash, &Splash::mainWindowShown, &desktop, &DesktopSession::startUpEnded);
-    splash.show();
+    splash.begin(core, arguments);
 #ifdef TARN_SCRIPTED_DIALOGS
     // End-to-end tests can have the program end through Exit as soon as start-up is over.
     QTimer exitAfterStart;

@@ -17,7 +17,12 @@ QString AppSettings::read(const char *section, const char *key, const char *defa
 
 void AppSettings::write(const char *section, const char *key, const QString &text)
 {
-    m_core.settings.WriteSetting(QLatin1String(section), QLatin1String(key), text);
+    // The length check's index is written before every song it measures: in place, not by a
+    // rewrite of the whole file each time.
+    if (qstrcmp(section, Keys::ListIndex.section) == 0 && qstrcmp(key, Keys::ListIndex.key) == 0)
+        m_core.settings.WriteSettingInPlace(QLatin1String(section), QLatin1String(key), text);
+    else
+        m_core.settings.WriteSetting(QLatin1String(section), QLatin1String(key), text);
 }
 
 void AppSettings::SetReg()

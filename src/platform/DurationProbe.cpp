@@ -8,6 +8,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -124,6 +125,10 @@ private:
     bool m_failed = false;
 };
 
+std::atomic<int> stuckWorkerCount { 0 };
+
+using Clock = std::chrono::steady_clock;
+
 } // namespace
 
 // A thread with its pipeline. Shared with the thread, so that a worker given up while stuck in
@@ -132,35 +137,51 @@ struct DurationProbe::Worker
 {
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable done;
-    // The file asked for and, once measured, its length; empty path: free.
+    std::condition_variable changed;
+    // The file asked for, until its answer is taken; empty: none. Only the caller's thread
+    // touches it.
     QString path;
     std::optional<QByteArray> pending;
     std::optional<double> result;
+    // From the moment a file is given until the pipeline has let it go again.
+    bool busy = false;
+    // When the step under way (opening, or letting go) began.
+    Clock::time_point stepStarted;
     bool quit = false;
+    // Given up while busy: counted among the stuck until it comes back.
+    bool abandoned = false;
     std::thread thread;
 
     static void run(std::shared_ptr<Worker> self)
     {
-        Pipeline pipeline;
-        std::unique_lock lock(self->mutex);
-        for (;;) {
-            self->wake.wait(lock, [&] { return self->quit || self->pending; });
-            if (self->quit)
-                return;
-            const QByteArray file = *self->pending;
-            self->pending.reset();
-            lock.unlock();
-            const double seconds = pipeline.measure(file);
-            lock.lock();
-            self->result = seconds;
-            self->done.notify_all();
-            // The answer is out; letting the file go overlaps with the next file on the other
-            // pipeline.
-            lock.unlock();
-            pipeline.release();
-            lock.lock();
+        {
+            Pipeline pipeline;
+            std::unique_lock lock(self->mutex);
+            for (;;) {
+                self->wake.wait(lock, [&] { return self->quit || self->pending; });
+                if (self->quit)
+                    break;
+                const QByteArray file = *self->pending;
+                self->pending.reset();
+                lock.unlock();
+                const double seconds = pipeline.measure(file);
+                lock.lock();
+                self->result = seconds;
+                // The answer is out; letting the file go overlaps with the next file on another
+                // pipeline.
+                self->stepStarted = Clock::now();
+                self->changed.notify_all();
+                lock.unlock();
+                pipeline.release();
+                lock.lock();
+                self->busy = false;
+                self->changed.notify_all();
+            }
         }
+        // The pipeline is gone: a thread given up on is back and ends.
+        const std::lock_guard lock(self->mutex);
+        if (self->abandoned)
+            stuckWorkerCount.fetch_sub(1);
     }
 
     static std::shared_ptr<Worker> make()
@@ -169,22 +190,10 @@ struct DurationProbe::Worker
         w->thread = std::thread(&Worker::run, w);
         return w;
     }
-
-    void stop(bool join)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
-        if (join)
-            thread.join();
-        else
-            thread.detach();
-    }
 };
 
 DurationProbe::DurationProbe()
+    : m_workers(Pipelines)
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
@@ -192,13 +201,62 @@ DurationProbe::DurationProbe()
 
 DurationProbe::~DurationProbe()
 {
-    // A pipeline still busy with a file nobody waits for any more may be stuck in it.
-    for (auto &w : m_workers)
-        if (w)
-            w->stop(w->path.isEmpty());
+    for (WorkerPtr &w : m_workers) {
+        if (!w)
+            continue;
+        bool idle = false;
+        {
+            const std::lock_guard lock(w->mutex);
+            idle = !w->busy;
+        }
+        if (idle) {
+            // Nothing in a file: it ends at once.
+            {
+                const std::lock_guard lock(w->mutex);
+                w->quit = true;
+            }
+            w->wake.notify_all();
+            w->thread.join();
+        } else {
+            // Still in a file nobody waits for any more, perhaps stuck in it.
+            abandon(w);
+        }
+    }
 }
 
-void DurationProbe::assign(std::shared_ptr<Worker> &worker, const QString &path)
+int DurationProbe::stuckWorkers()
+{
+    return stuckWorkerCount.load();
+}
+
+void DurationProbe::abandon(WorkerPtr &worker)
+{
+    {
+        const std::lock_guard lock(worker->mutex);
+        worker->quit = true;
+        if (worker->busy) {
+            worker->abandoned = true;
+            stuckWorkerCount.fetch_add(1);
+        }
+    }
+    worker->wake.notify_all();
+    worker->thread.detach();
+    worker.reset();
+}
+
+int DurationProbe::busyWorkers() const
+{
+    int busy = 0;
+    for (const WorkerPtr &w : m_workers) {
+        if (!w)
+            continue;
+        const std::lock_guard lock(w->mutex);
+        busy += w->busy ? 1 : 0;
+    }
+    return busy;
+}
+
+bool DurationProbe::assign(WorkerPtr &worker, const QString &path)
 {
     if (!worker)
         worker = Worker::make();
@@ -206,29 +264,91 @@ void DurationProbe::assign(std::shared_ptr<Worker> &worker, const QString &path)
     worker->path = path;
     worker->result.reset();
     worker->pending = PathCodec::encodePath(path);
+    worker->busy = true;
+    worker->stepStarted = Clock::now();
     worker->wake.notify_all();
+    return true;
 }
 
-std::shared_ptr<DurationProbe::Worker> *DurationProbe::freeWorker()
+DurationProbe::WorkerPtr *DurationProbe::workerFor(const QString &path)
 {
-    for (int i = 0; i < 2; ++i) {
-        std::shared_ptr<Worker> &w = m_workers[(m_next + i) % 2];
-        if (!w || w->path.isEmpty()) {
-            m_next = (m_next + i + 1) % 2;
+    for (WorkerPtr &w : m_workers)
+        if (w && w->path == path)
             return &w;
-        }
-    }
     return nullptr;
+}
+
+DurationProbe::WorkerPtr *DurationProbe::freeWorker(bool waitForOne)
+{
+    for (;;) {
+        // Every file being opened could get stuck: together with those stuck already, no more
+        // than the cap.
+        if (stuckWorkerCount.load() + busyWorkers() < MaxStuckWorkers) {
+            WorkerPtr *empty = nullptr;
+            for (WorkerPtr &w : m_workers) {
+                if (!w) {
+                    empty = empty ? empty : &w;
+                    continue;
+                }
+                const std::lock_guard lock(w->mutex);
+                if (!w->busy && w->path.isEmpty())
+                    return &w;
+            }
+            if (empty)
+                return empty;
+            // Every pipeline holds a file measured ahead and never asked for: one gives way.
+            for (WorkerPtr &w : m_workers) {
+                const std::lock_guard lock(w->mutex);
+                if (!w->busy) {
+                    w->path.clear();
+                    w->result.reset();
+                    return &w;
+                }
+            }
+        }
+        if (!waitForOne)
+            return nullptr;
+        // Wait for the pipeline that has been at its step longest, up to the bound.
+        WorkerPtr *oldest = nullptr;
+        Clock::time_point since = Clock::time_point::max();
+        for (WorkerPtr &w : m_workers) {
+            if (!w)
+                continue;
+            const std::lock_guard lock(w->mutex);
+            if (w->busy && w->stepStarted < since) {
+                since = w->stepStarted;
+                oldest = &w;
+            }
+        }
+        // Nothing of ours under way: the threads stuck already fill the cap.
+        if (!oldest)
+            return nullptr;
+        Worker &w = **oldest;
+        const auto deadline = since + std::chrono::milliseconds(WaitBoundMs);
+        std::unique_lock lock(w.mutex);
+        while (w.busy && w.stepStarted == since) {
+            const auto now = Clock::now();
+            if (now >= deadline)
+                break;
+            if (w.changed.wait_for(lock, std::min<Clock::duration>(kEventSlice, deadline - now),
+                    [&] { return !w.busy || w.stepStarted != since; }))
+                break;
+            lock.unlock();
+            QCoreApplication::processEvents();
+            lock.lock();
+        }
+        const bool late = w.busy && w.stepStarted == since;
+        lock.unlock();
+        if (late)
+            abandon(*oldest);
+    }
 }
 
 void DurationProbe::start(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || workerFor(path))
         return;
-    for (auto &w : m_workers)
-        if (w && w->path == path)
-            return;
-    if (std::shared_ptr<Worker> *w = freeWorker())
+    if (WorkerPtr *w = freeWorker(false))
         assign(*w, path);
 }
 
@@ -236,30 +356,25 @@ double DurationProbe::duration(const QString &path)
 {
     if (path.isEmpty())
         return 0;
-    std::shared_ptr<Worker> *slot = nullptr;
-    for (auto &w : m_workers)
-        if (w && w->path == path)
-            slot = &w;
+    WorkerPtr *slot = workerFor(path);
     if (!slot) {
-        slot = freeWorker();
-        if (!slot) {
-            // Both pipelines hold files nobody asked for yet: the older one gives way.
-            slot = &m_workers[m_next];
-            duration(QString((*slot)->path));
-            slot = freeWorker();
-        }
+        slot = freeWorker(true);
+        // The file system does not answer: as for the player, the file is unplayable at once.
+        if (!slot)
+            return 0;
         assign(*slot, path);
     }
 
     Worker &w = **slot;
     std::unique_lock lock(w.mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitBoundMs);
+    // Bounded from when the file was given to the pipeline, which may be before this call.
+    const auto deadline = (w.result ? Clock::now() : w.stepStarted) + std::chrono::milliseconds(WaitBoundMs);
     while (!w.result) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         if (now >= deadline)
             break;
-        if (w.done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kEventSlice, deadline - now),
-                [&] { return w.result.has_value(); }))
+        if (w.changed.wait_for(
+                lock, std::min<Clock::duration>(kEventSlice, deadline - now), [&] { return w.result.has_value(); }))
             break;
         // A slow file: the window keeps repainting meanwhile.
         lock.unlock();
@@ -274,7 +389,6 @@ double DurationProbe::duration(const QString &path)
     }
     // Stuck in the file system: leave the thread to it and start afresh for the next file.
     lock.unlock();
-    std::shared_ptr<Worker> stuck = std::move(*slot);
-    stuck->stop(false);
+    abandon(*slot);
     return 0;
 }

@@ -3,19 +3,27 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Measures the length of media files without playing them and without touching the media
-// player: a pipeline of its own, prerolled on a thread of its own, read the way the player reads
-// Duration, so both give the same number for the same file (0 when it cannot be opened).
-// Opening a file can block for good (a named pipe, a stalled share): the caller waits at most
-// WaitBoundMs, letting events run meanwhile, and a pipeline stuck that long is given up.
+// player: pipelines of its own, each prerolled on a thread of its own, read the way the player
+// reads Duration, so both give the same number for the same file (0 when it cannot be opened).
+// Opening a file can block for good (a named pipe, a stalled share): the caller waits at most the
+// player's own bound, letting events run meanwhile, and a pipeline stuck that long is left to its
+// thread, which is never waited for. Threads left so are capped, as the player caps its loaders:
+// with MaxStuckWorkers of them still stuck, files read as unplayable at once until one comes back.
 class DurationProbe
 {
 public:
     // The player's own limit for a file to preroll; a slower file counts as unplayable.
     static constexpr int PrerollTimeoutMs = 3000;
-    // How long a caller waits for one answer before it gives the pipeline up.
-    static constexpr int WaitBoundMs = PrerollTimeoutMs + 2000;
+    // How long a caller waits for one answer before it gives the pipeline up: the player's bound
+    // for its loader, the preroll limit and a grace for the thread to come back with the answer.
+    static constexpr int WaitBoundMs = PrerollTimeoutMs + 500;
+    // Threads given up in a file that never answered, for all probes together.
+    static constexpr int MaxStuckWorkers = 3;
+    // Pipelines one probe keeps: one opens a file while another lets the last one go.
+    static constexpr int Pipelines = 3;
 
     DurationProbe();
     ~DurationProbe();
@@ -27,16 +35,22 @@ public:
     // most one file is being opened at any time, unless start() asked for more.
     double duration(const QString &path);
     // Begins measuring path on a free pipeline, without waiting; duration(path) then takes the
-    // answer. Meant for files measured once already: two files are opened at the same time.
+    // answer. Meant for files measured once already: they are opened beside the one asked for.
     void start(const QString &path);
+
+    // Threads of all probes that were given up while still in a file and have not come back.
+    static int stuckWorkers();
 
 private:
     struct Worker;
-    std::shared_ptr<Worker> &workerFor(const QString &path);
-    std::shared_ptr<Worker> *freeWorker();
-    void assign(std::shared_ptr<Worker> &worker, const QString &path);
+    using WorkerPtr = std::shared_ptr<Worker>;
+    WorkerPtr *workerFor(const QString &path);
+    // A pipeline that may take a file now, or none when the cap on stuck threads forbids one.
+    WorkerPtr *freeWorker(bool waitForOne);
+    bool assign(WorkerPtr &worker, const QString &path);
+    // Leaves a worker that did not come back in time to its thread.
+    void abandon(WorkerPtr &worker);
+    int busyWorkers() const;
 
-    // Two pipelines: one opens a file while the other lets the last one go.
-    std::shared_ptr<Worker> m_workers[2];
-    int m_next = 0;
+    std::vector<WorkerPtr> m_workers;
 };

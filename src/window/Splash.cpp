@@ -7,6 +7,7 @@
 #include "window/Twips.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,9 +49,13 @@ int Splash::dateLogoFor(const QDate &today)
 }
 
 Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
+    : Splash(core.clock, parent)
+{
+    begin(core, std::move(arguments));
+}
+
+Splash::Splash(const Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-    , m_core(core)
-    , m_arguments(std::move(arguments))
 {
     setFixedSize(Twips::toPx(8085), Twips::toPx(2670));
     auto *frame = new QFrame(this);
@@ -73,10 +78,9 @@ Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
     company->setGeometry(Twips::rect(5880, 1830, 1815, 255));
     m_status = new QLabel(frame);
     m_status->setGeometry(Twips::rect(240, 2160, 7455, 255));
-    connect(&m_core.display, &DisplayState::statusChanged, m_status, &QLabel::setText);
 
     // Load: the date logo, the version and the product name.
-    m_logoIndex = dateLogoFor(m_core.clock.today());
+    m_logoIndex = dateLogoFor(clock.today());
     m_logo = m_logoIndex < 0 ? Icons::programLogo(64) : Icons::dateLogo(m_logoIndex, 64);
     m_imgLogo->setPixmap(m_logo);
     m_version->setText(QStringLiteral("Version ") + QLatin1String(Version));
@@ -98,17 +102,40 @@ Splash::Splash(Core &core, QStringList arguments, QWidget *parent)
     Timer1.setInterval(1);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &Splash::Timer1_Timer);
-    Timer1.start();
 }
 
 Splash::~Splash() = default;
+
+void Splash::begin(Core &core, QStringList arguments)
+{
+    m_core = &core;
+    m_arguments = std::move(arguments);
+    connect(&core.display, &DisplayState::statusChanged, m_status, &QLabel::setText);
+    Timer1.start();
+}
+
+void Splash::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    m_painted = true;
+}
+
+void Splash::waitUntilPainted(int boundMs)
+{
+    // The timer wakes the wait should nothing else come.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(boundMs);
+    while (!m_painted && isVisible() && bound.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+}
 
 void Splash::Timer1_Timer()
 {
     Timer1.stop();
     QCoreApplication::processEvents();
-    m_core.ui.closeSplash = [this] { hide(); };
-    m_main = std::make_unique<MainFrm>(m_core);
+    m_core->ui.closeSplash = [this] { hide(); };
+    m_main = std::make_unique<MainFrm>(*m_core);
     m_main->Form_Load(m_arguments);
     m_main->setPicHook(m_logo);
     m_main->show();

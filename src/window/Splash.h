@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+class Clock;
 class Core;
 class QLabel;
 class MainFrm;
@@ -15,8 +16,17 @@ class Splash : public QWidget
 {
     Q_OBJECT
 public:
+    // The window alone, with the logo of the day: shown before the rest of the program is made,
+    // so that it appears at once.
+    explicit Splash(const Clock &clock, QWidget *parent = nullptr);
+    // The window as above, begun at once.
     Splash(Core &core, QStringList arguments, QWidget *parent = nullptr);
     ~Splash() override;
+
+    // Lets events run until the window has been painted once, for at most boundMs.
+    void waitUntilPainted(int boundMs);
+    // Shows start-up's progress and starts Timer1, which makes the main window.
+    void begin(Core &core, QStringList arguments);
 
     // 0, 1, 2 for the date logos of 25 March, 25 December and 1 January; -1 on other days.
     static int dateLogoFor(const QDate &today);
@@ -34,10 +44,14 @@ signals:
     // The main window exists and start-up has run.
     void mainWindowShown(MainFrm *main);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void Timer1_Timer();
 
-    Core &m_core;
+    Core *m_core = nullptr;
+    bool m_painted = false;
     QStringList m_arguments;
     QPixmap m_logo;
     int m_logoIndex = -1;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ private slots:
     void setRegWritesInOrder();
     void pathsKeepEveryByteThroughTheFile_data();
     void pathsKeepEveryByteThroughTheFile();
+    void lengthCheckIndexIsWrittenInPlace_data();
+    void lengthCheckIndexIsWrittenInPlace();
 };
 
 void TestSettings::playMode_data()
@@ -184,6 +188,75 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     QCOMPARE(raw.value(key).metaType().id(),
         int(QString::fromUtf8(bytes).toUtf8() == bytes ? QMetaType::QString : QMetaType::QByteArray));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+}
+
+
+namespace {
+ino_t inodeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+} // namespace
+
+void TestSettings::lengthCheckIndexIsWrittenInPlace_data()
+{
+    // Indexes written in turn; whether the last one may go into the file in place (same length
+    // as the text before it, which the file holds already).
+    QTest::addColumn<QStringList>("indexes");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("first write") << QStringList { "0" } << false;
+    QTest::newRow("same length") << QStringList { "0", "7" } << true;
+    QTest::newRow("many, same length") << QStringList { "10", "11", "12", "99" } << true;
+    QTest::newRow("longer") << QStringList { "9", "10" } << false;
+    QTest::newRow("shorter") << QStringList { "100", "99" } << false;
+}
+
+void TestSettings::lengthCheckIndexIsWrittenInPlace()
+{
+    QFETCH(QStringList, indexes);
+    QFETCH(bool, inPlace);
+    CoreFixture f;
+    AppSettings &settings = *f.core.appSettings;
+    const QString file = f.settings.fileName();
+    // Keys around it, in its section and others, must come through untouched.
+    settings.write(Keys::List.section, Keys::List.key, QStringLiteral("/home/user/My Songs.Npl"));
+    settings.write(Keys::PMode.section, Keys::PMode.key, QStringLiteral("2"));
+    QStringList observed;
+    f.settings.setWriteObserver([&](const QString &section, const QString &key, const QString &text) {
+        observed << section + QLatin1Char('/') + key + QLatin1Char('=') + text;
+    });
+    ino_t inode = 0;
+    for (const QString &index : indexes) {
+        inode = inodeOf(file);
+        settings.write(Keys::ListIndex.section, Keys::ListIndex.key, index);
+    }
+    const QString last = indexes.constLast();
+    // The store rewrites its file through a new one; a write in place keeps the file itself.
+    QCOMPARE(inodeOf(file) == inode, inPlace);
+    QCOMPARE(observed.size(), indexes.size());
+    QCOMPARE(observed.constLast(), QStringLiteral("List/Index=") + last);
+    QCOMPARE(settings.read(Keys::ListIndex.section, Keys::ListIndex.key, ""), last);
+    // What another reader of the file sees at once, and a store opened afresh.
+    {
+        QSettings fresh(file, QSettings::IniFormat);
+        QCOMPARE(fresh.status(), QSettings::NoError);
+        QCOMPARE(fresh.value(QStringLiteral("List/Index")).toString(), last);
+        QCOMPARE(fresh.value(QStringLiteral("List/List")).toString(), QStringLiteral("/home/user/My Songs.Npl"));
+        QCOMPARE(fresh.value(QStringLiteral("Mode/PMode")).toString(), QStringLiteral("2"));
+    }
+    // A later rewrite of the whole file (another key, or a group of them) keeps the index.
+    settings.write(Keys::Close.section, Keys::Close.key, QStringLiteral("False"));
+    {
+        const SettingsStore::Batch batch(f.settings);
+        settings.write(Keys::PMode.section, Keys::PMode.key, QStringLiteral("3"));
+    }
+    SettingsStore reopened(file);
+    QCOMPARE(reopened.ReadSetting(QStringLiteral("List"), QStringLiteral("Index"), QString()), last);
+    QCOMPARE(reopened.ReadSetting(QStringLiteral("Close"), QStringLiteral("Close"), QString()), QStringLiteral("False"));
+    QCOMPARE(reopened.ReadSetting(QStringLiteral("Mode"), QStringLiteral("PMode"), QString()), QStringLiteral("3"));
+    QCOMPARE(reopened.ReadSetting(QStringLiteral("List"), QStringLiteral("List"), QString()),
+        QStringLiteral("/home/user/My Songs.Npl"));
 }
 
 TARN_TEST_MAIN(TestSettings)

@@ -127,7 +127,7 @@ private slots:
         QVERIFY(probe.duration(wav) == wavSeconds);
         QCOMPARE(probe.duration(QString()), 0.0);
 
-        // Measured ahead on both pipelines, taken in any order; a third start finds none free.
+        // Measured ahead on several pipelines, taken in any order.
         const double mp3Seconds = probe.duration(mp3);
         probe.start(mp3);
         probe.start(wav);
