@@ -3,6 +3,8 @@
 // gst-discoverer-1.0 and mediainfo over the same folders (short mp3s, long mp3s, a mix of the
 // formats, corrupt files). Each comparison runs side by side in one process and reports ratios.
 //
+// Set TARN_LENGTH_FOLDER to add a row for the files of a folder of one's own.
+//
 // The search tree is made once by bench/make-media-tree (20,000 folders, 100,000 files); set
 // TARN_MEDIA_TREE to reuse one already made.
 #include "BenchCore.h"
@@ -155,7 +157,7 @@ void BM_ChkDupsFullList(benchmark::State &st)
 BENCHMARK(BM_ChkDupsFullList)->Unit(benchmark::kMillisecond);
 
 // The folders the length check is compared on: what users have, one kind to a row.
-enum class LengthSet { ShortMp3, LongMp3, Mixed, Corrupt };
+enum class LengthSet { ShortMp3, LongMp3, Mixed, Corrupt, Own };
 
 // Files of the set in a folder of their own, with varied names. Small files are copies; the long
 // ones are hard links to a few encodings (500 copies of a 4 minute song would be 2 GB), which
@@ -200,6 +202,14 @@ QStringList makeLengthSet(LengthSet set, const QString &folder)
                 << MediaFixtures::empty(fixtures);
         count = 60;
         break;
+    case LengthSet::Own: {
+        // A folder of one's own (TARN_LENGTH_FOLDER): its files, as they are.
+        QStringList files;
+        const QDir own(qEnvironmentVariable("TARN_LENGTH_FOLDER"));
+        for (const QString &name : own.entryList(QDir::Files, QDir::Name))
+            files << own.filePath(name);
+        return files;
+    }
     }
     QStringList files;
     for (int i = 0; i < count; ++i) {
@@ -237,13 +247,14 @@ bool runTool(const QByteArray &command, double *seconds, double *cpu)
 // the other in each round so that the machine's load falls on all alike.
 void BM_ChkLng(benchmark::State &st, LengthSet set)
 {
-    QTemporaryDir folder;
-    const QStringList files = makeLengthSet(set, folder.path());
+    QTemporaryDir made;
+    const QString folder = set == LengthSet::Own ? qEnvironmentVariable("TARN_LENGTH_FOLDER") : made.path();
+    const QStringList files = makeLengthSet(set, folder);
     if (files.isEmpty()) {
         st.SkipWithError("no fixtures");
         return;
     }
-    const QByteArray quoted = "'" + QFile::encodeName(folder.path()) + "'";
+    const QByteArray quoted = "'" + QFile::encodeName(folder) + "'";
     const QByteArray discoverer = "gst-discoverer-1.0 " + quoted + " >/dev/null 2>&1";
     const QByteArray mediainfo = "mediainfo " + quoted + " >/dev/null 2>&1";
     const bool haveMediainfo = std::system("command -v mediainfo >/dev/null 2>&1") == 0;
@@ -318,6 +329,12 @@ BENCHMARK_CAPTURE(BM_ChkLng, corrupt, LengthSet::Corrupt)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+// Only with TARN_LENGTH_FOLDER set.
+const bool ownFolder = !qEnvironmentVariableIsEmpty("TARN_LENGTH_FOLDER")
+    && benchmark::RegisterBenchmark("BM_ChkLng/own_folder", BM_ChkLng, LengthSet::Own)
+           ->UseManualTime()
+           ->Iterations(2)
+           ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QSettings>
 
-#include <sys/stat.h>
-
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -191,14 +189,6 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
 }
 
 
-namespace {
-ino_t inodeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-} // namespace
-
 void TestSettings::lengthCheckIndexIsWrittenInPlace_data()
 {
     // Indexes written in turn; whether the last one may go into the file in place (same length
@@ -226,14 +216,16 @@ void TestSettings::lengthCheckIndexIsWrittenInPlace()
     f.settings.setWriteObserver([&](const QString &section, const QString &key, const QString &text) {
         observed << section + QLatin1Char('/') + key + QLatin1Char('=') + text;
     });
-    ino_t inode = 0;
+    // The store rewrites its file through a new one, which the file opened before does not see;
+    // a write in place goes into the file itself.
+    QFile before(file);
     for (const QString &index : indexes) {
-        inode = inodeOf(file);
+        before.close();
+        QVERIFY(before.open(QIODevice::ReadOnly));
         settings.write(Keys::ListIndex.section, Keys::ListIndex.key, index);
     }
     const QString last = indexes.constLast();
-    // The store rewrites its file through a new one; a write in place keeps the file itself.
-    QCOMPARE(inodeOf(file) == inode, inPlace);
+    QCOMPARE(before.readAll().contains("\nIndex=" + last.toLatin1() + '\n'), inPlace);
     QCOMPARE(observed.size(), indexes.size());
     QCOMPARE(observed.constLast(), QStringLiteral("List/Index=") + last);
     QCOMPARE(settings.read(Keys::ListIndex.section, Keys::ListIndex.key, ""), last);
