@@ -13,17 +13,17 @@ public:
     using QObject::QObject;
 
     const QString &caption() const { return m_caption; }
-    const QString &Text1() const { return m_text1; } // list count
-    const QString &Text2() const { return m_text2; } // "<n>. <song name>"
-    const QString &Text3() const { return m_text3; } // song duration
-    const QString &Text4() const { return m_text4; } // current position
+    const QString &listCount() const { return m_listCount; } // list count
+    const QString &songLine() const { return m_songLine; } // "<n>. <song name>"
+    const QString &duration() const { return m_duration; } // song duration
+    const QString &position() const { return m_position; } // current position
     const QString &status() const { return m_status; } // splash progress line
 
     void setCaption(const QString &t) { set(m_caption, t, &DisplayState::captionChanged); }
-    void setText1(const QString &t) { set(m_text1, t, &DisplayState::text1Changed); }
-    void setText2(const QString &t) { set(m_text2, t, &DisplayState::text2Changed); }
-    void setText3(const QString &t) { set(m_text3, t, &DisplayState::text3Changed); }
-    void setText4(const QString &t) { set(m_text4, t, &DisplayState::text4Changed); }
+    void setListCount(const QString &t) { set(m_listCount, t, &DisplayState::listCountChanged); }
+    void setSongLine(const QString &t) { set(m_songLine, t, &DisplayState::songLineChanged); }
+    void setDuration(const QString &t) { set(m_duration, t, &DisplayState::durationChanged); }
+    void setPosition(const QString &t) { set(m_position, t, &DisplayState::positionChanged); }
     void setStatus(const QString &t) { set(m_status, t, &DisplayState::statusChanged); }
 
     // True while the song information strip can be seen: the main window is shown and not
@@ -43,10 +43,10 @@ public:
 
 signals:
     void captionChanged(const QString &);
-    void text1Changed(const QString &);
-    void text2Changed(const QString &);
-    void text3Changed(const QString &);
-    void text4Changed(const QString &);
+    void listCountChanged(const QString &);
+    void songLineChanged(const QString &);
+    void durationChanged(const QString &);
+    void positionChanged(const QString &);
     void statusChanged(const QString &);
     void checksChanged();
     void shownChanged(bool shown);
@@ -61,10 +61,10 @@ private:
     }
 
     QString m_caption = QStringLiteral(" ");
-    QString m_text1 = QStringLiteral("0");
-    QString m_text2;
-    QString m_text3 = QStringLiteral("0");
-    QString m_text4 = QStringLiteral("0");
+    QString m_listCount = QStringLiteral("0");
+    QString m_songLine;
+    QString m_duration = QStringLiteral("0");
+    QString m_position = QStringLiteral("0");
     QString m_status;
     bool m_shown = false;
 };

@@ -54,12 +54,12 @@ struct UiHooks
     std::function<bool(const QString &)> setBrowserFolder = [](const QString &) { return false; };
     // The long list commands (media search, length check) strip the window: the visibility of
     // each top-level item of the menu bar, in its order; the two frames that hold every other
-    // control; the search's status line Text6 and its text.
+    // control; the search's status line and its text.
     std::function<QList<bool>()> menuVisibility = [] { return QList<bool>(); };
     Hook<QList<bool>> setMenuVisibility;
     Hook<bool> showFrames;
-    Hook<bool> showText6;
-    Hook<QString> setText6;
+    Hook<bool> showSearchStatus;
+    Hook<QString> setSearchStatus;
     // Ends the program at once, without any further saving.
     std::function<void()> endProgram;
 };

@@ -20,12 +20,12 @@ BanFrm::BanFrm(Core &core, QWidget *parent)
     List1->setGeometry(Twips::rect(120, 120, 6360, 4440));
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List1->setUniformItemSizes(true);
-    Command1 = new QPushButton(QStringLiteral("Remove Song From Ban List"), this);
-    Command1->setGeometry(Twips::rect(120, 4680, 3600, 495));
-    Command2 = new QPushButton(QStringLiteral("Close"), this);
-    Command2->setGeometry(Twips::rect(3840, 4680, 2640, 495));
-    connect(Command1, &QPushButton::clicked, this, &BanFrm::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &BanFrm::Command2_Click);
+    removeButton = new QPushButton(QStringLiteral("Remove Song From Ban List"), this);
+    removeButton->setGeometry(Twips::rect(120, 4680, 3600, 495));
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setGeometry(Twips::rect(3840, 4680, 2640, 495));
+    connect(removeButton, &QPushButton::clicked, this, &BanFrm::removeButton_Click);
+    connect(closeButton, &QPushButton::clicked, this, &BanFrm::closeButton_Click);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     Form_Load();
@@ -43,7 +43,7 @@ void BanFrm::LdBnLst()
     List1->addItems(m_core.state.BanList);
 }
 
-void BanFrm::Command1_Click()
+void BanFrm::removeButton_Click()
 {
     QList<int> rows;
     for (const QModelIndex &i : List1->selectionModel()->selectedIndexes())
@@ -52,7 +52,7 @@ void BanFrm::Command1_Click()
     LdBnLst();
 }
 
-void BanFrm::Command2_Click()
+void BanFrm::closeButton_Click()
 {
     close();
 }

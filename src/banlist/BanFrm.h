@@ -16,12 +16,12 @@ public:
 
     void Form_Load();
     void LdBnLst();
-    void Command1_Click();
-    void Command2_Click();
+    void removeButton_Click();
+    void closeButton_Click();
 
     QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr; // "Remove Song From Ban List"
-    QPushButton *Command2 = nullptr; // "Close"
+    QPushButton *removeButton = nullptr; // "Remove Song From Ban List"
+    QPushButton *closeButton = nullptr; // "Close"
 
 private:
     Core &m_core;

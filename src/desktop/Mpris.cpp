@@ -59,9 +59,9 @@ bool Mpris::start()
             emit Seeked(0);
         scheduleAnnounce();
     });
-    connect(&m_core.display, &DisplayState::text1Changed, this, &Mpris::scheduleAnnounce);
-    connect(&m_core.display, &DisplayState::text2Changed, this, &Mpris::scheduleAnnounce);
-    connect(&m_core.display, &DisplayState::text3Changed, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.display, &DisplayState::listCountChanged, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.display, &DisplayState::songLineChanged, this, &Mpris::scheduleAnnounce);
+    connect(&m_core.display, &DisplayState::durationChanged, this, &Mpris::scheduleAnnounce);
     connect(&m_core.display, &DisplayState::checksChanged, this, &Mpris::scheduleAnnounce);
 
     requestName(QLatin1String(ServiceName), false);

@@ -42,17 +42,18 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(Twips::toPx(10215), Twips::toPx(1965));
-    Label1 = label(QString(), Twips::rect(0, 0, 10215, 735), this);
+    titleLine = label(QString(), Twips::rect(0, 0, 10215, 735), this);
     QFont title(QStringLiteral("Liberation Serif")); // the metric twin of Times New Roman
     title.setStyleHint(QFont::Serif);
     title.setPointSize(24);
-    Label1->setFont(title);
-    Label2 = label(QStringLiteral("Creator : "), Twips::rect(600, 960, 735, 255), this);
-    Label3 = label(QStringLiteral("The Tarn Audio Player team"), Twips::rect(1560, 960, 2055, 255), this);
-    Label6 = label(QStringLiteral("Website :"), Twips::rect(600, 1200, 735, 255), this);
-    Label8 = label(QStringLiteral("www.example.org/tarn"), Twips::rect(1560, 1200, 2055, 255), this);
-    Label4 = label(QStringLiteral("Email :"), Twips::rect(600, 1440, 735, 255), this);
-    Label5 = label(QStringLiteral("tarn@example.org"), Twips::rect(1560, 1440, 2055, 255), this);
+    titleLine->setFont(title);
+    creatorCaption = label(QStringLiteral("Creator : "), Twips::rect(600, 960, 735, 255), this);
+    creatorField
+        = label(QStringLiteral("The Tarn Audio Player team"), Twips::rect(1560, 960, 2055, 255), this);
+    websiteCaption = label(QStringLiteral("Website :"), Twips::rect(600, 1200, 735, 255), this);
+    websiteField = label(QStringLiteral("www.example.org/tarn"), Twips::rect(1560, 1200, 2055, 255), this);
+    emailCaption = label(QStringLiteral("Email :"), Twips::rect(600, 1440, 735, 255), this);
+    emailField = label(QStringLiteral("tarn@example.org"), Twips::rect(1560, 1440, 2055, 255), this);
     const int side = Twips::toPx(480);
     Picture2 = picture(Icons::programIcon().pixmap(side, side), Twips::rect(0, 840, 480, 480), this);
     Picture1 = picture(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(side, side),
@@ -69,15 +70,15 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
 
     DoRnd();
     DefOw();
-    Label1->setText(
+    titleLine->setText(
         QStringLiteral("Tarn Audio Player") + QStringLiteral(" V ") + QLatin1String(VersionDate::Program));
     Timer1.start();
 }
 
 void About::DoRnd()
 {
-    for (QWidget *control :
-        std::initializer_list<QWidget *> { Label1, Label2, Label3, Label6, Label8, Label4, Label5, cmdClose })
+    for (QWidget *control : std::initializer_list<QWidget *> { titleLine, creatorCaption, creatorField,
+             websiteCaption, websiteField, emailCaption, emailField, cmdClose })
         Colours::setBackground(control, Colours::draw(m_random));
     const QColor back = Colours::draw(m_random);
     Colours::setBackground(this, back);

@@ -31,13 +31,13 @@ public:
 
     const Complaints &complaints() const { return m_complaints; }
 
-    QLabel *Label1 = nullptr; // title and version
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr; // creator
-    QLabel *Label6 = nullptr;
-    QLabel *Label8 = nullptr; // web site
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr; // e-mail
+    QLabel *titleLine = nullptr; // title and version
+    QLabel *creatorCaption = nullptr;
+    QLabel *creatorField = nullptr; // creator
+    QLabel *websiteCaption = nullptr;
+    QLabel *websiteField = nullptr; // web site
+    QLabel *emailCaption = nullptr;
+    QLabel *emailField = nullptr; // e-mail
     QLabel *Picture2 = nullptr; // the picture that can be dragged
     QLabel *Picture1 = nullptr; // the hidden message's target
     QPushButton *cmdClose = nullptr;

@@ -43,10 +43,10 @@ Extras::Extras(Core &core, MainFrm &main)
     , m_main(main)
 {
     QList<QWidget *> controls(main.POpts.begin(), main.POpts.end());
-    controls << main.Command2 << main.Drive1 << main.Dir1 << main.File1
+    controls << main.nextSongButton << main.Drive1 << main.Dir1 << main.File1
              << labelWithText(main.Frame2, "List Count :") << labelWithText(main.Frame2, "Song Duration :")
-             << labelWithText(main.Frame2, "Current Position :") << main.Text1 << main.Text2 << main.Text3
-             << main.Text4 << main.List1 << main.Frame1 << main.Frame2;
+             << labelWithText(main.Frame2, "Current Position :") << main.listCountField << main.songLine
+             << main.durationField << main.positionField << main.List1 << main.Frame1 << main.Frame2;
     controls.append(QList<QWidget *>(main.Moves.begin(), main.Moves.end()));
     m_lightShow = new LightShow(core.random, controls, this);
 

@@ -34,9 +34,9 @@ Helper::Helper(QWidget *parent)
         TxtHelp[i]->setPlainText(HelpPages::page(i).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
     connect(group, &QButtonGroup::idClicked, this, &Helper::TVisi_Click);
-    Command1 = new QPushButton(QStringLiteral("Close"), this);
-    Command1->setGeometry(Twips::rect(0, 5880, 8655, 495));
-    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setGeometry(Twips::rect(0, 5880, 8655, 495));
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     TVisi[0]->setChecked(true);
     TVisi_Click(0);

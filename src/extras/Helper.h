@@ -18,5 +18,5 @@ public:
 
     std::array<QPushButton *, 3> TVisi {};
     std::array<QPlainTextEdit *, 3> TxtHelp {};
-    QPushButton *Command1 = nullptr; // "Close"
+    QPushButton *closeButton = nullptr; // "Close"
 };

@@ -30,19 +30,21 @@ UpDater::UpDater(Dialogs &dialogs, std::function<QString()> location, QWidget *p
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(Twips::toPx(4815), Twips::toPx(2535));
-    Label1 = plainLabel(QStringLiteral("Your Version :"), Twips::rect(0, 0, 1335, 255), this);
-    Label2 = plainLabel(QString::fromLatin1(VersionDate::Program), Twips::rect(1320, 0, 3495, 255), this);
-    Command1 = new QPushButton(QStringLiteral("Check For Update"), this);
-    Command1->setGeometry(Twips::rect(0, 360, 4815, 615));
-    Label3 = plainLabel(QStringLiteral("Latest Version :"), Twips::rect(0, 1080, 1335, 255), this);
-    Label4 = plainLabel(QString(), Twips::rect(1320, 1080, 3495, 255), this);
-    Label6 = plainLabel(QStringLiteral("URL :"), Twips::rect(0, 1320, 495, 255), this);
-    Text1 = new QLineEdit(this);
-    Text1->setGeometry(Twips::rect(0, 1560, 4815, 285));
-    Command2 = new QPushButton(QStringLiteral("Close"), this);
-    Command2->setGeometry(Twips::rect(0, 1920, 4815, 615));
-    connect(Command1, &QPushButton::clicked, this, &UpDater::ChkUpd);
-    connect(Command2, &QPushButton::clicked, this, &QWidget::close);
+    yourVersionCaption = plainLabel(QStringLiteral("Your Version :"), Twips::rect(0, 0, 1335, 255), this);
+    yourVersionField
+        = plainLabel(QString::fromLatin1(VersionDate::Program), Twips::rect(1320, 0, 3495, 255), this);
+    checkButton = new QPushButton(QStringLiteral("Check For Update"), this);
+    checkButton->setGeometry(Twips::rect(0, 360, 4815, 615));
+    latestVersionCaption
+        = plainLabel(QStringLiteral("Latest Version :"), Twips::rect(0, 1080, 1335, 255), this);
+    latestVersionField = plainLabel(QString(), Twips::rect(1320, 1080, 3495, 255), this);
+    urlCaption = plainLabel(QStringLiteral("URL :"), Twips::rect(0, 1320, 495, 255), this);
+    urlBox = new QLineEdit(this);
+    urlBox->setGeometry(Twips::rect(0, 1560, 4815, 285));
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setGeometry(Twips::rect(0, 1920, 4815, 615));
+    connect(checkButton, &QPushButton::clicked, this, &UpDater::ChkUpd);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_check, &UpdateCheck::textsChanged, this, &UpDater::syncTexts);
     connect(m_check, &UpdateCheck::newerFound, this, [this] {
         show();
@@ -59,8 +61,8 @@ void UpDater::ChkUpd()
 
 void UpDater::syncTexts()
 {
-    Label4->setText(m_check->versionText());
-    Text1->setText(m_check->boxText());
+    latestVersionField->setText(m_check->versionText());
+    urlBox->setText(m_check->boxText());
     // Show the start of a long address, not its end.
-    Text1->setCursorPosition(0);
+    urlBox->setCursorPosition(0);
 }

@@ -20,14 +20,14 @@ public:
     void ChkUpd();
     UpdateCheck &check() { return *m_check; }
 
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr; // our version
-    QPushButton *Command1 = nullptr; // "Check For Update"
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr; // the published version, as fetched
-    QLabel *Label6 = nullptr;
-    QLineEdit *Text1 = nullptr; // progress, then the download address
-    QPushButton *Command2 = nullptr; // "Close"
+    QLabel *yourVersionCaption = nullptr;
+    QLabel *yourVersionField = nullptr; // our version
+    QPushButton *checkButton = nullptr; // "Check For Update"
+    QLabel *latestVersionCaption = nullptr;
+    QLabel *latestVersionField = nullptr; // the published version, as fetched
+    QLabel *urlCaption = nullptr;
+    QLineEdit *urlBox = nullptr; // progress, then the download address
+    QPushButton *closeButton = nullptr; // "Close"
 
 private:
     void syncTexts();

@@ -74,7 +74,7 @@ void Transport::POpts_Click(int index)
     case StopButton:
         player.Pause();
         player.setCurrentPosition(0);
-        m_core.display.setText4(QStringLiteral("0"));
+        m_core.display.setPosition(QStringLiteral("0"));
         break;
     default:
         // Rewind and fast forward act on every tick while they stay pressed.
@@ -83,7 +83,7 @@ void Transport::POpts_Click(int index)
     m_core.advance->stateChanged();
 }
 
-void Transport::Command2_Click()
+void Transport::nextSongButton_Click()
 {
     m_core.advance->NxtSng();
 }
@@ -94,8 +94,8 @@ void Transport::DoSngInf()
     s.SongPos = Fixed4::fromDouble(m_core.player.CurrentPosition());
     s.SongLen = Fixed4::fromDouble(m_core.player.Duration());
     const QChar sep = decimalSeparator();
-    m_core.display.setText3(s.SongLen.toText(sep));
-    m_core.display.setText4(s.SongPos.toText(sep));
+    m_core.display.setDuration(s.SongLen.toText(sep));
+    m_core.display.setPosition(s.SongPos.toText(sep));
     m_core.advance->restartTick();
 }
 

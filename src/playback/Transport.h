@@ -27,7 +27,7 @@ public:
     void POpts_Click(int index);
     // A user's click on button index; the button already shows nowPressed.
     void userClicked(int index, bool nowPressed);
-    void Command2_Click();
+    void nextSongButton_Click();
     void DoSngInf();
     void List1_DblClick();
     void List1_KeyPress(int keyAscii);

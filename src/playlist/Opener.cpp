@@ -24,26 +24,26 @@ Opener::Opener(Core &core, QWidget *parent)
 
     File1 = new QListWidget(this);
     File1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Command1 = new QPushButton(QStringLiteral("Open"), this);
-    Label1 = new QLabel(QStringLiteral("Enter name for new file :"), this);
-    Text1 = new QLineEdit(this);
-    Command3 = new QPushButton(QStringLiteral("Create New File"), this);
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    openButton = new QPushButton(QStringLiteral("Open"), this);
+    newNameLabel = new QLabel(QStringLiteral("Enter name for new file :"), this);
+    nameBox = new QLineEdit(this);
+    createButton = new QPushButton(QStringLiteral("Create New File"), this);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(File1);
-    layout->addWidget(Command1);
-    layout->addWidget(Label1);
-    layout->addWidget(Text1);
+    layout->addWidget(openButton);
+    layout->addWidget(newNameLabel);
+    layout->addWidget(nameBox);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command3);
-    buttons->addWidget(Command2);
+    buttons->addWidget(createButton);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &Opener::Command1_Click);
+    connect(openButton, &QPushButton::clicked, this, &Opener::openButton_Click);
     connect(File1, &QListWidget::itemDoubleClicked, this, &Opener::File1_DblClick);
-    connect(Command3, &QPushButton::clicked, this, &Opener::Command3_Click);
-    connect(Command2, &QPushButton::clicked, this, &Opener::Command2_Click);
+    connect(createButton, &QPushButton::clicked, this, &Opener::createButton_Click);
+    connect(cancelButton, &QPushButton::clicked, this, &Opener::cancelButton_Click);
 
     Form_Load();
     setFixedSize(sizeHint().expandedTo(QSize(320, 360)));
@@ -60,7 +60,7 @@ void Opener::Form_Load()
 void Opener::setCancelEnabled(bool enabled)
 {
     if (!enabled)
-        Command2->setEnabled(false);
+        cancelButton->setEnabled(false);
 }
 
 void Opener::ChngFile()
@@ -70,7 +70,7 @@ void Opener::ChngFile()
         finish();
 }
 
-void Opener::Command1_Click()
+void Opener::openButton_Click()
 {
     ChngFile();
 }
@@ -80,13 +80,13 @@ void Opener::File1_DblClick()
     ChngFile();
 }
 
-void Opener::Command3_Click()
+void Opener::createButton_Click()
 {
-    if (m_core.lists->CreateNewFile(Text1->text()))
+    if (m_core.lists->CreateNewFile(nameBox->text()))
         finish();
 }
 
-void Opener::Command2_Click()
+void Opener::cancelButton_Click()
 {
     m_core.lists->OpenerCancel();
     finish();
@@ -109,6 +109,6 @@ void Opener::closeEvent(QCloseEvent *event)
     // Closed by the window manager: as Cancel when Cancel is allowed, else the window stays
     // until a list is opened or created.
     event->ignore();
-    if (Command2->isEnabled())
-        Command2_Click();
+    if (cancelButton->isEnabled())
+        cancelButton_Click();
 }

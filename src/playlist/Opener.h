@@ -17,10 +17,10 @@ public:
     explicit Opener(Core &core, QWidget *parent = nullptr);
 
     void Form_Load();
-    void Command1_Click(); // "Open"
+    void openButton_Click(); // "Open"
     void File1_DblClick();
-    void Command3_Click(); // "Create New File"
-    void Command2_Click(); // "Cancel"
+    void createButton_Click(); // "Create New File"
+    void cancelButton_Click(); // "Cancel"
     void ChngFile();
 
     // "Cancel" is disabled while no list could be loaded; once disabled it stays so.
@@ -29,11 +29,11 @@ public:
     bool closing() const { return m_closing; }
 
     QListWidget *File1;
-    QPushButton *Command1;
-    QLabel *Label1;
-    QLineEdit *Text1;
-    QPushButton *Command3;
-    QPushButton *Command2;
+    QPushButton *openButton;
+    QLabel *newNameLabel;
+    QLineEdit *nameBox;
+    QPushButton *createButton;
+    QPushButton *cancelButton;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

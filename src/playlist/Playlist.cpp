@@ -60,7 +60,7 @@ QString Playlist::shownText(const QString &text)
 
 void Playlist::DoCnt()
 {
-    m_display.setText1(QString::number(m_model.count()));
+    m_display.setListCount(QString::number(m_model.count()));
 }
 
 QString Playlist::DoSngNam()
@@ -72,7 +72,7 @@ QString Playlist::DoSngNam()
     const QString song = songName(entry);
     m_display.setCaption(shownText(QLatin1String(ProgramTitle) + QLatin1String(" -- ")
         + listName(m_state.CurList) + QLatin1String(" --- ") + song));
-    m_display.setText2(shownText(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song));
+    m_display.setSongLine(shownText(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song));
     // The entry's text after its first full stop, trimmed: the number holds no full stop.
     return entry.mid(entry.indexOf(QLatin1Char('.')) + 1).trimmed();
 }

@@ -32,13 +32,13 @@ Saver::Saver(Core &core, QWidget *parent)
     Frame1 = new QGroupBox(QStringLiteral("Save As"), this);
     File1 = new QListWidget(Frame1);
     File1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Text1 = new QLineEdit(Frame1);
-    Command1 = new QPushButton(QStringLiteral("Ok"), this);
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    nameBox = new QLineEdit(Frame1);
+    okButton = new QPushButton(QStringLiteral("Ok"), this);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
 
     auto *frameLayout = new QVBoxLayout(Frame1);
     frameLayout->addWidget(File1);
-    frameLayout->addWidget(Text1);
+    frameLayout->addWidget(nameBox);
     auto *layout = new QVBoxLayout(this);
     auto *options = new QHBoxLayout;
     options->addWidget(Options[0]);
@@ -46,16 +46,16 @@ Saver::Saver(Core &core, QWidget *parent)
     layout->addLayout(options);
     layout->addWidget(Frame1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
 
     for (int i = 0; i < 2; ++i)
         connect(Options[i], &QRadioButton::clicked, this, [this, i] { Options_Click(i); });
     connect(File1, &QListWidget::itemClicked, this, &Saver::File1_Click);
     connect(File1, &QListWidget::itemDoubleClicked, this, &Saver::File1_DblClick);
-    connect(Command1, &QPushButton::clicked, this, &Saver::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Saver::Command2_Click);
+    connect(okButton, &QPushButton::clicked, this, &Saver::okButton_Click);
+    connect(cancelButton, &QPushButton::clicked, this, &Saver::cancelButton_Click);
 
     Form_Load();
     setFixedSize(sizeHint().expandedTo(QSize(320, 360)));
@@ -80,14 +80,14 @@ void Saver::Options_Click(int)
     const bool save = Options[0]->isChecked();
     Frame1->setEnabled(!save);
     File1->setEnabled(!save);
-    Text1->setEnabled(!save);
-    Text1->setText(save ? m_core.state.CurList : QString());
+    nameBox->setEnabled(!save);
+    nameBox->setText(save ? m_core.state.CurList : QString());
 }
 
 void Saver::File1_Click()
 {
     if (const QListWidgetItem *item = File1->currentItem())
-        Text1->setText(item->text().chopped(qMin(ExtensionLength, int(item->text().size()))));
+        nameBox->setText(item->text().chopped(qMin(ExtensionLength, int(item->text().size()))));
 }
 
 void Saver::File1_DblClick()
@@ -95,7 +95,7 @@ void Saver::File1_DblClick()
     OkClk();
 }
 
-void Saver::Command1_Click()
+void Saver::okButton_Click()
 {
     OkClk();
 }
@@ -106,13 +106,13 @@ void Saver::OkClk()
     const Option option = Options[1]->isChecked() ? Option::SaveAs
         : Options[0]->isChecked()                 ? Option::Save
                                                   : Option::None;
-    if (!m_core.lists->OkClk(option, Options[0]->isEnabled(), Text1->text()))
+    if (!m_core.lists->OkClk(option, Options[0]->isEnabled(), nameBox->text()))
         return;
     Options[0]->setEnabled(true);
     finish();
 }
 
-void Saver::Command2_Click()
+void Saver::cancelButton_Click()
 {
     m_core.lists->SaverCancel();
     finish();
@@ -134,5 +134,5 @@ void Saver::closeEvent(QCloseEvent *event)
     }
     // Closed by the window manager: as Cancel, so that the main window comes back.
     event->ignore();
-    Command2_Click();
+    cancelButton_Click();
 }

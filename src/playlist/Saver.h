@@ -24,8 +24,8 @@ public:
     void Options_Click(int index);
     void File1_Click();
     void File1_DblClick();
-    void Command1_Click(); // "Ok"
-    void Command2_Click(); // "Cancel"
+    void okButton_Click(); // "Ok"
+    void cancelButton_Click(); // "Cancel"
     void OkClk();
 
     bool closing() const { return m_closing; }
@@ -33,9 +33,9 @@ public:
     std::array<QRadioButton *, 2> Options {};
     QGroupBox *Frame1;
     QListWidget *File1;
-    QLineEdit *Text1;
-    QPushButton *Command1;
-    QPushButton *Command2;
+    QLineEdit *nameBox;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

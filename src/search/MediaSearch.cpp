@@ -151,7 +151,7 @@ void MediaSearch::Srch()
             if (m_stop)
                 break;
             s.NotBusy = false;
-            m_core.ui.showText6(true);
+            m_core.ui.showSearchStatus(true);
             const Answer a = dialogs.message(
                 driveQuestion(drive.text), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
             if (a == Answer::Yes)
@@ -170,7 +170,7 @@ void MediaSearch::Srch()
             m_core.dupCheck->ChkDups();
     }
 
-    m_core.ui.showText6(false);
+    m_core.ui.showSearchStatus(false);
     s.NotBusy = true;
 }
 
@@ -275,7 +275,7 @@ void MediaSearch::letEventsRun(bool now)
 {
     if (!now && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventIntervalMs)
         return;
-    m_core.ui.setText6(m_status);
+    m_core.ui.setSearchStatus(m_status);
     QCoreApplication::processEvents();
     m_sinceEvents.start();
 }

@@ -60,7 +60,7 @@ void DuplicateCheck::ChkDups()
                     continue;
                 }
             }
-            m_core.display.setText1(
+            m_core.display.setListCount(
                 QStringLiteral("Wrk-") + QString::number(a) + QLatin1Char(',') + QString::number(b));
             letEventsRun();
         }
@@ -71,7 +71,7 @@ void DuplicateCheck::ChkDups()
             for (int i = count - 1; i >= 0; --i) {
                 if (marks[size_t(i)])
                     rows.append(i);
-                m_core.display.setText1(QStringLiteral("Wrking-") + QString::number(i));
+                m_core.display.setListCount(QStringLiteral("Wrking-") + QString::number(i));
                 letEventsRun();
             }
             m_core.model.removeRowsSet(rows);

@@ -70,14 +70,14 @@ void FindInList::Serch(const QString &text)
     LastFound = i;
     DisplayState &d = m_core.display;
     const QString caption = d.caption();
-    const QString line = d.Text2();
+    const QString line = d.songLine();
     const qint16 cur = m_core.state.CurSong;
     m_core.state.CurSong = qint16(i);
     pl.DoSngNam();
-    m_core.dialogs.message(QStringLiteral("Found Song :") + d.Text2(), QLatin1String(FoundTitle));
+    m_core.dialogs.message(QStringLiteral("Found Song :") + d.songLine(), QLatin1String(FoundTitle));
     m_core.state.CurSong = cur;
     // Put back exactly what was shown, also when the current song names no entry and
     // DoSngNam has nothing to show.
     d.setCaption(caption);
-    d.setText2(line);
+    d.setSongLine(line);
 }

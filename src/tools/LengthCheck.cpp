@@ -79,7 +79,7 @@ void LengthCheck::ChkLng()
     const Fixed4 songLen = s.SongLen;
     const Fixed4 songPos = s.SongPos;
     const QString title = display.caption();
-    const QString songLine = display.Text2();
+    const QString songLine = display.songLine();
     const bool ticking = m_core.advance->tickEnabled();
     m_core.advance->enableTick(false);
     m_core.ui.showFrames(false);
@@ -100,7 +100,7 @@ void LengthCheck::ChkLng()
             s.CurSong = qint16(j);
             m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(j));
             display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(j + 1)
-                + QStringLiteral(" Of ") + display.Text1());
+                + QStringLiteral(" Of ") + display.listCount());
             QCoreApplication::processEvents();
             marks[size_t(j)] = measure(j) < MinSeconds ? 1 : 0;
         }
@@ -125,7 +125,7 @@ void LengthCheck::ChkLng()
             if (seconds > MinSeconds) {
                 marks[size_t(j)] = 0;
             } else if (asking) {
-                switch (m_core.dialogs.message(removeQuestion(display.Text2(), seconds), Title,
+                switch (m_core.dialogs.message(removeQuestion(display.songLine(), seconds), Title,
                     Buttons::YesNoCancel, Dialogs::Icon::Question)) {
                 case Answer::Yes:
                     break;
@@ -146,7 +146,7 @@ void LengthCheck::ChkLng()
             m_sinceEvents.invalidate();
             for (int i = count - 1; i >= 0; --i) {
                 if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= EventIntervalMs || i == 0) {
-                    display.setCaption(QString::number(i + 1) + QStringLiteral(" Of ") + display.Text1());
+                    display.setCaption(QString::number(i + 1) + QStringLiteral(" Of ") + display.listCount());
                     QCoreApplication::processEvents();
                     m_sinceEvents.start();
                 }
@@ -175,7 +175,7 @@ void LengthCheck::ChkLng()
         player.Pause();
     player.setCurrentPosition(position);
     display.setCaption(title);
-    display.setText2(songLine);
+    display.setSongLine(songLine);
     if (ticking)
         m_core.advance->enableTick(true);
     m_core.ui.showFrames(true);

@@ -17,19 +17,19 @@ Searcher::Searcher(Core &core, QWidget *parent)
     setWindowTitle(QStringLiteral("Find"));
     // A fixed border, no minimise, maximise or close box: only Close closes it.
     setFixedSize(Twips::toPx(4020), Twips::toPx(1725));
-    Label1 = new QLabel(QStringLiteral("Search String :"), this);
-    Label1->setGeometry(Twips::rect(0, 0, 1215, 255));
-    Text1 = new QLineEdit(this);
-    Text1->setGeometry(Twips::rect(1080, 0, 2895, 285));
-    Command2 = new QPushButton(QStringLiteral("Find"), this);
-    Command2->setGeometry(Twips::rect(0, 360, 1935, 615));
-    Command3 = new QPushButton(QStringLiteral("Find Next"), this);
-    Command3->setGeometry(Twips::rect(2040, 360, 1935, 615));
-    Command1 = new QPushButton(QStringLiteral("Close"), this);
-    Command1->setGeometry(Twips::rect(0, 1080, 3975, 615));
-    connect(Command1, &QPushButton::clicked, this, &Searcher::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Searcher::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Searcher::Command3_Click);
+    searchCaption = new QLabel(QStringLiteral("Search String :"), this);
+    searchCaption->setGeometry(Twips::rect(0, 0, 1215, 255));
+    searchBox = new QLineEdit(this);
+    searchBox->setGeometry(Twips::rect(1080, 0, 2895, 285));
+    findButton = new QPushButton(QStringLiteral("Find"), this);
+    findButton->setGeometry(Twips::rect(0, 360, 1935, 615));
+    findNextButton = new QPushButton(QStringLiteral("Find Next"), this);
+    findNextButton->setGeometry(Twips::rect(2040, 360, 1935, 615));
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setGeometry(Twips::rect(0, 1080, 3975, 615));
+    connect(closeButton, &QPushButton::clicked, this, &Searcher::closeButton_Click);
+    connect(findButton, &QPushButton::clicked, this, &Searcher::findButton_Click);
+    connect(findNextButton, &QPushButton::clicked, this, &Searcher::findNextButton_Click);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -57,18 +57,18 @@ Searcher *Searcher::current(QWidget *parent)
     return s;
 }
 
-void Searcher::Command1_Click()
+void Searcher::closeButton_Click()
 {
     close();
 }
 
-void Searcher::Command2_Click()
+void Searcher::findButton_Click()
 {
     m_core.find->LastFound = -1;
     Serch();
 }
 
-void Searcher::Command3_Click()
+void Searcher::findNextButton_Click()
 {
     Serch();
 }
@@ -82,7 +82,7 @@ void Searcher::closeEvent(QCloseEvent *event)
 void Searcher::Serch()
 {
     // No edit of the text while its search runs and its message is up.
-    Text1->setEnabled(false);
-    m_core.find->Serch(Text1->text());
-    Text1->setEnabled(true);
+    searchBox->setEnabled(false);
+    m_core.find->Serch(searchBox->text());
+    searchBox->setEnabled(true);
 }

@@ -20,15 +20,15 @@ public:
     // parent's Find window while it is open (shown or hidden in the tray), else null.
     static Searcher *current(QWidget *parent);
 
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
+    void closeButton_Click();
+    void findButton_Click();
+    void findNextButton_Click();
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr; // Close
-    QPushButton *Command2 = nullptr; // Find
-    QPushButton *Command3 = nullptr; // Find Next
+    QLabel *searchCaption = nullptr;
+    QLineEdit *searchBox = nullptr;
+    QPushButton *closeButton = nullptr; // Close
+    QPushButton *findButton = nullptr; // Find
+    QPushButton *findNextButton = nullptr; // Find Next
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -15,9 +15,9 @@ constexpr int List1Left = 2760;
 constexpr int List1Top = 240;
 constexpr int MovesHeight = 615;
 constexpr int Frame2Height = 1095;
-constexpr int Text2Left = 120;
-constexpr int Text2Top = 240;
-constexpr int Text2Height = 480;
+constexpr int SongLineLeft = 120;
+constexpr int SongLineTop = 240;
+constexpr int SongLineHeight = 480;
 constexpr int Margin = 120;
 
 int roundHalfEven(double v)
@@ -47,7 +47,7 @@ Elements SizeEles(int height, int clientWidth)
     e.Dir1 = { LeftColumnLeft, Dir1Top, LeftColumnWidth, h };
     e.File1 = { LeftColumnLeft, Dir1Top + h + 60, LeftColumnWidth, h };
     e.Frame2.width = e.Frame1.width;
-    e.Text2 = { Text2Left, Text2Top, e.Frame2.width - Text2Left - Margin, Text2Height };
+    e.songLine = { SongLineLeft, SongLineTop, e.Frame2.width - SongLineLeft - Margin, SongLineHeight };
     const int w = roundHalfEven((e.Frame1.width - List1Left - Margin) / 6.0);
     for (int i = 0; i < 6; ++i)
         e.Moves[i]

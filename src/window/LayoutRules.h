@@ -30,7 +30,7 @@ struct Place
 // width.
 struct Elements
 {
-    Place Frame1, Frame2, List1, Dir1, File1, Text2;
+    Place Frame1, Frame2, List1, Dir1, File1, songLine;
     std::array<Place, 6> Moves;
 };
 Elements SizeEles(int height, int clientWidth);

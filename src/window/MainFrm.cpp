@@ -198,9 +198,10 @@ void MainFrm::buildControls()
         connect(POpts[i], &QPushButton::clicked, this,
             [this, i](bool checked) { m_core.transport->userClicked(i, checked); });
     }
-    Command2 = new QPushButton(QStringLiteral("Next Song"), Frame1);
-    Command2->setGeometry(Twips::rect(1800, 240, 855, 495));
-    connect(Command2, &QPushButton::clicked, this, [this] { m_core.transport->Command2_Click(); });
+    nextSongButton = new QPushButton(QStringLiteral("Next Song"), Frame1);
+    nextSongButton->setGeometry(Twips::rect(1800, 240, 855, 495));
+    connect(
+        nextSongButton, &QPushButton::clicked, this, [this] { m_core.transport->nextSongButton_Click(); });
 
     Drive1 = new QComboBox(Frame1);
     Drive1->setGeometry(Twips::rect(120, 1320, 2535, 315));
@@ -234,31 +235,31 @@ void MainFrm::buildControls()
 
     Frame2 = new QFrame(central);
     Frame2->setGeometry(Twips::rect(0, 7200, 12615, 1095));
-    Text2 = readOnlyBox(Frame2, Twips::rect(120, 240, 12375, 480), QString());
-    Text2->setFont(timesNewRoman(17.25));
-    auto *label3 = new QLabel(QStringLiteral("Current Position :"), Frame2);
-    label3->move(Twips::toPx(120), Twips::toPx(720));
-    Text4 = numberBox(Frame2, Twips::rect(1440, 720, 975, 285));
-    auto *label2 = new QLabel(QStringLiteral("Song Duration :"), Frame2);
-    label2->move(Twips::toPx(2520), Twips::toPx(720));
-    Text3 = numberBox(Frame2, Twips::rect(3840, 720, 975, 285));
-    auto *label1 = new QLabel(QStringLiteral("List Count :"), Frame2);
-    label1->move(Twips::toPx(4920), Twips::toPx(720));
-    Text1 = numberBox(Frame2, Twips::rect(6240, 720, 975, 285));
+    songLine = readOnlyBox(Frame2, Twips::rect(120, 240, 12375, 480), QString());
+    songLine->setFont(timesNewRoman(17.25));
+    auto *positionCaption = new QLabel(QStringLiteral("Current Position :"), Frame2);
+    positionCaption->move(Twips::toPx(120), Twips::toPx(720));
+    positionField = numberBox(Frame2, Twips::rect(1440, 720, 975, 285));
+    auto *durationCaption = new QLabel(QStringLiteral("Song Duration :"), Frame2);
+    durationCaption->move(Twips::toPx(2520), Twips::toPx(720));
+    durationField = numberBox(Frame2, Twips::rect(3840, 720, 975, 285));
+    auto *listCountCaption = new QLabel(QStringLiteral("List Count :"), Frame2);
+    listCountCaption->move(Twips::toPx(4920), Twips::toPx(720));
+    listCountField = numberBox(Frame2, Twips::rect(6240, 720, 975, 285));
 
-    Text6 = readOnlyBox(central, Twips::rect(0, 0, 12615, 375), QString());
-    Text6->setVisible(false);
+    searchStatusLine = readOnlyBox(central, Twips::rect(0, 0, 12615, 375), QString());
+    searchStatusLine->setVisible(false);
 }
 
 void MainFrm::connectCore()
 {
     DisplayState &d = m_core.display;
     connect(&d, &DisplayState::captionChanged, this, &QWidget::setWindowTitle);
-    connect(&d, &DisplayState::text1Changed, Text1, &NumberField::setText);
-    connect(&d, &DisplayState::text2Changed, Text2, &QLineEdit::setText);
-    connect(&d, &DisplayState::text3Changed, Text3, &NumberField::setText);
-    connect(&d, &DisplayState::text4Changed, Text4, &NumberField::setText);
-    connect(Text4, &NumberField::watchedChanged, &d, &DisplayState::setShown);
+    connect(&d, &DisplayState::listCountChanged, listCountField, &NumberField::setText);
+    connect(&d, &DisplayState::songLineChanged, songLine, &QLineEdit::setText);
+    connect(&d, &DisplayState::durationChanged, durationField, &NumberField::setText);
+    connect(&d, &DisplayState::positionChanged, positionField, &NumberField::setText);
+    connect(positionField, &NumberField::watchedChanged, &d, &DisplayState::setShown);
     connect(&d, &DisplayState::checksChanged, this, &MainFrm::syncChecks);
     connect(m_core.transport.get(), &Transport::buttonChanged, this, [this](int i, bool pressed) {
         const QSignalBlocker block(POpts[i]);
@@ -295,7 +296,7 @@ void MainFrm::connectCore()
     m_core.ui.restoreWindows = [this] { m_tray->RestoreWindows(); };
     m_core.ui.MaxMe = [this] { m_layout->MaxMe(); };
     m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
-    wireStrippedWindow(m_core.ui, menuBar(), { Frame1, Frame2 }, Text6);
+    wireStrippedWindow(m_core.ui, menuBar(), { Frame1, Frame2 }, searchStatusLine);
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
 }
 

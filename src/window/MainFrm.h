@@ -50,7 +50,7 @@ public:
 
     // Controls, by their names.
     std::array<QPushButton *, 5> POpts {};
-    QPushButton *Command2 = nullptr;
+    QPushButton *nextSongButton = nullptr;
     std::array<QPushButton *, 6> Moves {};
     QComboBox *Drive1 = nullptr;
     QListWidget *Dir1 = nullptr;
@@ -58,11 +58,11 @@ public:
     QListView *List1 = nullptr; // the playlist view
     QFrame *Frame1 = nullptr;
     QFrame *Frame2 = nullptr;
-    NumberField *Text1 = nullptr; // list count
-    QLineEdit *Text2 = nullptr; // song information line
-    NumberField *Text3 = nullptr; // song duration
-    NumberField *Text4 = nullptr; // current position
-    QLineEdit *Text6 = nullptr; // media search status line
+    NumberField *listCountField = nullptr; // list count
+    QLineEdit *songLine = nullptr; // song information line
+    NumberField *durationField = nullptr; // song duration
+    NumberField *positionField = nullptr; // current position
+    QLineEdit *searchStatusLine = nullptr; // media search status line
 
     // Menus and their items; an index that has no item is null.
     std::array<QMenu *, 6> Main {};

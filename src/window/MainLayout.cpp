@@ -130,7 +130,7 @@ void MainLayout::SizeEles()
     m_window.List1->setGeometry(px(e.List1));
     m_window.Dir1->setGeometry(px(e.Dir1));
     m_window.File1->setGeometry(px(e.File1));
-    m_window.Text2->setGeometry(px(e.Text2));
+    m_window.songLine->setGeometry(px(e.songLine));
     for (int i = 0; i < 6; ++i)
         m_window.Moves[i]->setGeometry(px(e.Moves[i]));
 }

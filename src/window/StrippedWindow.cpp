@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 
-void wireStrippedWindow(UiHooks &ui, QMenuBar *bar, const QList<QWidget *> &frames, QLineEdit *text6)
+void wireStrippedWindow(UiHooks &ui, QMenuBar *bar, const QList<QWidget *> &frames, QLineEdit *searchStatus)
 {
     ui.menuVisibility = [bar] {
         QList<bool> shown;
@@ -23,6 +23,6 @@ void wireStrippedWindow(UiHooks &ui, QMenuBar *bar, const QList<QWidget *> &fram
         for (QWidget *f : frames)
             f->setVisible(on);
     };
-    ui.showText6 = [text6](bool on) { text6->setVisible(on); };
-    ui.setText6 = [text6](const QString &text) { text6->setText(text); };
+    ui.showSearchStatus = [searchStatus](bool on) { searchStatus->setVisible(on); };
+    ui.setSearchStatus = [searchStatus](const QString &text) { searchStatus->setText(text); };
 }

@@ -99,7 +99,7 @@ void Tray::AddIcon()
 {
     const QPixmap logo = picture ? picture() : QPixmap();
     m_icon->setIcon(logo.isNull() ? Icons::programIcon() : QIcon(logo));
-    m_icon->setToolTip(TrayRules::tooltipText(m_core.display.Text2()));
+    m_icon->setToolTip(TrayRules::tooltipText(m_core.display.songLine()));
     // The popup opens when the right button is released; Qt's own would open on the press.
     m_icon->setContextMenu(nullptr);
     m_icon->show();
@@ -125,7 +125,7 @@ void Tray::watchIconWindow()
 
 void Tray::UpdateIcon()
 {
-    const QString tip = TrayRules::tooltipText(m_core.display.Text2());
+    const QString tip = TrayRules::tooltipText(m_core.display.songLine());
     if (m_core.state.InTray)
         m_icon->setToolTip(tip);
 }

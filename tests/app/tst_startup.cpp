@@ -210,7 +210,7 @@ void TestStartUp::splashOpensMainWindowWithMenus()
     QVERIFY(main->SubDef[0]->isChecked());
     QVERIFY(main->SubHlp[6]->isChecked());
     QVERIFY(!main->windowIcon().isNull());
-    QCOMPARE(main->Text1->text(), QStringLiteral("0"));
+    QCOMPARE(main->listCountField->text(), QStringLiteral("0"));
 }
 
 TARN_TEST_MAIN(TestStartUp)

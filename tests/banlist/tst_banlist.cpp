@@ -157,13 +157,13 @@ void TestBanList::removeEntriesInTheWindow()
     BanFrm w(f.core);
     w.show();
     selectRows(w, selected);
-    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    QTest::mouseClick(w.removeButton, Qt::LeftButton);
     QCOMPARE(shownLines(w), shownAfter);
     QCOMPARE(f.ban().BanCount(), banCount);
     QCOMPARE(readBytes(f.file()), fileAfter);
     for (const char *p : { "/a", "/b", "/c", "/d", "/e", "/f" })
         QCOMPARE(f.ban().find(QLatin1String(p)) >= 0, shownAfter.contains(QLatin1String(p)));
-    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QTest::mouseClick(w.closeButton, Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QVERIFY(f.dialogs.failures().isEmpty());
 }

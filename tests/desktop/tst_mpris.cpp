@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(meta.value(QStringLiteral("xesam:url")).toString(),
             QUrl::fromLocalFile(loaded).toString(QUrl::FullyEncoded));
         QCOMPARE(meta.value(QStringLiteral("xesam:title")).toString(), Playlist::songName(loaded));
-        QVERIFY(rig.core.core.display.Text2().endsWith(QStringLiteral(". ") + Playlist::songName(loaded)));
+        QVERIFY(rig.core.core.display.songLine().endsWith(QStringLiteral(". ") + Playlist::songName(loaded)));
         QCOMPARE(meta.value(QStringLiteral("mpris:length")).toLongLong(), 3000000);
         QCOMPARE(meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
             MprisSnapshot::trackId(curSong));
@@ -253,7 +253,7 @@ private slots:
 
         // A second of playing: the position moves on every tick, and nothing is announced.
         QTRY_VERIFY_WITH_TIMEOUT(rig.get("Position").toLongLong() > 1000000, 15000);
-        QVERIFY(rig.core.core.display.Text4() != QStringLiteral("0"));
+        QVERIFY(rig.core.core.display.position() != QStringLiteral("0"));
         QCOMPARE(l.changes.size(), 1);
 
         rig.player(QStringLiteral("Next"));

@@ -137,7 +137,7 @@ private slots:
         r.songs = { song("banned.wav"), song("new one.wav"), song("new two.wav") };
         session.open(r);
         QCOMPARE(rig.core.model.paths(), list + QStringList({ song("new one.wav"), song("new two.wav") }));
-        QCOMPARE(rig.core.display.Text1(), QStringLiteral("4"));
+        QCOMPARE(rig.core.display.listCount(), QStringLiteral("4"));
         QCOMPARE(int(rig.state().CurSong), 2);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
         QCOMPARE(rig.player.FileName(), song("new one.wav"));

@@ -67,10 +67,11 @@ void TestAbout::opensWithTitleAndColours()
         steps << float(i) / 256;
     ScriptedRandom random(steps);
     About w(dialogs, random, clock);
-    QCOMPARE(w.Label1->text(), QStringLiteral("Tarn Audio Player V 20.01.03"));
+    QCOMPARE(w.titleLine->text(), QStringLiteral("Tarn Audio Player V 20.01.03"));
     QCOMPARE(w.windowTitle(), QStringLiteral("About"));
-    QCOMPARE(w.Label1->font().pointSize(), 24);
-    const QList<QWidget *> order = { w.Label1, w.Label2, w.Label3, w.Label6, w.Label8, w.Label4, w.Label5 };
+    QCOMPARE(w.titleLine->font().pointSize(), 24);
+    const QList<QWidget *> order = { w.titleLine, w.creatorCaption, w.creatorField, w.websiteCaption,
+        w.websiteField, w.emailCaption, w.emailField };
     for (int i = 0; i < order.size(); ++i)
         QCOMPARE(background(order[i]), QColor(3 * i, 3 * i + 1, 3 * i + 2));
     QCOMPARE(background(w.cmdClose, QPalette::Button), QColor(21, 22, 23));
@@ -92,10 +93,10 @@ void TestAbout::complaintsThenShuffledQuotations()
     About w(dialogs, random, clock);
     w.show();
     // Through the mouse: onto the title, then a plain click on the picture itself.
-    dragTo(w, centreOf(w.Label1));
+    dragTo(w, centreOf(w.titleLine));
     QTest::mouseClick(w.Picture2, Qt::LeftButton);
     for (int i = 2; i < 71 + 51 + 3; ++i)
-        w.dropAt(centreOf(w.Label1));
+        w.dropAt(centreOf(w.titleLine));
     QStringList shown;
     for (const auto &m : dialogs.shown()) {
         QCOMPARE(m.title, QString());
@@ -143,7 +144,7 @@ void TestAbout::dropTargets_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("complaints");
     QTest::newRow("background") << "background" << 1;
-    QTest::newRow("creator") << "Label3" << 1;
+    QTest::newRow("creator") << "creatorField" << 1;
     QTest::newRow("Close button") << "cmdClose" << 1;
     QTest::newRow("itself") << "Picture2" << 1;
     QTest::newRow("right picture, top left") << "Picture1" << 0;
@@ -161,7 +162,7 @@ void TestAbout::dropTargets()
     w.show();
     const QHash<QString, QPoint> places = {
         { "background", QPoint(w.width() / 2, w.height() - 2) },
-        { "Label3", centreOf(w.Label3) },
+        { "creatorField", centreOf(w.creatorField) },
         { "cmdClose", centreOf(w.cmdClose) },
         { "Picture2", centreOf(w.Picture2) },
         { "Picture1", w.Picture1->geometry().topLeft() + QPoint(1, 1) },

@@ -135,7 +135,7 @@ void TestHelper::opensOnFirstPage()
     QTest::mouseClick(w->TVisi[2], Qt::LeftButton);
     // "Close" destroys it, so the next one opens on page 1 again.
     QPointer<Helper> gone(w);
-    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTest::mouseClick(w->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!gone);
     Helper again;
     again.show();

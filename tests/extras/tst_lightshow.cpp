@@ -48,17 +48,17 @@ struct Fixture
         QList<QPair<QWidget *, QPalette::ColorRole>> c;
         for (QPushButton *b : main.POpts)
             c.append({ b, QPalette::Button });
-        c.append({ main.Command2, QPalette::Button });
+        c.append({ main.nextSongButton, QPalette::Button });
         c.append({ main.Drive1, QPalette::Button });
         c.append({ main.Dir1, QPalette::Base });
         c.append({ main.File1, QPalette::Base });
         c.append({ label("List Count :"), QPalette::Window });
         c.append({ label("Song Duration :"), QPalette::Window });
         c.append({ label("Current Position :"), QPalette::Window });
-        c.append({ main.Text1, QPalette::Base });
-        c.append({ main.Text2, QPalette::Base });
-        c.append({ main.Text3, QPalette::Base });
-        c.append({ main.Text4, QPalette::Base });
+        c.append({ main.listCountField, QPalette::Base });
+        c.append({ main.songLine, QPalette::Base });
+        c.append({ main.durationField, QPalette::Base });
+        c.append({ main.positionField, QPalette::Base });
         c.append({ main.List1, QPalette::Base });
         c.append({ main.Frame1, QPalette::Window });
         c.append({ main.Frame2, QPalette::Window });
@@ -126,7 +126,7 @@ void TestLightShow::colourOrderAndInterval()
     QCOMPARE(QColor(frame.pixel(frame.width() - 4, frame.height() - 4)), colours[18]);
     const QImage list = f.main.List1->grab().toImage();
     QCOMPARE(QColor(list.pixel(list.width() / 2, list.height() / 2)), colours[16]);
-    const QImage box = f.main.Text1->grab().toImage();
+    const QImage box = f.main.listCountField->grab().toImage();
     QCOMPARE(QColor(box.pixel(box.width() - 6, box.height() / 2)), colours[12]);
     if (qEnvironmentVariableIsSet("TARN_SHOT"))
         f.main.grab().save(qEnvironmentVariable("TARN_SHOT"));

@@ -134,7 +134,7 @@ struct ClockDriver
 void runCheck(UpDater &w)
 {
     QSignalSpy done(&w.check(), &UpdateCheck::finished);
-    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    QTest::mouseClick(w.checkButton, Qt::LeftButton);
     // A check that asks nothing ends at once.
     QVERIFY(!done.isEmpty() || done.wait(20000));
 }
@@ -242,18 +242,18 @@ void TestUpdateCheck::publishedVersion()
     f.setLocation(f.http.base());
     UpDater w(f.core.dialogs,
         [&f] { return f.core.appSettings->read(Keys::UpdateUrl.section, Keys::UpdateUrl.key, ""); });
-    QCOMPARE(w.Label2->text(), QStringLiteral("20.01.03"));
+    QCOMPARE(w.yourVersionField->text(), QStringLiteral("20.01.03"));
     runCheck(w);
     QCOMPARE(f.messages(), messages);
     QCOMPARE(w.isVisible(), shown);
     if (version.size() <= UpdateCheck::MaxBytes) {
         QCOMPARE(f.http.requested, (QList<QByteArray> { "/updates/marl.ver", "/updates/marl.loc" }));
-        QCOMPARE(w.Label4->text(), QString::fromUtf8(version));
-        QCOMPARE(w.Text1->text(), QString::fromUtf8(location));
+        QCOMPARE(w.latestVersionField->text(), QString::fromUtf8(version));
+        QCOMPARE(w.urlBox->text(), QString::fromUtf8(location));
     }
     // Fetched text is never taken for markup or a link.
-    QCOMPARE(w.Label4->textFormat(), Qt::PlainText);
-    QVERIFY(!w.Label4->openExternalLinks());
+    QCOMPARE(w.latestVersionField->textFormat(), Qt::PlainText);
+    QVERIFY(!w.latestVersionField->openExternalLinks());
 }
 
 void TestUpdateCheck::timeOutSkipsItsStep_data()
@@ -291,8 +291,8 @@ void TestUpdateCheck::timeOutSkipsItsStep()
     UpDater w(f.core.dialogs, [&f] { return f.http.base(); });
     w.check().setTimeoutMs(300);
     runCheck(w);
-    QCOMPARE(w.Label4->text(), label);
-    QCOMPARE(w.Text1->text(), box);
+    QCOMPARE(w.latestVersionField->text(), label);
+    QCOMPARE(w.urlBox->text(), box);
     QCOMPARE(f.messages(), messages);
     QCOMPARE(f.http.requested.size(), 2);
 }
@@ -318,10 +318,10 @@ void TestUpdateCheck::busyGuard()
     UpDater w(f.core.dialogs, [&f] { return f.http.base(); });
     w.check().setTimeoutMs(1500);
     QSignalSpy done(&w.check(), &UpdateCheck::finished);
-    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    QTest::mouseClick(w.checkButton, Qt::LeftButton);
     QTRY_COMPARE(f.http.requested.size(), 1);
     QVERIFY(w.check().busy());
-    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    QTest::mouseClick(w.checkButton, Qt::LeftButton);
     w.ChkUpd();
     QVERIFY(done.wait(20000));
     QCOMPARE(done.size(), 1);
@@ -369,7 +369,7 @@ void TestUpdateCheck::locationSetting()
     if (!url.startsWith(QLatin1String("http")))
         QCOMPARE(f.http.requested.size(), 0);
     if (QTest::currentDataTag() == QLatin1String("redirect within http"))
-        QCOMPARE(w.Label4->text(), QStringLiteral("15.12.02"));
+        QCOMPARE(w.latestVersionField->text(), QStringLiteral("15.12.02"));
 }
 
 void TestUpdateCheck::automaticCheck_data()
@@ -430,8 +430,8 @@ void TestUpdateCheck::automaticCheck()
     // The Help menu shows the same window, with what the check fetched.
     main.SubHlp_Click(3);
     QVERIFY(extras.upDater()->isVisible());
-    QCOMPARE(extras.upDater()->Label4->text(), QString::fromUtf8(version));
-    QCOMPARE(extras.upDater()->Text1->text(), Address);
+    QCOMPARE(extras.upDater()->latestVersionField->text(), QString::fromUtf8(version));
+    QCOMPARE(extras.upDater()->urlBox->text(), Address);
     QCOMPARE(f.http.requested.size(), 2);
 }
 
@@ -469,7 +469,7 @@ void TestUpdateCheck::startUp()
     if (checks) {
         QTRY_VERIFY_WITH_TIMEOUT(f.messages().contains(msg(":)", Newer)), 20000);
         QVERIFY(main.extras->upDater()->isVisible());
-        QCOMPARE(main.extras->upDater()->Label4->text(), QStringLiteral("21.01.03"));
+        QCOMPARE(main.extras->upDater()->latestVersionField->text(), QStringLiteral("21.01.03"));
     } else {
         QTest::qWait(300);
         QVERIFY(!main.extras->UpdateTimer.isActive());
@@ -489,15 +489,15 @@ void TestUpdateCheck::helpMenu()
     // "Check for update" shows the window and asks nothing until its button is pressed.
     main.SubHlp[3]->trigger();
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());
-    QCOMPARE(extras.upDater()->Label2->text(), QStringLiteral("20.01.03"));
-    QVERIFY(extras.upDater()->Label4->text().isEmpty());
-    QVERIFY(extras.upDater()->Text1->text().isEmpty());
+    QCOMPARE(extras.upDater()->yourVersionField->text(), QStringLiteral("20.01.03"));
+    QVERIFY(extras.upDater()->latestVersionField->text().isEmpty());
+    QVERIFY(extras.upDater()->urlBox->text().isEmpty());
     QTest::qWait(50);
     QVERIFY(f.http.requested.isEmpty());
 
     // "Close" destroys it; the next one is new and empty.
     QPointer<UpDater> first = extras.upDater();
-    QTest::mouseClick(first->Command2, Qt::LeftButton);
+    QTest::mouseClick(first->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!first);
     main.SubHlp[3]->trigger();
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());

@@ -82,12 +82,12 @@ private slots:
         const double at = rig.player.CurrentPosition();
         QVERIFY2(qAbs(at - expectedPos) < 0.1, qPrintable(QString::number(at)));
         // The song information was refreshed and the tick runs.
-        QCOMPARE(rig.core.display.Text3(), QStringLiteral("3"));
+        QCOMPARE(rig.core.display.duration(), QStringLiteral("3"));
         QVERIFY(rig.advance().tickEnabled());
         QVERIFY(!rig.state().StartingUp);
         if (button == 3) {
             QCOMPARE(at, 0.0);
-            QCOMPARE(rig.core.display.Text4(), QStringLiteral("0"));
+            QCOMPARE(rig.core.display.position(), QStringLiteral("0"));
             QTest::qWait(200);
             QCOMPARE(rig.player.CurrentPosition(), 0.0);
         } else {

@@ -300,7 +300,7 @@ private slots:
         rig.advance().DoStuff_Timer();
         QVERIFY(!rig.playing());
         QCOMPARE(rig.player.CurrentPosition(), 0.0);
-        QCOMPARE(rig.core.display.Text4(), QStringLiteral("0"));
+        QCOMPARE(rig.core.display.position(), QStringLiteral("0"));
         rig.player.Play();
         rig.advance().DoStuff_Timer();
         QVERIFY(!rig.playing());
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(parsed->CurSong, qint16(1));
         QCOMPARE(parsed->SongLen, Fixed4::fromDouble(1.5));
         QCOMPARE(parsed->SongPos, Fixed4::fromDouble(0.75));
-        QCOMPARE(rig.core.display.Text3(), QStringLiteral("1.5"));
+        QCOMPARE(rig.core.display.duration(), QStringLiteral("1.5"));
     }
 
     void sight_data()
@@ -397,7 +397,7 @@ private slots:
         rig.advance().enableTick(true);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.5);
 
-        QSignalSpy positions(&rig.core.display, &DisplayState::text4Changed);
+        QSignalSpy positions(&rig.core.display, &DisplayState::positionChanged);
         QElapsedTimer t;
         t.start();
         QTest::qWait(2000);

@@ -113,14 +113,14 @@ private slots:
         rig.transport().ChangePOpts(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.4);
         rig.transport().DoSngInf();
-        QVERIFY(rig.core.display.Text4() != QLatin1String("0"));
+        QVERIFY(rig.core.display.position() != QLatin1String("0"));
 
         rig.transport().userClicked(button, true);
 
         QCOMPARE(pressedButton(rig.transport()), button);
         QVERIFY(mirror.shown[button]);
         // Stop shows "0" at once, before any tick reads the position back.
-        QCOMPARE(rig.core.display.Text4() == QLatin1String("0"), backToZero);
+        QCOMPARE(rig.core.display.position() == QLatin1String("0"), backToZero);
         QCOMPARE(rig.playing(), playsOn);
         const double at = rig.player.CurrentPosition();
         if (backToZero)
@@ -229,11 +229,11 @@ private slots:
         rig.transport().DoSngInf();
         QLocale::setDefault(before);
 
-        QCOMPARE(rig.core.display.Text4(), shown);
+        QCOMPARE(rig.core.display.position(), shown);
         QCOMPARE(rig.state().SongPos, Fixed4::fromDouble(position));
         QCOMPARE(rig.state().SongLen, Fixed4::fromDouble(rig.player.Duration()));
         QCOMPARE(
-            rig.core.display.Text3(), rig.state().SongLen.toText(QLocale(locale).decimalPoint().front()));
+            rig.core.display.duration(), rig.state().SongLen.toText(QLocale(locale).decimalPoint().front()));
     }
 
     // A double click or Enter on one entry plays it, whatever button was pressed before.
@@ -280,7 +280,7 @@ private slots:
             QCOMPARE(rig.state().CurSong, qint16(1));
             QCOMPARE(rig.player.FileName(), m_three);
             QCOMPARE(pressedButton(rig.transport()), 1);
-            QCOMPARE(rig.core.display.Text2(), QStringLiteral("2. tone-3000ms"));
+            QCOMPARE(rig.core.display.songLine(), QStringLiteral("2. tone-3000ms"));
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
             // SetReg wrote the settings.
             QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 1);
         // Next Song, the button beside Play, loads the next entry and so a new stream.
-        rig.transport().Command2_Click();
+        rig.transport().nextSongButton_Click();
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 2);
         QCOMPARE(rig.state().CurSong, qint16(1));

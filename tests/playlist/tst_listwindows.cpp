@@ -88,7 +88,7 @@ private:
         const auto items = o->File1->findItems(fileName, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
         o->File1->setCurrentItem(items.first());
-        o->Command1->click();
+        o->openButton->click();
     }
     QStringList recent() const
     {
@@ -176,15 +176,15 @@ private slots:
             Saver *s = main->saver();
             QVERIFY(s);
             s->Options[1]->click();
-            s->Text1->setText("../escape");
-            s->Command1->click();
+            s->nameBox->setText("../escape");
+            s->okButton->click();
             QCOMPARE(main->saver(), s);
         } else {
             click(2);
             Opener *o = main->opener();
             QVERIFY(o);
-            o->Text1->setText("../escape");
-            o->Command3->click();
+            o->nameBox->setText("../escape");
+            o->createButton->click();
             QCOMPARE(main->opener(), o);
         }
         QVERIFY(f->dialogs.allShown());
@@ -212,10 +212,10 @@ private slots:
         click(2);
         Opener *o = main->opener();
         QVERIFY(o && o->isVisible());
-        QVERIFY(o->Command2->isEnabled());
+        QVERIFY(o->cancelButton->isEnabled());
         QVERIFY(!main->isVisible());
         main->move(400, 300); // wherever it went meanwhile
-        o->Command2->click();
+        o->cancelButton->click();
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
         QCOMPARE(main->pos(), QPoint(120, 90));
@@ -230,10 +230,10 @@ private slots:
         click(2);
         Opener *o = main->opener();
         QVERIFY(o);
-        o->Command1->click();
+        o->openButton->click();
         QCOMPARE(main->opener(), o);
         QCOMPARE(core().state.CurList, list("Cur"));
-        o->Command2->click();
+        o->cancelButton->click();
     }
 
     void keepHiddenFlagLeavesTheMainWindowHidden()
@@ -242,12 +242,12 @@ private slots:
         main->hide();
         core().ui.showOpener(true);
         core().lists->Check1 = true;
-        main->opener()->Command2->click();
+        main->opener()->cancelButton->click();
         QVERIFY(!main->isVisible());
         QVERIFY(!core().lists->Check1);
         // The next opening starts with the flag clear.
         click(2);
-        main->opener()->Command2->click();
+        main->opener()->cancelButton->click();
         QVERIFY(main->isVisible());
     }
 
@@ -260,15 +260,15 @@ private slots:
         QVERIFY(s && s->isVisible());
         QVERIFY(!s->Options[0]->isEnabled());
         QVERIFY(s->Options[1]->isChecked());
-        QVERIFY(s->Text1->isEnabled());
+        QVERIFY(s->nameBox->isEnabled());
         QVERIFY(!main->isVisible());
-        s->Text1->setText("Fresh");
-        s->Command1->click();
+        s->nameBox->setText("Fresh");
+        s->okButton->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
         QCOMPARE(main->pos(), QPoint(120, 90));
         QCOMPARE(core().model.count(), 0);
-        QCOMPARE(core().display.Text1(), QString("0"));
+        QCOMPARE(core().display.listCount(), QString("0"));
         QCOMPARE(core().state.CurList, list("Fresh"));
         QCOMPARE(readLines(list("Fresh")), QStringList());
         QCOMPARE(recent().first(), list("Fresh"));
@@ -284,8 +284,8 @@ private slots:
         click(2);
         Opener *o = main->opener();
         QVERIFY(o);
-        o->Text1->setText("My & list");
-        o->Command3->click();
+        o->nameBox->setText("My & list");
+        o->createButton->click();
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
         QCOMPARE(core().state.CurList, list("My & list"));
@@ -306,10 +306,10 @@ private slots:
         QVERIFY(!s->Options[0]->isChecked() && !s->Options[1]->isChecked());
         QVERIFY(s->Options[0]->isEnabled());
         s->Options[0]->click();
-        QCOMPARE(s->Text1->text(), list("Cur"));
-        QVERIFY(!s->Text1->isEnabled());
+        QCOMPARE(s->nameBox->text(), list("Cur"));
+        QVERIFY(!s->nameBox->isEnabled());
         QVERIFY(!s->Frame1->isEnabled());
-        s->Command1->click();
+        s->okButton->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
@@ -323,13 +323,13 @@ private slots:
         Saver *s = main->saver();
         QVERIFY(s);
         s->Options[1]->click();
-        QCOMPARE(s->Text1->text(), QString());
+        QCOMPARE(s->nameBox->text(), QString());
         const auto items = s->File1->findItems("Old.Npl", Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
         s->File1->setCurrentItem(items.first());
         s->File1_Click();
-        QCOMPARE(s->Text1->text(), QString("Old"));
-        s->Command1->click();
+        QCOMPARE(s->nameBox->text(), QString("Old"));
+        s->okButton->click();
         QVERIFY(!main->saver());
         QCOMPARE(core().state.CurList, list("Old"));
         QCOMPARE(readLines(list("Old")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
@@ -341,8 +341,8 @@ private slots:
     {
         useList("Cur", { "/m/a.mp3" });
         click(0);
-        main->saver()->Text1->setText("Never");
-        main->saver()->Command2->click();
+        main->saver()->nameBox->setText("Never");
+        main->saver()->cancelButton->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
         QCOMPARE(core().state.CurList, list("Cur"));
@@ -442,7 +442,7 @@ private slots:
             yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
         click(5);
         QCOMPARE(core().model.count(), yes ? 0 : 2);
-        QCOMPARE(core().display.Text1(), QString(yes ? "0" : "2"));
+        QCOMPARE(core().display.listCount(), QString(yes ? "0" : "2"));
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QVERIFY(main->isVisible());
     }
@@ -520,12 +520,12 @@ private slots:
         QVERIFY(f->dialogs.allShown());
         Opener *o = main->opener();
         QVERIFY(o && o->isVisible());
-        QVERIFY(!o->Command2->isEnabled());
+        QVERIFY(!o->cancelButton->isEnabled());
         QTRY_VERIFY(!main->isVisible());
         QVERIFY(o->isVisible());
         // Creating the first list brings the main window back.
-        o->Text1->setText("First");
-        o->Command3->click();
+        o->nameBox->setText("First");
+        o->createButton->click();
         QVERIFY(main->isVisible());
         QCOMPARE(core().state.CurList, list("First"));
         QVERIFY(QFile::exists(list("First")));

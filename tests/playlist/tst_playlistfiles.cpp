@@ -358,7 +358,7 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         QCOMPARE(other.state.SongLen.raw(), qint64(2155467));
         QCOMPARE(other.state.SongPos.raw(), qint64(421000));
         QCOMPARE(other.state.CleanClose, false);
-        QCOMPARE(other.display.Text1(), QStringLiteral("4"));
+        QCOMPARE(other.display.listCount(), QStringLiteral("4"));
         QCOMPARE(settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
             QStringLiteral("False"));
         QVERIFY(f.dialogs.failures().isEmpty());

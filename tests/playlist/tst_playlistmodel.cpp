@@ -71,7 +71,7 @@ void TestPlaylistModel::doSngNam()
     f.core.state.CurSong = 1;
     QCOMPARE(f.core.playlist->DoSngNam(), returned);
     QCOMPARE(f.core.display.caption(), QStringLiteral("Tarn Audio Player -- Rock --- ") + song);
-    QCOMPARE(f.core.display.Text2(), QStringLiteral("2. ") + song);
+    QCOMPARE(f.core.display.songLine(), QStringLiteral("2. ") + song);
     QCOMPARE(f.core.playlist->entryText(1), QStringLiteral("2. ") + path);
 }
 
@@ -100,7 +100,7 @@ void TestPlaylistModel::doSngNamBoundsWhatItShows()
     // The player gets the whole path: one that long cannot be opened and counts as unplayable.
     QCOMPARE(f.core.playlist->DoSngNam(), path);
     const QString caption = f.core.display.caption();
-    const QString line = f.core.display.Text2();
+    const QString line = f.core.display.songLine();
     QVERIFY(caption.size() <= Playlist::MaxShownChars);
     QVERIFY(line.size() <= Playlist::MaxShownChars);
     QVERIFY(caption.startsWith(QStringLiteral("Tarn Audio Player -- Rock --- ") + name.left(100)));
@@ -133,15 +133,15 @@ void TestPlaylistModel::doSngNamWithoutSongChangesNothing()
     QFETCH(int, curSong);
     CoreFixture f;
     f.core.display.setCaption(QStringLiteral("before"));
-    f.core.display.setText2(QStringLiteral("line before"));
+    f.core.display.setSongLine(QStringLiteral("line before"));
     for (int i = 0; i < entries; ++i)
         f.core.playlist->appendPaths({ QStringLiteral("/m/%1.mp3").arg(i) });
     f.core.state.CurSong = qint16(curSong);
     QCOMPARE(f.core.playlist->DoSngNam(), QString());
     QCOMPARE(f.core.display.caption(), QStringLiteral("before"));
-    QCOMPARE(f.core.display.Text2(), QStringLiteral("line before"));
+    QCOMPARE(f.core.display.songLine(), QStringLiteral("line before"));
     f.core.playlist->DoCnt();
-    QCOMPARE(f.core.display.Text1(), QString::number(entries));
+    QCOMPARE(f.core.display.listCount(), QString::number(entries));
 }
 
 void TestPlaylistModel::numbersFollowTheOrder()

@@ -69,7 +69,7 @@ struct Fixture : CoreFixture
     {
         QList<bool> menus = QList<bool>(7, true);
         bool frames = true;
-        bool text6 = false;
+        bool searchStatusShown = false;
         QStringList statuses;
         int changes = 0;
     } window;
@@ -91,11 +91,11 @@ struct Fixture : CoreFixture
             window.frames = on;
             ++window.changes;
         };
-        ui.showText6 = [this](bool on) {
-            window.text6 = on;
+        ui.showSearchStatus = [this](bool on) {
+            window.searchStatusShown = on;
             ++window.changes;
         };
-        ui.setText6 = [this](const QString &t) { window.statuses << t; };
+        ui.setSearchStatus = [this](const QString &t) { window.statuses << t; };
     }
     Browser &browser() { return core.addRemove->browser(); }
     QString at(const QString &relative) const { return drive + QLatin1Char('/') + relative; }
@@ -129,7 +129,7 @@ struct Fixture : CoreFixture
     {
         QCOMPARE(window.menus, QList<bool>(7, true));
         QVERIFY(window.frames);
-        QVERIFY(!window.text6);
+        QVERIFY(!window.searchStatusShown);
         QVERIFY(core.state.NotBusy);
         QVERIFY(!core.state.AskBanned);
         QVERIFY(!core.state.AutoAddBanned);
@@ -167,7 +167,7 @@ void TestMediaSearch::depthFirstInTheFolderListsOrder()
     // A folder's files before anything below it; folders by name, letter case ignored.
     QCOMPARE(f.relativeEntries(),
         (QStringList { "c.mp3", "A/a1.mp3", "A/a2.wav", "A/B/b1.mid", "a0/x.MP3", "Z/y.wma", "Z/z.snd" }));
-    QCOMPARE(f.core.display.Text1(), QStringLiteral("7"));
+    QCOMPARE(f.core.display.listCount(), QStringLiteral("7"));
     QCOMPARE(f.window.statuses.value(0), QStringLiteral("Searching : ") + f.drive + QLatin1Char('/'));
     f.verifyWindowBack();
 }

@@ -150,7 +150,7 @@ void TestAddRemove::addSelectedFilesTwiceGivesConsecutiveEntries()
     f.ar().SubDir_Click(0);
     f.ar().SubDir_Click(0);
     QCOMPARE(f.entries(), (QStringList { "1. /m/x.mp3", "2. " + f.song("b.mp3"), "3. " + f.song("b.mp3") }));
-    QCOMPARE(f.core.display.Text1(), QStringLiteral("3"));
+    QCOMPARE(f.core.display.listCount(), QStringLiteral("3"));
     QVERIFY(f.browser().isSelected(f.fileIndex("b.mp3")));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
@@ -162,7 +162,7 @@ void TestAddRemove::addWithNothingSelectedRefreshesCount()
     QVERIFY(f.browser().setFolder(f.music));
     f.ar().AddSelFile();
     QCOMPARE(f.core.model.count(), 2);
-    QCOMPARE(f.core.display.Text1(), QStringLiteral("2"));
+    QCOMPARE(f.core.display.listCount(), QStringLiteral("2"));
 }
 
 void TestAddRemove::namesWithLineBreaksAreRefused()
@@ -180,7 +180,7 @@ void TestAddRemove::namesWithLineBreaksAreRefused()
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.entries(), (QStringList { "1. " + odd + "/a.mp3", "2. " + odd + "/b.mp3" }));
-    QCOMPARE(f.core.display.Text1(), QStringLiteral("2"));
+    QCOMPARE(f.core.display.listCount(), QStringLiteral("2"));
     QCOMPARE(AddRemove::lineBreakMessage(1),
         QStringLiteral(
             "1 song was not added: its file name holds a line break, which a playlist file cannot keep."));
@@ -289,7 +289,7 @@ void TestAddRemove::removeSelected()
     QCOMPARE(f.core.model.paths(), left);
     QCOMPARE(int(f.core.state.CurSong), curSongAfter);
     QCOMPARE(f.core.model.path(curSongAfter), fivePaths()[curSong]);
-    QCOMPARE(f.core.display.Text1(), QString::number(left.size()));
+    QCOMPARE(f.core.display.listCount(), QString::number(left.size()));
     QCOMPARE(scrolls, QList<int> { scrolledTo });
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray());
 }

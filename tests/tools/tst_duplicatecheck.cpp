@@ -86,7 +86,7 @@ void TestDuplicateCheck::removesLaterCopies()
     QCOMPARE(f.dialogs.failures(), QStringList());
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core.model.paths(), remaining);
-    QCOMPARE(f.core.display.Text1(), QString::number(remaining.size()));
+    QCOMPARE(f.core.display.listCount(), QString::number(remaining.size()));
 }
 
 void TestDuplicateCheck::progressAndCurrentSong()
@@ -94,7 +94,7 @@ void TestDuplicateCheck::progressAndCurrentSong()
     CoreFixture f;
     f.core.model.setPaths(threeCopies());
     f.core.state.CurSong = 8;
-    QSignalSpy texts(&f.core.display, &DisplayState::text1Changed);
+    QSignalSpy texts(&f.core.display, &DisplayState::listCountChanged);
     f.dialogs.expect(FirstQuestion, QStringLiteral("Auto Remove?"), B::YesNoCancel, A::No);
     f.core.dupCheck->ChkDups();
     QStringList shown;
@@ -107,7 +107,7 @@ void TestDuplicateCheck::progressAndCurrentSong()
     QCOMPARE(shown.last(), QStringLiteral("9"));
     // The position is kept as it was, whatever was removed above it.
     QCOMPARE(f.core.state.CurSong, qint16(8));
-    QCOMPARE(f.core.display.Text2(), QStringLiteral("9. dup"));
+    QCOMPARE(f.core.display.songLine(), QStringLiteral("9. dup"));
 }
 
 TARN_TEST_MAIN(TestDuplicateCheck)

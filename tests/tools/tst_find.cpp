@@ -93,7 +93,7 @@ void TestFind::stepsThroughMatches()
     QVERIFY(s->isVisible());
     QVERIFY(!s->isModal());
     QCOMPARE(s->windowTitle(), QStringLiteral("Find"));
-    s->Text1->setText(text);
+    s->searchBox->setText(text);
     // "Find Next" before any "Find" starts at the first entry; after "Search Finished" it
     // starts there again.
     for (int round = 0; round < 2; ++round) {
@@ -101,11 +101,11 @@ void TestFind::stepsThroughMatches()
             f.expectFound(row);
         f.expectFinished();
         for (int i = 0; i <= matches.size(); ++i) {
-            QTest::mouseClick(s->Command3, Qt::LeftButton);
+            QTest::mouseClick(s->findNextButton, Qt::LeftButton);
             QCOMPARE(f.core.find->LastFound, i < matches.size() ? matches[i] : -1);
             if (i < matches.size())
                 QCOMPARE(f.core.playlist->current(), matches[i]);
-            QVERIFY(s->Text1->isEnabled());
+            QVERIFY(s->searchBox->isEnabled());
         }
         QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     }
@@ -117,29 +117,29 @@ void TestFind::findStartsAgainAndLastFoundOutlivesTheWindow()
     MainFrm w(f.core);
     w.show();
     Searcher *s = Searcher::open(f.core, &w);
-    s->Text1->setText(QStringLiteral("/a"));
+    s->searchBox->setText(QStringLiteral("/a"));
     f.expectFound(0);
     f.expectFound(2);
-    QTest::mouseClick(s->Command2, Qt::LeftButton);
-    QTest::mouseClick(s->Command3, Qt::LeftButton);
+    QTest::mouseClick(s->findButton, Qt::LeftButton);
+    QTest::mouseClick(s->findNextButton, Qt::LeftButton);
     // Find goes back to the first match.
     f.expectFound(0);
-    QTest::mouseClick(s->Command2, Qt::LeftButton);
+    QTest::mouseClick(s->findButton, Qt::LeftButton);
     QCOMPARE(f.core.find->LastFound, 0);
     // The main window stays usable while the window is open.
     QVERIFY(w.isEnabled());
     QVERIFY(!QApplication::activeModalWidget());
 
-    QTest::mouseClick(s->Command1, Qt::LeftButton);
+    QTest::mouseClick(s->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!w.findChild<Searcher *>());
     w.SubList[7]->trigger();
     s = w.findChild<Searcher *>();
     QVERIFY(s && s->isVisible());
-    QVERIFY(s->Text1->text().isEmpty());
+    QVERIFY(s->searchBox->text().isEmpty());
     // A changed text goes on from the last match.
-    s->Text1->setText(QStringLiteral("mp3"));
+    s->searchBox->setText(QStringLiteral("mp3"));
     f.expectFound(1);
-    QTest::mouseClick(s->Command3, Qt::LeftButton);
+    QTest::mouseClick(s->findNextButton, Qt::LeftButton);
     QCOMPARE(f.core.find->LastFound, 1);
     // Opening again while open shows the same window.
     w.SubList[7]->trigger();
@@ -166,14 +166,14 @@ void TestFind::displayAsBeforeAfterAMatch()
     f.core.playlist->DoSngNam();
     f.core.playlist->setCurrent(1);
     const QString caption = f.core.display.caption();
-    const QString line = f.core.display.Text2();
+    const QString line = f.core.display.songLine();
 
     f.expectFound(match);
     f.core.find->Find(QStringLiteral("blue"));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.dialogs.shown().first().text, QStringLiteral("Found Song :3. Blue Day"));
     QCOMPARE(f.core.display.caption(), caption);
-    QCOMPARE(f.core.display.Text2(), line);
+    QCOMPARE(f.core.display.songLine(), line);
     QCOMPARE(int(f.core.state.CurSong), curSong);
     QCOMPARE(f.core.player.FileName(), QStringLiteral("/m/Red.mp3"));
     QCOMPARE(f.core.model.paths().size(), 3);

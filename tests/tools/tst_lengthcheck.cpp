@@ -117,7 +117,7 @@ void TestLengthCheck::removesShortSongs()
     f.core.playlist->DoSngNam();
     f.core.playlist->DoCnt();
     const QString caption = f.core.display.caption();
-    const QString songLine = f.core.display.Text2();
+    const QString songLine = f.core.display.songLine();
     // The user's song rests part way in.
     f.core.player.setFileName(song("long"));
     f.core.player.Pause();
@@ -160,8 +160,8 @@ void TestLengthCheck::removesShortSongs()
     // Everything as before.
     QCOMPARE(s.CurSong, qint16(0));
     QCOMPARE(f.core.display.caption(), caption);
-    QCOMPARE(f.core.display.Text2(), songLine);
-    QCOMPARE(f.core.display.Text1(), QString::number(remaining.size()));
+    QCOMPARE(f.core.display.songLine(), songLine);
+    QCOMPARE(f.core.display.listCount(), QString::number(remaining.size()));
     QCOMPARE(f.core.player.FileName(), song("long"));
     QCOMPARE(f.core.player.PlayState(), 6);
     QVERIFY(qAbs(f.core.player.CurrentPosition() - 1.5) < 0.05);

@@ -229,7 +229,7 @@ void TestReorder::moves()
         QCOMPARE(f.core.playlist->selectedRows(), QList<int> { selectedAfter });
         QCOMPARE(f.core.playlist->current(), selectedAfter);
         // The song line names the current song at its place.
-        QCOMPARE(f.core.display.Text2(),
+        QCOMPARE(f.core.display.songLine(),
             QStringLiteral("%1. %2").arg(curSongAfter + 1).arg(order.at(curSongAfter)));
     } else {
         QVERIFY(f.core.playlist->selectedRows().isEmpty());
@@ -285,8 +285,8 @@ void TestReorder::sortSongs()
     // The first entry is the current song, in the player and in the settings.
     QCOMPARE(int(f.core.state.CurSong), 0);
     QCOMPARE(f.core.player.FileName(), QStringLiteral("/y/a.mp3"));
-    QCOMPARE(f.core.display.Text2(), QStringLiteral("1. a"));
-    QCOMPARE(f.core.display.Text1(), QStringLiteral("11"));
+    QCOMPARE(f.core.display.songLine(), QStringLiteral("1. a"));
+    QCOMPARE(f.core.display.listCount(), QStringLiteral("11"));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 
@@ -311,7 +311,7 @@ void TestReorder::sortAndShuffleSmallLists()
     else
         f.core.reorder->SortSongs();
     QCOMPARE(f.order(), identity(count));
-    QCOMPARE(f.core.display.Text1(), QString::number(count));
+    QCOMPARE(f.core.display.listCount(), QString::number(count));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 
@@ -337,7 +337,7 @@ void TestReorder::shuffleFollowsTheGenerator()
         QCOMPARE(f.random.next(), same.next());
         QCOMPARE(int(f.core.state.CurSong), 0);
         QCOMPARE(f.core.player.FileName(), expected.first());
-        QCOMPARE(f.core.display.Text1(), QString::number(n));
+        QCOMPARE(f.core.display.listCount(), QString::number(n));
         if (n == 1000)
             QVERIFY(f.core.model.paths() != before);
     }

@@ -83,7 +83,7 @@ void TestLayout::sizeElesFollowsTheWindow()
     QCOMPARE(e.Moves[5].left, 2760 + 5 * moveWidth);
     QCOMPARE(e.Moves[0].top + e.Moves[0].height + 120, frame1Height);
     QCOMPARE(e.List1.width, list1Width);
-    QCOMPARE(e.Text2.width, clientWidth - 240);
+    QCOMPARE(e.songLine.width, clientWidth - 240);
 }
 
 void TestLayout::minimumSnap_data()

@@ -261,7 +261,7 @@ void TestTray::openListFromThePopupStaysInTheTray()
     const auto items = o->File1->findItems("New.Npl", Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     o->File1->setCurrentItem(items.first());
-    o->Command1->click();
+    o->openButton->click();
     QVERIFY(!r.main.opener());
     QCOMPARE(r.f.core.state.CurList, home + "New.Npl");
     QVERIFY(r.f.core.state.InTray);
