@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/GapRecorder.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
@@ -90,6 +91,9 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     DesktopSession desktop(core, instance, request);
     QObject::connect(&splash, &Splash::mainWindowShown, &desktop, &DesktopSession::startUpEnded);
+    // Tests that start the program may have it record how long its window's thread went unanswered.
+    GapRecorder gaps;
+    QObject::connect(&splash, &Splash::mainWindowShown, &gaps, &GapRecorder::start);
     splash.begin(core, arguments);
 #ifdef TARN_SCRIPTED_DIALOGS
     // End-to-end tests can have the program end through Exit as soon as start-up is over.

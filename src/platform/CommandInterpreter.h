@@ -16,6 +16,14 @@ pid_t start(const QByteArray &scriptPath);
 // it has not ended within graceMs, it is killed first.
 void finish(pid_t pid, bool force, int graceMs = 1000);
 
+// Waits at most ms for the process to end, and collects it: true when it ended in time. Waits
+// for the end itself (no polling of what it writes).
+bool waitFor(pid_t pid, int ms);
+// Kills a process that did not end in time without waiting for it: a process stuck on a file
+// system that stopped answering may take for ever to die. A thread of its own collects it (at
+// most a few such threads at once; beyond them it is left to the system).
+void abandon(pid_t pid);
+
 // text quoted for sh: inside single quotes every character stands for itself, and a single
 // quote is written as '\''. Works on bytes, so names that are not valid UTF-8 stay exact.
 QByteArray quote(const QByteArray &text);

@@ -11,13 +11,11 @@
 #include "playlist/PlaylistModel.h"
 #include "playlist/RecentLists.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +23,6 @@
 
 namespace {
 constexpr const char *CommandFileName = "#!~.Bat";
-constexpr int PollSleepUs = 500;
 
 bool endsWithCI(const QString &s, const char *tail)
 {
@@ -277,22 +274,15 @@ bool PlaylistFiles::makeBackup()
     const pid_t pid = CommandInterpreter::start(commandBytes);
     if (pid < 0)
         return false;
-    // Polls the command file until its first line is "*": short sleeps, and a time limit.
-    QElapsedTimer timer;
-    timer.start();
-    const timespec pause { 0, PollSleepUs * 1000 };
-    QByteArray start;
-    for (;;) {
-        if (ByteFiles::readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start)) {
-            CommandInterpreter::finish(pid, false);
-            return true;
-        }
-        if (timer.elapsed() > m_backupTimeLimitMs) {
-            CommandInterpreter::finish(pid, true);
-            return false;
-        }
-        nanosleep(&pause, nullptr);
+    // Waits for the command file's process itself, at most the bound: a list on a share that
+    // stopped answering holds its mv, not the window. Once it has ended, its last step must have
+    // run: the command file's first line is then "*".
+    if (!CommandInterpreter::waitFor(pid, m_backupTimeLimitMs)) {
+        CommandInterpreter::abandon(pid);
+        return false;
     }
+    QByteArray start;
+    return ByteFiles::readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start);
 }
 
 void PlaylistFiles::SavList2()

@@ -44,7 +44,9 @@ public:
     // Said once when the state file fails for a reason that retrying cannot mend.
     static QString stateUnwritableMessage(const QString &path, int error);
 
-    // How long SavList waits for the command file's process (tests shorten it).
+    // How long SavList waits for the command file's process to end: its rm and mv take a few
+    // milliseconds, and a list on a share that stopped answering is saved without a new backup.
+    static constexpr int BackupTimeLimitMs = 5000;
     void setBackupTimeLimitMs(int ms) { m_backupTimeLimitMs = ms; }
 
 private:
@@ -58,7 +60,7 @@ private:
     void applyState(const PlaylistFormat::State &st);
 
     Core &m_core;
-    int m_backupTimeLimitMs = 10000;
+    int m_backupTimeLimitMs = BackupTimeLimitMs;
     // SavList2 runs on every tick: the state file's name is worked out once per list.
     QString m_stateFor;
     QByteArray m_stateBytes; // the state file path, encoded

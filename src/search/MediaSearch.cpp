@@ -1,6 +1,7 @@
 #include "search/MediaSearch.h"
 
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 #include "playlist/Playlist.h"
@@ -8,16 +9,25 @@
 #include "tools/Browser.h"
 #include "tools/DuplicateCheck.h"
 
-#include <QCoreApplication>
+#include "platform/StallGuard.h"
+
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <optional>
+#include <mntent.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 using Answer = Dialogs::Answer;
@@ -49,6 +59,22 @@ bool isMediaName(const char *name, size_t length)
     return false;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+// The mount points, from the kernel's table (reading it touches none of them).
+std::set<QByteArray> mountPoints()
+{
+    std::set<QByteArray> dirs;
+    if (FILE *table = ::setmntent("/proc/self/mounts", "re")) {
+        mntent entry {};
+        char buffer[4096];
+        while (::getmntent_r(table, &entry, buffer, sizeof buffer))
+            dirs.insert(QByteArray(entry.mnt_dir));
+        ::endmntent(table);
+    }
+    return dirs;
+}
+
 bool isDigits(const QString &s)
 {
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
@@ -72,9 +98,210 @@ bool isTrash(const QString &folder)
 }
 } // namespace
 
+// One drive's walk, shared by the window's thread and the walk's thread. The folders still to
+// walk are a stack, so that a new thread can go on where one stuck on a folder left off.
+struct MediaSearch::Walk
+{
+    struct Folder
+    {
+        QByteArray path; // ends with '/'
+        QString text; // as the status line names it, ends with '/'
+    };
+    struct Found
+    {
+        QString text;
+        QStringList files; // names, in the file list's order
+    };
+
+    std::mutex mutex;
+    MediaSearch *owner = nullptr; // null once the search has let go of this walk
+    std::set<QByteArray> mounts;
+    std::vector<Folder> stack;
+    // The drive's file system, known once its root is open; folders entered on it.
+    bool deviceKnown = false;
+    dev_t device = 0;
+    QSet<ino_t> visited;
+    std::deque<Found> found;
+    bool ended = false;
+    bool stop = false;
+    // The thread that may walk; an earlier one left behind reports nothing.
+    int generation = 0;
+    std::shared_ptr<StallGuard::Worker> worker;
+    bool busy = false;
+    QByteArray busyMount;
+    SteadyClock::time_point since;
+
+    QByteArray mountOf(const QByteArray &folder) const
+    {
+        QByteArray best = "/";
+        for (const QByteArray &m : mounts)
+            if ((folder.startsWith(m + '/') || m == "/") && m.size() >= best.size())
+                best = m;
+        return best;
+    }
+
+    // Tells the window's thread that there is news. Called with the mutex held.
+    void post(const std::shared_ptr<Walk> &self)
+    {
+        if (owner)
+            QMetaObject::invokeMethod(
+                owner, [o = owner, self] { o->takeFolders(); }, Qt::QueuedConnection);
+        (void)self;
+    }
+
+    static void run(const std::shared_ptr<Walk> &w, int generation);
+};
+
+namespace {
+
+struct Listing
+{
+    bool opened = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QStringList files;
+    struct Sub
+    {
+        QString name;
+        QByteArray raw;
+    };
+    QList<Sub> folders;
+};
+
+// Reads one folder: the calls that may wait for the file system.
+Listing readFolder(const QByteArray &path, const std::set<QByteArray> &mounts)
+{
+    Listing out;
+    DIR *d = ::opendir(path.constData());
+    if (!d)
+        return out;
+    const int fd = ::dirfd(d);
+    struct stat self
+    {
+    };
+    if (::fstat(fd, &self) != 0) {
+        ::closedir(d);
+        return out;
+    }
+    out.opened = true;
+    out.device = self.st_dev;
+    out.inode = self.st_ino;
+    while (const dirent *e = ::readdir(d)) {
+        const char *name = e->d_name;
+        // Hidden entries stay hidden, as in the folder and file lists ("." and ".." too).
+        if (name[0] == '.')
+            continue;
+        const size_t length = std::strlen(name);
+        unsigned char type = e->d_type;
+        struct stat st
+        {
+        };
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR
+                : S_ISLNK(st.st_mode)  ? DT_LNK
+                : S_ISREG(st.st_mode)  ? DT_REG
+                                       : DT_UNKNOWN;
+        }
+        const QByteArray raw(name, qsizetype(length));
+        if (type == DT_DIR) {
+            // Another volume is a drive of its own: a mount point is never entered (nor asked
+            // anything, so that a share that stopped answering below the drive holds nobody).
+            const QByteArray full = path + raw;
+            if (mounts.count(full) == 0)
+                out.folders.append({ PathCodec::decodePath(raw), raw });
+            continue;
+        }
+        if (!isMediaName(name, length))
+            continue;
+        // A link to a file is listed as the file list shows it; a link to a folder never is.
+        if (type == DT_LNK && (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+            continue;
+        if (type == DT_REG || type == DT_LNK)
+            out.files.append(PathCodec::decodePath(raw));
+    }
+    ::closedir(d);
+    std::sort(out.files.begin(), out.files.end(), byName);
+    std::sort(out.folders.begin(), out.folders.end(),
+        [](const Listing::Sub &a, const Listing::Sub &b) { return byName(a.name, b.name); });
+    return out;
+}
+
+} // namespace
+
+void MediaSearch::Walk::run(const std::shared_ptr<Walk> &w, int generation)
+{
+    StallGuard &guard = StallGuard::walks();
+    std::unique_lock lock(w->mutex);
+    for (;;) {
+        if (w->stop || generation != w->generation)
+            return;
+        if (w->stack.empty()) {
+            w->ended = true;
+            w->post(w);
+            return;
+        }
+        const Folder folder = w->stack.back();
+        w->stack.pop_back();
+        const QByteArray mount = w->mountOf(folder.path);
+        // A mount on which an earlier thread is stuck is passed over with all its folders.
+        if (guard.isStuckOn(mount))
+            continue;
+        w->busy = true;
+        w->busyMount = mount;
+        w->since = SteadyClock::now();
+        const std::set<QByteArray> &mounts = w->mounts; // fixed for the walk
+        lock.unlock();
+        const Listing listing = readFolder(folder.path, mounts);
+        lock.lock();
+        if (w->stop || generation != w->generation)
+            return;
+        w->busy = false;
+        // A folder that cannot be read adds nothing and has nothing below it; a folder on
+        // another volume or met again (a folder mounted twice) is not walked.
+        if (!listing.opened)
+            continue;
+        if (!w->deviceKnown) {
+            w->deviceKnown = true;
+            w->device = listing.device;
+        }
+        if (listing.device != w->device || w->visited.contains(listing.inode))
+            continue;
+        w->visited.insert(listing.inode);
+        for (auto sub = listing.folders.crbegin(); sub != listing.folders.crend(); ++sub)
+            w->stack.push_back({ folder.path + sub->raw + '/', folder.text + sub->name + QLatin1Char('/') });
+        const bool wasEmpty = w->found.empty();
+        w->found.push_back({ folder.text, listing.files });
+        if (wasEmpty)
+            w->post(w);
+    }
+}
+
+// The message about names a playlist file cannot keep, held over the whole search.
+struct MediaSearch::Refusals
+{
+    explicit Refusals(AddRemove &adder)
+        : hold(adder)
+    {
+    }
+    AddRemove::HoldRefusals hold;
+};
+
 MediaSearch::MediaSearch(Core &core)
     : m_core(core)
 {
+    m_watch.setInterval(std::chrono::milliseconds(StallGuard::Bound) / 4);
+    connect(&m_watch, &QTimer::timeout, this, &MediaSearch::watchWalker);
+}
+
+MediaSearch::~MediaSearch()
+{
+    if (m_walk) {
+        std::lock_guard lock(m_walk->mutex);
+        m_walk->stop = true;
+        m_walk->owner = nullptr;
+    }
 }
 
 QString MediaSearch::driveQuestion(const QString &driveText)
@@ -98,16 +325,23 @@ bool MediaSearch::addsNoFilesOfItsOwn(const QString &folder)
 
 void MediaSearch::Srch()
 {
+    if (m_running)
+        return;
+    // Exit stops the command at once; another long command keeps it from starting.
+    if (!m_core.longCommand->begin([this] { stop(); }))
+        return;
     AppState &s = m_core.state;
     Dialogs &dialogs = m_core.dialogs;
-    s.NotBusy = false;
+    m_running = true;
+    m_stripped = false;
+    m_full = false;
 
-    bool checkDuplicates = false;
     bool asked = false;
+    m_checkDuplicates = false;
     switch (dialogs.message(QStringLiteral("Check for duplicate songs after search?"), Title,
         Buttons::YesNoCancel, Dialogs::Icon::Question)) {
     case Answer::Yes:
-        checkDuplicates = true;
+        m_checkDuplicates = true;
         asked = true;
         break;
     case Answer::No:
@@ -116,6 +350,8 @@ void MediaSearch::Srch()
     default:
         break;
     }
+    if (!m_running)
+        return;
     if (asked) {
         switch (dialogs.message(QStringLiteral("Ask before adding songs that are on the banned list?"), Title,
             Buttons::YesNoCancel, Dialogs::Icon::Question)) {
@@ -134,148 +370,229 @@ void MediaSearch::Srch()
             asked = false;
             break;
         }
+        if (!m_running)
+            return;
+    }
+    if (!asked) {
+        end(false);
+        return;
     }
 
-    if (asked) {
-        const QList<bool> menus = m_core.ui.menuVisibility();
-        m_core.ui.setMenuVisibility(QList<bool>(menus.size(), false));
-        m_core.ui.showFrames(false);
-
-        // The browser never moves during the walk, so it shows the same drive, folder and
-        // selection afterwards.
-        const QList<Browser::Drive> drives = m_core.addRemove->browser().drives();
-        m_stop = false;
-        // Names the playlist cannot keep are counted over the whole walk and told once.
-        std::optional<AddRemove::HoldRefusals> hold(std::in_place, *m_core.addRemove);
-        for (const Browser::Drive &drive : drives) {
-            if (m_stop)
-                break;
-            s.NotBusy = false;
-            m_core.ui.showSearchStatus(true);
-            const Answer a = dialogs.message(
-                driveQuestion(drive.text), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
-            if (a == Answer::Yes)
-                searchDrive(drive.root);
-            else if (a != Answer::No)
-                break;
-        }
-
-        hold.reset();
-        m_core.ui.setMenuVisibility(menus);
-        s.AskBanned = false;
-        s.AutoAddBanned = false;
-        m_core.playlist->DoCnt();
-        m_core.ui.showFrames(true);
-        if (checkDuplicates)
-            m_core.dupCheck->ChkDups();
+    m_menus = m_core.ui.menuVisibility();
+    m_core.ui.setMenuVisibility(QList<bool>(m_menus.size(), false));
+    m_core.ui.showFrames(false);
+    m_stripped = true;
+    // The browser never moves during the walk, so it shows the same drive, folder and
+    // selection afterwards. The drives are read once, before the first question.
+    m_drives.clear();
+    m_driveTexts.clear();
+    for (const Browser::Drive &drive : m_core.addRemove->browser().drives()) {
+        m_drives << drive.root;
+        m_driveTexts << drive.text;
     }
-
-    m_core.ui.showSearchStatus(false);
-    s.NotBusy = true;
+    m_nextDrive = 0;
+    // Names the playlist cannot keep are counted over the whole walk and told once.
+    m_refusals = std::make_unique<Refusals>(*m_core.addRemove);
+    askNextDrive();
 }
 
-void MediaSearch::searchDrive(const QString &root)
+void MediaSearch::askNextDrive()
 {
-    struct stat st
-    {
-    };
-    // A drive that cannot be opened (a medium gone missing) is passed over.
-    if (::stat(PathCodec::encodePath(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    m_device = st.st_dev;
-    m_visited.clear();
-    m_visited.insert(st.st_ino);
-    m_sinceEvents.invalidate();
-    Search(root);
+    while (m_running) {
+        if (m_full || m_nextDrive >= m_drives.size()) {
+            end(true);
+            return;
+        }
+        const int i = m_nextDrive++;
+        m_core.ui.showSearchStatus(true);
+        const Answer a = m_core.dialogs.message(
+            driveQuestion(m_driveTexts[i]), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
+        if (!m_running)
+            return;
+        if (a == Answer::Yes) {
+            Search(m_drives[i]);
+            return;
+        }
+        if (a != Answer::No) {
+            end(true);
+            return;
+        }
+    }
 }
 
 void MediaSearch::Search(const QString &folder)
 {
+    if (!m_running)
+        return;
     const QString text = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    walk(PathCodec::encodePath(text), text);
+    auto walk = std::make_shared<Walk>();
+    walk->owner = this;
+    walk->mounts = mountPoints();
+    walk->stack.push_back({ PathCodec::encodePath(text), text });
+    m_walk = walk;
+    m_sinceStatus.invalidate();
+    startWalker();
+    if (m_walk)
+        m_watch.start();
 }
 
-void MediaSearch::walk(const QByteArray &path, const QString &text)
+void MediaSearch::startWalker()
 {
-    if (m_stop)
+    const std::shared_ptr<Walk> walk = m_walk;
+    std::unique_lock lock(walk->mutex);
+    const int generation = ++walk->generation;
+    walk->busy = false;
+    // Counted, when it gets stuck, against the mount it is stuck on.
+    walk->worker
+        = StallGuard::walks().start(QByteArray(), [walk, generation] { Walk::run(walk, generation); });
+    if (!walk->worker) {
+        // Too many walks stuck already: the rest of this drive is passed over.
+        walk->stack.clear();
+        walk->ended = true;
+        lock.unlock();
+        QMetaObject::invokeMethod(this, &MediaSearch::takeFolders, Qt::QueuedConnection);
+    }
+}
+
+void MediaSearch::watchWalker()
+{
+    const std::shared_ptr<Walk> walk = m_walk;
+    if (!walk)
         return;
-    QStringList files;
-    struct Sub
-    {
-        QString name;
-        QByteArray raw;
-    };
-    QList<Sub> folders;
-    // A folder that cannot be read adds nothing and has nothing below it; the walk goes on.
-    if (DIR *d = ::opendir(path.constData())) {
-        const int fd = ::dirfd(d);
-        while (const dirent *e = ::readdir(d)) {
-            const char *name = e->d_name;
-            // Hidden entries stay hidden, as in the folder and file lists ("." and ".." too).
-            if (name[0] == '.')
-                continue;
-            const size_t length = std::strlen(name);
-            unsigned char type = e->d_type;
-            struct stat st
-            {
-            };
-            if (type == DT_UNKNOWN || type == DT_DIR) {
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR
-                    : S_ISLNK(st.st_mode)  ? DT_LNK
-                    : S_ISREG(st.st_mode)  ? DT_REG
-                                           : DT_UNKNOWN;
+    std::unique_lock lock(walk->mutex);
+    if (!walk->busy || SteadyClock::now() - walk->since < StallGuard::Bound)
+        return;
+    // The folder does not answer: its thread is left behind, and a new one goes on with the
+    // folders still to walk, passing over that mount.
+    const std::shared_ptr<StallGuard::Worker> stuck = walk->worker;
+    const QByteArray mount = walk->busyMount;
+    ++walk->generation;
+    walk->busy = false;
+    lock.unlock();
+    if (stuck)
+        stuck->abandon(mount);
+    startWalker();
+}
+
+void MediaSearch::takeFolders()
+{
+    // A question of the ban check is up inside addSongs: the outer call goes on.
+    if (m_taking)
+        return;
+    const std::shared_ptr<Walk> walk = m_walk;
+    if (!walk || !m_running)
+        return;
+    m_taking = true;
+    QElapsedTimer slice;
+    slice.start();
+    bool ended = false;
+    bool more = false;
+    for (;;) {
+        if (!m_running || walk != m_walk)
+            break;
+        Walk::Found found;
+        {
+            std::lock_guard lock(walk->mutex);
+            if (walk->found.empty()) {
+                ended = walk->ended;
+                break;
             }
-            if (type == DT_DIR) {
-                // Another volume is a drive of its own; a folder met again is not walked twice.
-                if (st.st_dev == m_device && !m_visited.contains(st.st_ino)) {
-                    m_visited.insert(st.st_ino);
-                    QByteArray raw(name, qsizetype(length));
-                    folders.append({ PathCodec::decodePath(raw), raw });
+            found = std::move(walk->found.front());
+            walk->found.pop_front();
+        }
+        if (!addsNoFilesOfItsOwn(found.text)) {
+            m_status = QStringLiteral("Searching : ") + found.text;
+            if (!found.files.isEmpty()) {
+                for (QString &f : found.files)
+                    f.prepend(found.text);
+                // A full list refuses with one message; the walk ends there.
+                const bool wasFull = m_core.model.isFull();
+                const int added = m_core.addRemove->addSongs(found.files);
+                if (!m_running || walk != m_walk)
+                    break;
+                if (wasFull || (m_core.model.isFull() && added < found.files.size())) {
+                    m_full = true;
+                    ended = true;
+                    break;
                 }
-                continue;
             }
-            if (!isMediaName(name, length))
-                continue;
-            // A link to a file is listed as the file list shows it; a link to a folder never is.
-            if (type == DT_LNK && (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
-                continue;
-            if (type == DT_REG || type == DT_LNK)
-                files.append(PathCodec::decodePath(QByteArray(name, qsizetype(length))));
         }
-        ::closedir(d);
-    }
-
-    if (!addsNoFilesOfItsOwn(text)) {
-        m_status = QStringLiteral("Searching : ") + text;
-        if (!files.isEmpty()) {
-            std::sort(files.begin(), files.end(), byName);
-            for (QString &f : files)
-                f.prepend(text);
-            // A full list refuses with one message; the walk ends there.
-            const bool wasFull = m_core.model.isFull();
-            const int added = m_core.addRemove->addSongs(files);
-            if (wasFull || (m_core.model.isFull() && added < files.size()))
-                m_stop = true;
+        if (!m_sinceStatus.isValid() || m_sinceStatus.elapsed() >= StatusIntervalMs) {
+            m_core.ui.setSearchStatus(m_status);
+            emit searching(m_status);
+            m_sinceStatus.start();
+        }
+        // Events run between slices, so that a big tree keeps the window answering.
+        if (slice.elapsed() >= StatusIntervalMs) {
+            more = true;
+            break;
         }
     }
-    letEventsRun(false);
-
-    std::sort(
-        folders.begin(), folders.end(), [](const Sub &a, const Sub &b) { return byName(a.name, b.name); });
-    for (const Sub &sub : folders) {
-        if (m_stop)
-            return;
-        walk(path + sub.raw + '/', text + sub.name + QLatin1Char('/'));
+    m_taking = false;
+    if (!m_running || walk != m_walk)
+        return;
+    if (more) {
+        QMetaObject::invokeMethod(this, &MediaSearch::takeFolders, Qt::QueuedConnection);
+        return;
     }
+    if (ended)
+        walkEnded();
 }
 
-void MediaSearch::letEventsRun(bool now)
+void MediaSearch::walkEnded()
 {
-    if (!now && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventIntervalMs)
-        return;
-    m_core.ui.setSearchStatus(m_status);
-    QCoreApplication::processEvents();
-    m_sinceEvents.start();
+    m_watch.stop();
+    if (m_walk) {
+        std::lock_guard lock(m_walk->mutex);
+        m_walk->stop = true;
+        m_walk->owner = nullptr;
+    }
+    m_walk.reset();
+    askNextDrive();
+}
+
+void MediaSearch::stop()
+{
+    if (m_running)
+        end(false);
+}
+
+void MediaSearch::end(bool completed)
+{
+    AppState &s = m_core.state;
+    m_running = false;
+    m_watch.stop();
+    if (m_walk) {
+        std::unique_lock lock(m_walk->mutex);
+        m_walk->stop = true;
+        m_walk->owner = nullptr;
+        // A thread still inside a folder's calls is left behind, and counted until it is back.
+        const std::shared_ptr<StallGuard::Worker> busy = m_walk->busy ? m_walk->worker : nullptr;
+        const QByteArray mount = m_walk->busyMount;
+        lock.unlock();
+        if (busy)
+            busy->abandon(mount);
+    }
+    m_walk.reset();
+    if (m_refusals) {
+        // Stopped by Exit: nothing more is asked or said.
+        if (!completed)
+            m_refusals->hold.dropUnsaid();
+        m_refusals.reset();
+    }
+    const bool stripped = m_stripped;
+    m_stripped = false;
+    if (stripped) {
+        m_core.ui.setMenuVisibility(m_menus);
+        s.AskBanned = false;
+        s.AutoAddBanned = false;
+        m_core.playlist->DoCnt();
+        m_core.ui.showFrames(true);
+    }
+    // The duplicate check is a long command of its own: the search gives its place up first.
+    m_core.longCommand->end();
+    if (stripped && completed && m_checkDuplicates)
+        m_core.dupCheck->ChkDups();
+    m_core.ui.showSearchStatus(false);
+    emit finished();
 }

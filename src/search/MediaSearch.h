@@ -1,48 +1,79 @@
 #pragma once
 
-#include <QByteArray>
 #include <QElapsedTimer>
-#include <QSet>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
-#include <sys/types.h>
+#include <memory>
 
 class Core;
+class StallGuard;
 
 // "Search Computer For Media": walks the drives the user picks, depth first in the folder
 // list's order, and appends every media file the file list would show. The walk reads the
-// file system itself rather than moving the browser; it stays on the drive's file system,
+// file system itself rather than moving the browser, on a thread of its own: the window stays
+// responsive, a folder that does not answer within the bound is passed over with everything on
+// its mount, and the search can be stopped at its next step. It stays on the drive's file system,
 // never follows a symbolic link to a folder, and skips a folder it cannot read.
-class MediaSearch
+class MediaSearch : public QObject
 {
+    Q_OBJECT
 public:
-    // Events run at most this often during the walk, so that many small folders cost little.
-    static constexpr int EventIntervalMs = 33;
+    // The status line is redrawn at most this often, so that many small folders cost little.
+    static constexpr int StatusIntervalMs = 33;
 
     explicit MediaSearch(Core &core);
+    ~MediaSearch() override;
 
-    // The whole command: the questions, the drives, putting the window back.
+    // The whole command: the questions, then the drives one after the other, each walked while
+    // the event loop runs, then the window put back. Returns once the first walk has begun (or
+    // the command has ended); finished() tells its end.
     void Srch();
-    // Searches folder and every folder below it.
+    // Searches folder and every folder below it, as part of the running command.
     void Search(const QString &folder);
+    bool running() const { return m_running; }
+    // Ends the command at its next step: the walk is left, and everything the command restores
+    // at its end (menus, frames, status line, the ban flags, NotBusy) is restored before this
+    // returns. No duplicate check runs after a stop.
+    void stop();
 
     static QString driveQuestion(const QString &driveText);
     // A folder whose own files are not added (its subfolders still are): the recycle folders
     // by name and the desktop's trash. folder ends with a separator.
     static bool addsNoFilesOfItsOwn(const QString &folder);
 
+signals:
+    // The folder the walk has reached, as the status line names it.
+    void searching(const QString &folder);
+    void finished();
+
 private:
-    void searchDrive(const QString &root);
-    void walk(const QByteArray &path, const QString &text);
-    void letEventsRun(bool now);
+    struct Walk;
+    void askNextDrive();
+    void walkEnded();
+    void takeFolders();
+    void watchWalker();
+    void startWalker();
+    void end(bool completed);
 
     Core &m_core;
-    // The drive's file system; folders on any other are not entered.
-    dev_t m_device = 0;
-    // Folders entered on this drive: a folder mounted twice is walked once.
-    QSet<ino_t> m_visited;
-    // The playlist is full or the walk was called off.
-    bool m_stop = false;
+    bool m_running = false;
+    bool m_stripped = false; // the window is stripped down for the walk
+    bool m_full = false; // the playlist is full: no further folder or drive
+    bool m_checkDuplicates = false;
+    bool m_taking = false;
+    QList<bool> m_menus;
+    QList<QString> m_drives;
+    QList<QString> m_driveTexts;
+    int m_nextDrive = 0;
+    std::shared_ptr<Walk> m_walk;
+    // Looks at the walk's thread while a drive is walked: one stuck on a folder longer than the
+    // bound is left behind and a new one goes on.
+    QTimer m_watch;
     QString m_status;
-    QElapsedTimer m_sinceEvents;
+    QElapsedTimer m_sinceStatus;
+    struct Refusals;
+    std::unique_ptr<Refusals> m_refusals;
 };

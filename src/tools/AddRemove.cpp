@@ -82,6 +82,11 @@ AddRemove::HoldRefusals::~HoldRefusals()
         m_adder.sayRefused();
 }
 
+void AddRemove::HoldRefusals::dropUnsaid()
+{
+    m_adder.m_refused = 0;
+}
+
 void AddRemove::DeSelAll(bool value)
 {
     m_browser->DeSelAll(value);

@@ -36,6 +36,8 @@ public:
         ~HoldRefusals();
         HoldRefusals(const HoldRefusals &) = delete;
         HoldRefusals &operator=(const HoldRefusals &) = delete;
+        // The refusals counted so far are forgotten, unsaid (a command stopped by Exit).
+        void dropUnsaid();
 
     private:
         AddRemove &m_adder;

@@ -2,10 +2,11 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Dialogs.h"
+#include "platform/DriveList.h"
 #include "platform/PathCodec.h"
+#include "platform/StallGuard.h"
 
 #include <QDir>
-#include <QStorageInfo>
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -27,6 +28,42 @@ QString cleanFolder(const QString &folder)
     if (!f.startsWith(Separator))
         f = QDir::cleanPath(QDir::currentPath() + Separator + f);
     return f;
+}
+
+// One folder as the worker read it.
+struct Listing
+{
+    bool opened = false;
+    QStringList subfolders;
+    QStringList files;
+};
+
+void list(const QByteArray &base, Listing &out)
+{
+    DIR *d = ::opendir(base.constData());
+    if (!d)
+        return;
+    out.opened = true;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        // Hidden entries stay hidden, as a file manager shows a folder.
+        if (name.startsWith('.'))
+            continue;
+        struct stat st
+        {
+        };
+        const QByteArray full = base.endsWith('/') ? base + name : base + '/' + name;
+        if (::stat(full.constData(), &st) != 0)
+            continue;
+        const QString decoded = PathCodec::decodePath(name);
+        if (S_ISDIR(st.st_mode))
+            out.subfolders.append(decoded);
+        else if (S_ISREG(st.st_mode) && Browser::matchesPattern(decoded))
+            out.files.append(decoded);
+    }
+    ::closedir(d);
+    std::sort(out.files.begin(), out.files.end(), byName);
+    std::sort(out.subfolders.begin(), out.subfolders.end(), byName);
 }
 
 bool isUnder(const QString &folder, const QString &root)
@@ -58,6 +95,11 @@ QString Browser::songPath(const QString &folder, const QString &fileName)
     return folder.endsWith(Separator) ? folder + fileName : folder + Separator + fileName;
 }
 
+QString Browser::notAnsweringMessage(const QString &folder)
+{
+    return QStringLiteral("The folder %1 does not answer; it is shown empty.").arg(folder);
+}
+
 QString Browser::deviceUnavailableMessage()
 {
     return QStringLiteral("Device unavailable (i.e. there is no CD in the CD drive or it cannot be read).");
@@ -69,13 +111,12 @@ void Browser::refreshDrives()
     const QString home = cleanFolder(AppPaths::userHome());
     drives.append({ home, home });
     QList<Drive> volumes;
-    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
-        if (!v.isValid())
-            continue;
-        const QString root = v.rootPath();
+    // A mount that does not answer within the bound is left out.
+    for (const DriveList::Volume &v : DriveList::mountedVolumes(StallGuard::Bound)) {
+        const QString &root = v.root;
         if (root == home)
             continue;
-        const QString name = v.name();
+        const QString &name = v.name;
         volumes.append(
             { root, name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']') });
     }
@@ -107,45 +148,28 @@ bool Browser::setFolder(const QString &folder)
     const QString f = cleanFolder(folder);
     if (f.isEmpty())
         return false;
-    DIR *d = ::opendir(PathCodec::encodePath(f).constData());
-    if (!d)
+    // Listed on a thread of its own: a folder on a share that stopped answering holds that
+    // thread, and the window waits for it at most the bound.
+    const QByteArray path = PathCodec::encodePath(f);
+    auto listing = std::make_shared<Listing>();
+    const bool answered
+        = StallGuard::folders().run(StallGuard::mountOf(path), [listing, path] { list(path, *listing); });
+    if (answered && !listing->opened)
         return false;
-    ::closedir(d);
     m_folder = f;
     m_drive = driveOf(m_folder);
-    readFolder();
+    if (answered) {
+        m_subfolders = listing->subfolders;
+        m_files = listing->files;
+        m_status.clear();
+    } else {
+        m_subfolders.clear();
+        m_files.clear();
+        m_status = notAnsweringMessage(f);
+    }
+    m_fileModel.setStringList(m_files);
     emit changed();
     return true;
-}
-
-void Browser::readFolder()
-{
-    m_files.clear();
-    m_subfolders.clear();
-    const QByteArray base = PathCodec::encodePath(m_folder);
-    if (DIR *d = ::opendir(base.constData())) {
-        while (const dirent *e = ::readdir(d)) {
-            const QByteArray name(e->d_name);
-            // Hidden entries stay hidden, as a file manager shows a folder.
-            if (name.startsWith('.'))
-                continue;
-            struct stat st
-            {
-            };
-            const QByteArray full = base.endsWith('/') ? base + name : base + '/' + name;
-            if (::stat(full.constData(), &st) != 0)
-                continue;
-            const QString decoded = PathCodec::decodePath(name);
-            if (S_ISDIR(st.st_mode))
-                m_subfolders.append(decoded);
-            else if (S_ISREG(st.st_mode) && matchesPattern(decoded))
-                m_files.append(decoded);
-        }
-        ::closedir(d);
-    }
-    std::sort(m_files.begin(), m_files.end(), byName);
-    std::sort(m_subfolders.begin(), m_subfolders.end(), byName);
-    m_fileModel.setStringList(m_files);
 }
 
 QStringList Browser::folderChain() const

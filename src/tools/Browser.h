@@ -29,6 +29,8 @@ public:
     // Folder, a separator only if the folder does not already end with one, the file name.
     static QString songPath(const QString &folder, const QString &fileName);
     static QString deviceUnavailableMessage();
+    // The status line's reason for a folder shown empty because it did not answer in time.
+    static QString notAnsweringMessage(const QString &folder);
 
     const QList<Drive> &drives() const { return m_drives; }
     // Reads the mounted volumes again.
@@ -41,8 +43,11 @@ public:
 
     // The open folder: no trailing separator except "/".
     QString folder() const { return m_folder; }
-    // Opens folder; false (nothing changes) when it is not a folder that can be read.
+    // Opens folder; false (nothing changes) when it is not a folder that can be read. A folder
+    // that does not answer within the bound opens empty, and status() says why.
     bool setFolder(const QString &folder);
+    // Why the open folder shows as it does, when that needs saying; else empty.
+    QString status() const { return m_status; }
     // The path down to the open folder, "/" first, the open folder last.
     QStringList folderChain() const;
     // The open folder's subfolders, by name.
@@ -67,14 +72,13 @@ signals:
     void changed();
 
 private:
-    void readFolder();
-
     Dialogs &m_dialogs;
     QList<Drive> m_drives;
     int m_drive = -1;
     QString m_folder;
     QStringList m_subfolders;
     QStringList m_files;
+    QString m_status;
     QStringListModel m_fileModel;
     QItemSelectionModel m_fileSelection { &m_fileModel };
 };

@@ -246,6 +246,10 @@ void MainFrm::buildControls()
     auto *listCountCaption = new QLabel(QStringLiteral("List Count :"), Frame2);
     listCountCaption->move(Twips::toPx(4920), Twips::toPx(720));
     listCountField = numberBox(Frame2, Twips::rect(6240, 720, 975, 285));
+    // Why the browser shows its folder as it does (one that did not answer in time).
+    auto *browserStatus = new QLabel(Frame2);
+    browserStatus->setObjectName(QStringLiteral("BrowserStatus"));
+    browserStatus->setGeometry(Twips::rect(7320, 720, 5175, 285));
 
     searchStatusLine = readOnlyBox(central, Twips::rect(0, 0, 12615, 375), QString());
     searchStatusLine->setVisible(false);
@@ -515,6 +519,8 @@ void MainFrm::connectBrowser()
 void MainFrm::syncBrowser()
 {
     const Browser &b = m_core.addRemove->browser();
+    if (auto *status = findChild<QLabel *>(QStringLiteral("BrowserStatus")))
+        status->setText(b.status());
     {
         const QSignalBlocker block(Drive1);
         Drive1->clear();

@@ -29,6 +29,8 @@ struct ProgramHome
     QStringList songs;
     QString busAddress;
     double toneSeconds = 3.0; // how long each song plays
+    // When set, the program records there how long its window's thread went unanswered.
+    QString gapFile;
 
     // defaultPlay: "0" plays at the end of start-up, "2" stops.
     void setUp(const QString &defaultPlay = QStringLiteral("2"))
@@ -81,6 +83,8 @@ struct ProgramHome
         env.insert(QStringLiteral("XDG_DATA_HOME"), data);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.remove(QStringLiteral("TARN_TEST_EXIT_AFTER_START"));
+        if (!gapFile.isEmpty())
+            env.insert(QStringLiteral("TARN_GAP_FILE"), gapFile);
         if (busAddress.isEmpty())
             env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         else

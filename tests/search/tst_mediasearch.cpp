@@ -1,7 +1,9 @@
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
+#include "support/WindowWatchdog.h"
 
 #include "banlist/BanList.h"
+#include "platform/StallGuard.h"
 #include "playlist/Playlist.h"
 #include "search/MediaSearch.h"
 #include "tools/AddRemove.h"
@@ -135,6 +137,14 @@ struct Fixture : CoreFixture
         QVERIFY(!core.state.AutoAddBanned);
     }
     QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
+    // The whole command: the walk goes on while events run, until the command has ended.
+    void search()
+    {
+        QSignalSpy ended(core.search.get(), &MediaSearch::finished);
+        core.search->Srch();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        QVERIFY(!core.search->running());
+    }
 };
 } // namespace
 
@@ -151,6 +161,7 @@ private slots:
     void bannedSongs_data();
     void bannedSongs();
     void fullPlaylistStopsWithOneMessage();
+    void stopLeavesTheWalkAtItsNextStep();
 };
 
 void TestMediaSearch::depthFirstInTheFolderListsOrder()
@@ -161,7 +172,7 @@ void TestMediaSearch::depthFirstInTheFolderListsOrder()
     f.expectPlainSearch(A::Yes);
     // Names a playlist file cannot keep: one message for the whole walk.
     f.dialogs.expect(AddRemove::lineBreakMessage(2), {}, B::Ok, A::Ok);
-    f.core.search->Srch();
+    f.search();
     QCOMPARE(f.failures(), QString());
     QVERIFY(f.dialogs.allShown());
     // A folder's files before anything below it; folders by name, letter case ignored.
@@ -182,7 +193,7 @@ void TestMediaSearch::trashAndRecycleFoldersAddNoFilesOfTheirOwn()
         touch(data + QLatin1String(name));
     f.browser().setDrives({ { f.drive, QStringLiteral("Tree [disk]") }, { data, QStringLiteral("Other") } });
     f.expectPlainSearch(A::Yes, A::Yes);
-    f.core.search->Srch();
+    f.search();
     QCOMPARE(f.failures(), QString());
     QCOMPARE(f.relativeEntries(),
         (QStringList { "m.mp3", "RECYCLED/Sub/s.mp3", "recycled.mp3/in.mp3", data + "/Music/k.mp3",
@@ -203,7 +214,7 @@ void TestMediaSearch::linksLoopsAndUnreadableFoldersDoNotStopTheWalk()
     {
         const WithoutReadOverride unprivileged;
         f.expectPlainSearch(A::Yes);
-        f.core.search->Srch();
+        f.search();
     }
     QFile::setPermissions(f.at("N"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(f.failures(), QString());
@@ -228,7 +239,7 @@ void TestMediaSearch::songAlreadyListedIsAddedAgainAndBrowserStays()
         QStringLiteral("Auto Remove?"), B::YesNoCancel, A::Yes);
     f.dialogs.expect(QStringLiteral("Duplicate Song Found(''c''), Remove?"), QStringLiteral("Remove?"),
         B::YesNoCancel, A::No);
-    f.core.search->Srch();
+    f.search();
     QCOMPARE(f.failures(), QString());
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.relativeEntries(), (QStringList { "c.mp3", "c.mp3", "A/a1.mp3", "A/a2.wav" }));
@@ -269,7 +280,7 @@ void TestMediaSearch::questionsEndTheCommand()
               { MediaSearch::driveQuestion(QStringLiteral("Other")), B::YesNoCancel } };
     for (int i = 0; i < answers.size(); ++i)
         f.dialogs.expect(questions[i].first, Q, questions[i].second, answers[i]);
-    f.core.search->Srch();
+    f.search();
     QCOMPARE(f.failures(), QString());
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.relativeEntries(), entries);
@@ -331,7 +342,7 @@ void TestMediaSearch::bannedSongs()
                 BanList::removeQuestion(path), QStringLiteral("Add?"), B::YesNo, left.takeFirst());
     }
     f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Other")), Q, B::YesNoCancel, A::No);
-    f.core.search->Srch();
+    f.search();
     QCOMPARE(f.failures(), QString());
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.relativeEntries(), entries);
@@ -365,12 +376,44 @@ void TestMediaSearch::fullPlaylistStopsWithOneMessage()
     f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Tree [disk]")), Q, B::YesNoCancel, A::Yes);
     // One message; no further folder and no further drive.
     f.dialogs.expect(Playlist::fullMessage());
-    f.core.search->Srch();
+    f.search();
     QCOMPARE(f.failures(), QString());
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core.model.count(), PlaylistModel::MaxEntries);
     QCOMPARE(f.relativeEntries().mid(PlaylistModel::MaxEntries - 2), (QStringList { "c.mp3", "A/a1.mp3" }));
     f.verifyWindowBack();
+}
+
+void TestMediaSearch::stopLeavesTheWalkAtItsNextStep()
+{
+    Fixture f;
+    QStringList tree { "c.mp3", "d.wav" };
+    for (int i = 0; i < 200; ++i)
+        tree << QStringLiteral("F%1/s.mp3").arg(i, 3, 10, QLatin1Char('0'));
+    f.make(tree);
+    // A duplicate check was asked for: a stopped search runs none, and asks nothing more.
+    f.dialogs.expect(DupQuestion, Q, B::YesNoCancel, A::Yes);
+    f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(AutoQuestion, Q, B::YesNo, A::Yes);
+    f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Tree [disk]")), Q, B::YesNoCancel, A::Yes);
+    QSignalSpy ended(f.core.search.get(), &MediaSearch::finished);
+    // Exit comes as the walk reports its first folder.
+    connect(f.core.search.get(), &MediaSearch::searching, this, [&] {
+        if (f.core.search->running())
+            f.core.search->stop();
+    });
+    f.core.search->Srch();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    // Everything the end of the search puts back is back at once.
+    QVERIFY(!f.core.search->running());
+    QCOMPARE(ended.size(), 1);
+    f.verifyWindowBack();
+    QCOMPARE(f.relativeEntries(), (QStringList { "c.mp3", "d.wav" }));
+    QCOMPARE(f.core.display.listCount(), QStringLiteral("2"));
+    // Nothing more arrives afterwards.
+    QTest::qWait(300);
+    QCOMPARE(f.core.model.count(), 2);
+    QCOMPARE(f.failures(), QString());
 }
 
 TARN_TEST_MAIN(TestMediaSearch)

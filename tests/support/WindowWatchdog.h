@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// How long the window's thread may go without answering: the file system's bound (a second), and
+// as much again for a loaded machine's scheduling.
+namespace WindowBound {
+constexpr int Ms = 2000;
+}
+
+// The window's thread of this test program answers a ping every 100 ms for as long as the
+// watchdog lives; the longest time between two answers is kept. A test checks it with
+// VERIFY_WINDOW_ANSWERED at its end (or at any point).
+class WindowWatchdog : public QObject
+{
+public:
+    static constexpr int PingMs = 100;
+
+    WindowWatchdog()
+    {
+        m_ping.setInterval(PingMs);
+        m_ping.setTimerType(Qt::PreciseTimer);
+        connect(&m_ping, &QTimer::timeout, this, [this] { answer(); });
+        m_since.start();
+        m_ping.start();
+    }
+    // The longest gap so far beyond the ping's own interval, in ms; a gap still going on counts.
+    qint64 largestGapMs() { return qMax(m_largest, m_since.elapsed() - PingMs); }
+
+private:
+    void answer() { m_largest = qMax(m_largest, m_since.restart() - PingMs); }
+
+    QTimer m_ping;
+    QElapsedTimer m_since;
+    qint64 m_largest = 0;
+};
+
+// The real program's own record of its window's thread (started with TARN_GAP_FILE): the longest
+// gap from the end of its start-up on, as it last wrote it.
+class ProgramGaps
+{
+public:
+    QString path() const { return m_dir.path() + QStringLiteral("/gaps"); }
+    void addTo(QProcessEnvironment &env) const { env.insert(QStringLiteral("TARN_GAP_FILE"), path()); }
+    // -1 while the program has written nothing (it has not finished starting up).
+    qint64 largestGapMs() const
+    {
+        QFile f(path());
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        bool ok = false;
+        const qint64 ms = f.readAll().trimmed().toLongLong(&ok);
+        return ok ? ms : -1;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Fails the test when the window's thread went longer than the bound without answering; the
+// gap is printed either way, so that a run shows how close it came.
+#define VERIFY_WINDOW_ANSWERED(watch, boundMs)                                                               \
+    do {                                                                                                     \
+        const qint64 gap_ = (watch).largestGapMs();                                                          \
+        qInfo("largest gap of the window's thread: %lld ms (bound %d ms)", gap_, int(boundMs));              \
+        QVERIFY2(gap_ <= (boundMs),                                                                          \
+            qPrintable(QStringLiteral("the window's thread went %1 ms without answering (bound %2 ms)")      \
+                           .arg(gap_)                                                                        \
+                           .arg(boundMs)));                                                                  \
+    } while (false)
