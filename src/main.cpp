@@ -37,8 +37,7 @@ int main(int argc, char *argv[])
     // of a running player cost less through the connection itself.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    // The media framework reads its catalogue of plugins meanwhile, on a thread of its own.
-    std::thread mediaStart([] { gst_init(nullptr, nullptr); });
+    std::thread mediaStart;
     const auto mediaStarted = [&] {
         if (mediaStart.joinable())
             mediaStart.join();
@@ -67,6 +66,8 @@ int main(int argc, char *argv[])
     SystemClock clock;
     Splash splash(clock);
     splash.show();
+    // The media framework reads its catalogue of plugins meanwhile, on a thread of its own.
+    mediaStart = std::thread([] { gst_init(nullptr, nullptr); });
     splash.waitUntilPainted(100);
 
 #ifdef TARN_SCRIPTED_DIALOGS
