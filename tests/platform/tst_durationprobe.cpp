@@ -1,11 +1,18 @@
 #include "platform/DurationProbe.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
+#include "support/CoreFixture.h"
 #include "support/MediaFixtures.h"
+#include "support/StallFs.h"
 #include "support/TestMain.h"
+
+#include "playlist/Playlist.h"
+#include "tools/LengthCheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gst/gst.h>
 
@@ -51,6 +58,12 @@ QString rawCopy(const QString &source, const QByteArray &rawName)
     std::filesystem::copy_file(QFile::encodeName(source).toStdString(), target.toStdString(),
         std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? QString() : PathCodec::decodePath(target);
+}
+
+// Threads of this process right now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 } // namespace
 
@@ -154,6 +167,83 @@ private slots:
         QVERIFY(clock.elapsed() < DurationProbe::WaitBoundMs + 1000);
         QVERIFY(probe.duration(MediaFixtures::tone(m_dir, "wav", 2)) > 1.9);
         QFile::remove(fifo);
+    }
+
+    // A share that stops answering: the length check over a dozen of its songs leaves at most
+    // the cap of threads behind, each file costs at most the bound, and once the share answers
+    // again the threads end and files measure as before.
+    void stuckFilesLeaveAtMostTheCap_data()
+    {
+        QTest::addColumn<int>("stall");
+        // Threads one stuck file holds: the probe's own, and for a stalled read the pipeline's
+        // streaming thread that waits in it.
+        QTest::addColumn<int>("threadsPerStuckFile");
+        QTest::newRow("opens block") << int(StallFs::Open) << 1;
+        QTest::newRow("reads block") << int(StallFs::Read) << 2;
+    }
+
+    void stuckFilesLeaveAtMostTheCap()
+    {
+        QFETCH(int, stall);
+        QFETCH(int, threadsPerStuckFile);
+        if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString wav = MediaFixtures::tone(m_dir, "wav", 2);
+        QTemporaryDir backing;
+        QStringList songs;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("song %1.wav").arg(i);
+            QVERIFY(QFile::copy(wav, backing.filePath(name)));
+            songs << name;
+        }
+        StallFs fs;
+        QVERIFY(fs.mount(backing.path()));
+        QStringList paths;
+        for (const QString &name : songs)
+            paths << fs.mountPoint() + QLatin1Char('/') + name;
+        // Every file measures while the share answers; GStreamer's own threads are up by then.
+        {
+            DurationProbe probe;
+            QVERIFY(probe.duration(paths.first()) > 1.9);
+        }
+        // The last pipeline lets its file go after the probe is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(DurationProbe::stuckWorkers(), 0, 30000);
+        const int before = threadCount();
+        fs.stall(StallFs::Ops(stall));
+
+        CoreFixture f;
+        f.core.model.setPaths(paths);
+        f.dialogs.expect(LengthCheck::firstQuestion(), QStringLiteral("Q?"), Dialogs::Buttons::YesNoCancel,
+            Dialogs::Answer::No);
+        f.dialogs.expect(QStringLiteral("Add removed songs to banned list?"), QStringLiteral("Q?"),
+            Dialogs::Buttons::YesNoCancel, Dialogs::Answer::No);
+        // The window's thread is never held longer than the bound at a time.
+        qint64 longestGap = 0;
+        QElapsedTimer sinceLast;
+        QTimer ping;
+        QObject::connect(&ping, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceLast.restart());
+        });
+        sinceLast.start();
+        ping.start(20);
+        f.core.lengthCheck->ChkLng();
+        QTRY_VERIFY_WITH_TIMEOUT(f.core.state.NotBusy, 120000);
+        ping.stop();
+        QCOMPARE(f.dialogs.failures(), QStringList());
+        // Unplayable, as the player finds them: all removed.
+        QCOMPARE(f.core.model.count(), 0);
+        QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("window held %1 ms").arg(longestGap)));
+        QVERIFY(DurationProbe::stuckWorkers() <= DurationProbe::MaxStuckWorkers);
+        const int after = threadCount();
+        qInfo("threads before %d, after %d, stuck probes %d", before, after, DurationProbe::stuckWorkers());
+        QVERIFY2(after - before <= DurationProbe::MaxStuckWorkers * threadsPerStuckFile,
+            qPrintable(QStringLiteral("%1 threads before, %2 after").arg(before).arg(after)));
+
+        fs.release();
+        QTRY_COMPARE_WITH_TIMEOUT(DurationProbe::stuckWorkers(), 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 30000);
+        DurationProbe probe;
+        QVERIFY(probe.duration(paths.last()) > 1.9);
     }
 };
 
