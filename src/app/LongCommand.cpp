@@ -1,6 +1,7 @@
 #include "app/LongCommand.h"
 
 #include "app/AppState.h"
+#include "platform/Dialogs.h"
 
 #include <QMetaObject>
 
@@ -70,6 +71,11 @@ void LongCommand::whenFree(std::function<void()> request)
     }
 }
 
+void LongCommand::serveWaiting()
+{
+    serve();
+}
+
 void LongCommand::serve()
 {
     m_servePosted = false;
@@ -82,4 +88,17 @@ void LongCommand::serve()
         request();
     }
     m_serving = false;
+}
+
+QString LongCommand::busyMessage()
+{
+    return QStringLiteral("Another command is still working on the list.\r\nTry again when it has ended.");
+}
+
+bool LongCommand::refuse(Dialogs &dialogs) const
+{
+    if (!m_running)
+        return false;
+    dialogs.message(busyMessage(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+    return true;
 }

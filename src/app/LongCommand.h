@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <deque>
 #include <functional>
 
 struct AppState;
+class Dialogs;
 
 // The one long command that may run at a time (the length check, the duplicate check, the media
 // search): while it runs, everything else that would change the list or the current song waits
@@ -61,6 +63,15 @@ public:
     void whenFree(std::function<void()> request);
     // Requests waiting for the command to end.
     int waiting() const { return int(m_waiting.size()); }
+    // Serves the waiting requests now rather than at the event loop's next turn, when no command
+    // runs: Exit, which has no next turn, lets them in before it saves.
+    void serveWaiting();
+
+    // What a window's command that cannot wait says when it is refused while one runs.
+    static QString busyMessage();
+    // While a command runs: shows busyMessage through dialogs and returns true (the caller
+    // refuses); otherwise false.
+    bool refuse(Dialogs &dialogs) const;
 
 signals:
     // After end(), before any waiting request is served.

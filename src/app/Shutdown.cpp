@@ -17,8 +17,10 @@ Shutdown::Shutdown(Core &core)
 
 void Shutdown::EndRt()
 {
-    // A long command puts back what it changed before anything is saved.
+    // A long command puts back what it changed before anything is saved, and what waited for
+    // it (a file handed over by a second start) gets in before the save.
     m_core.longCommand->requestStop();
+    m_core.longCommand->serveWaiting();
     m_core.appSettings->SetReg();
     m_core.ban->SavBan();
     m_core.appSettings->write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::True));

@@ -1,6 +1,7 @@
 #include "desktop/DesktopSession.h"
 
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "desktop/Mpris.h"
 #include "desktop/SingleInstance.h"
 #include "platform/Dialogs.h"
@@ -119,8 +120,19 @@ void DesktopSession::drain()
         return;
     m_draining = true;
     while (!m_queue.empty()) {
-        // The list is not ours to change while a media search or a length check walks it.
-        if (!m_core.state.NotBusy || m_core.state.StartingUp) {
+        // The list is not ours to change while a long command works on it: what came waits for
+        // the command's end, in order.
+        if (m_core.longCommand->running()) {
+            if (!m_waitingForCommand) {
+                m_waitingForCommand = true;
+                m_core.longCommand->whenFree([this] {
+                    m_waitingForCommand = false;
+                    drain();
+                });
+            }
+            break;
+        }
+        if (m_core.state.StartingUp) {
             m_retry.start();
             break;
         }

@@ -47,7 +47,9 @@ private:
     std::deque<OpenRequest> m_queue;
     bool m_started = false;
     bool m_draining = false;
-    // Looks again at the queue while a media search or a length check holds the list.
+    // A turn is booked with the long command that runs.
+    bool m_waitingForCommand = false;
+    // Looks again at the queue while start-up runs.
     QTimer m_retry;
     std::unique_ptr<Mpris> m_mpris;
 };

@@ -1,6 +1,7 @@
 #include "playlist/ListCommands.h"
 
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "app/Fixed4.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
@@ -155,6 +156,9 @@ bool ListCommands::ChngFile(const QString &fileName)
     // Nothing chosen: nothing to open, and the window stays.
     if (fileName.isEmpty())
         return false;
+    // Not while a long command works on the list it would replace; the window stays.
+    if (m_core.longCommand->refuse(m_core.dialogs))
+        return false;
     AppState &s = m_core.state;
     MediaPlayer &player = m_core.player;
     m_core.files->SavList();
@@ -182,7 +186,7 @@ bool ListCommands::ChngFile(const QString &fileName)
 
 bool ListCommands::CreateNewFile(const QString &name)
 {
-    if (refuseName(name))
+    if (refuseName(name) || m_core.longCommand->refuse(m_core.dialogs))
         return false;
     // The list being left keeps its unsaved changes.
     m_core.files->SavList();
@@ -204,6 +208,9 @@ void ListCommands::OpenerCancel()
 
 bool ListCommands::OkClk(SaveOption option, bool saveEnabled, const QString &name)
 {
+    // New empties the list: not while a long command works on it.
+    if (!saveEnabled && m_core.longCommand->refuse(m_core.dialogs))
+        return false;
     if (option == SaveOption::SaveAs) {
         if (refuseName(name))
             return false;

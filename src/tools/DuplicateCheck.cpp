@@ -1,13 +1,11 @@
 #include "tools/DuplicateCheck.h"
 
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "platform/Dialogs.h"
+#include "platform/MediaPlayer.h"
 #include "playlist/Playlist.h"
-#include "tools/Alpha.h"
-
-#include <QCoreApplication>
-
-#include <vector>
+#include "tools/KeepCurrent.h"
 
 DuplicateCheck::DuplicateCheck(Core &core)
     : m_core(core)
@@ -21,73 +19,93 @@ QString DuplicateCheck::duplicateQuestion(const QString &name)
 
 void DuplicateCheck::ChkDups()
 {
-    AppState &s = m_core.state;
-    Playlist &pl = *m_core.playlist;
-    const qint16 curSong = s.CurSong;
+    LongCommand &command = *m_core.longCommand;
+    if (m_running)
+        return;
+    if (command.running()) {
+        command.whenFree([this] { ChkDups(); });
+        return;
+    }
+    command.begin([this] { windUp({}); }, LongCommand::Holds::ListOnly);
+    m_running = true;
+    const quint64 ticket = ++m_ticket;
 
     const Dialogs::Answer how
         = m_core.dialogs.message(QStringLiteral("Ask Before Removing Songs From Playlist?"),
             QStringLiteral("Auto Remove?"), Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question);
-    if (how == Dialogs::Answer::Yes || how == Dialogs::Answer::No) {
-        const bool asking = how == Dialogs::Answer::Yes;
-        const QList<SortKey> keys = Alpha(m_core.model.paths());
-        const int count = int(keys.size());
-        // One mark per position, however long the list.
-        std::vector<char> marks(size_t(count) + 1, 0);
-        bool cancelled = false;
-        m_sinceEvents.invalidate();
-        for (int a = 0; a + 1 < count && !cancelled; ++a) {
-            const int b = a + 1;
-            // Names and positions as the keys were made: a name that holds a marker itself
-            // cannot be misread.
-            const QString &name = keys[b].name;
-            const size_t old = size_t(keys[b].position);
-            if (keys[a].name != name) {
-                marks[old] = 0;
-            } else if (!asking) {
-                marks[old] = 1;
-            } else {
-                switch (m_core.dialogs.message(duplicateQuestion(name), QStringLiteral("Remove?"),
-                    Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question)) {
-                case Dialogs::Answer::Yes:
-                    marks[old] = 1;
-                    break;
-                case Dialogs::Answer::No:
-                    marks[old] = 0;
-                    break;
-                default:
-                    cancelled = true;
-                    continue;
-                }
-            }
-            m_core.display.setListCount(
-                QStringLiteral("Wrk-") + QString::number(a) + QLatin1Char(',') + QString::number(b));
-            letEventsRun();
-        }
-        if (!cancelled) {
-            // The marked rows go in one model change: the same result as one by one from the
-            // last, without moving the rest of a long list once per removed entry.
-            QList<int> rows;
-            for (int i = count - 1; i >= 0; --i) {
-                if (marks[size_t(i)])
-                    rows.append(i);
-                m_core.display.setListCount(QStringLiteral("Wrking-") + QString::number(i));
-                letEventsRun();
-            }
-            m_core.model.removeRowsSet(rows);
-            pl.ReNum();
-        }
+    if (ticket != m_ticket)
+        return; // stopped while the question was open
+    if (how != Dialogs::Answer::Yes && how != Dialogs::Answer::No) {
+        windUp({});
+        return;
     }
-
-    s.CurSong = curSong;
-    pl.DoSngNam();
-    pl.DoCnt();
+    m_asking = how == Dialogs::Answer::Yes;
+    m_keys = Alpha(m_core.model.paths());
+    m_count = int(m_keys.size());
+    // One mark per position, however long the list.
+    m_marks.assign(size_t(m_count) + 1, 0);
+    compare(ticket);
 }
 
-void DuplicateCheck::letEventsRun()
+void DuplicateCheck::compare(quint64 ticket)
 {
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    m_sinceEvents.start();
+    // In one go between the questions: the window's other commands (which change the list by
+    // position) get no turn until the removal is done.
+    for (int a = 0; a + 1 < m_count; ++a) {
+        const int b = a + 1;
+        // Names and positions as the keys were made: a name that holds a marker itself cannot
+        // be misread.
+        const QString &name = m_keys[b].name;
+        const size_t old = size_t(m_keys[b].position);
+        if (m_keys[a].name != name) {
+            m_marks[old] = 0;
+        } else if (!m_asking) {
+            m_marks[old] = 1;
+        } else {
+            const Dialogs::Answer answer = m_core.dialogs.message(duplicateQuestion(name),
+                QStringLiteral("Remove?"), Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question);
+            if (ticket != m_ticket)
+                return;
+            if (answer == Dialogs::Answer::Yes) {
+                m_marks[old] = 1;
+            } else if (answer == Dialogs::Answer::No) {
+                m_marks[old] = 0;
+            } else {
+                // Nothing is removed, not even what was answered Yes before.
+                windUp({});
+                return;
+            }
+        }
+        m_core.display.setListCount(
+            QStringLiteral("Wrk-") + QString::number(a) + QLatin1Char(',') + QString::number(b));
+    }
+
+    // The marked rows go in one change of the list: the same result as one by one from the
+    // last, without moving the rest of a long list once per removed entry.
+    QList<int> rows;
+    for (int i = m_count - 1; i >= 0; --i) {
+        if (m_marks[size_t(i)])
+            rows.append(i);
+        m_core.display.setListCount(QStringLiteral("Wrking-") + QString::number(i));
+    }
+    windUp(rows);
+}
+
+void DuplicateCheck::windUp(const QList<int> &rows)
+{
+    Playlist &pl = *m_core.playlist;
+    if (!rows.isEmpty()) {
+        m_core.model.removeRowsSet(rows);
+        pl.ReNum();
+    }
+    // Songs went on playing meanwhile: the song current now is the one to keep.
+    KeepCurrent::follow(
+        m_core, KeepCurrent::after(m_core.state.CurSong, rows, m_count), m_core.player.PlayState());
+    pl.DoCnt();
+    m_keys.clear();
+    m_marks.clear();
+    m_running = false;
+    ++m_ticket;
+    m_core.longCommand->end();
+    emit finished();
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
@@ -10,10 +11,15 @@
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "tools/KeepCurrent.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
 
-#include <vector>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 using Answer = Dialogs::Answer;
@@ -23,14 +29,136 @@ const QString Title = QStringLiteral("Q?");
 // PlayState values in which the player does not play.
 constexpr int StateStopped = 0;
 constexpr int StatePaused = 6;
+
+bool rests(int playState)
+{
+    return playState == StateStopped || playState == StatePaused;
+}
 } // namespace
+
+// A duration probe on a thread of its own: each question goes in a queue, each answer comes back
+// to the receiver's thread as a queued call. The thread is never joined on the window's thread
+// while it may be busy: a measurer let go finishes its answer under way (within the probe's
+// bound) and ends by itself; only at the program's end does anyone wait for it, and no longer
+// than that bound.
+class LengthCheck::Measurer
+{
+public:
+    using Answered = std::function<void(quint64 ticket, int row, double seconds)>;
+
+    Measurer(QObject *receiver, Answered answered)
+        : m_shared(std::make_shared<Shared>())
+    {
+        m_shared->receiver = receiver;
+        m_shared->answered = std::move(answered);
+        std::thread(&Measurer::run, m_shared).detach();
+    }
+    // Lets the thread go: no answer reaches the receiver any more.
+    ~Measurer()
+    {
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->quit = true;
+            m_shared->jobs.clear();
+            m_shared->receiver = nullptr;
+        }
+        m_shared->wake.notify_all();
+    }
+    Measurer(const Measurer &) = delete;
+    Measurer &operator=(const Measurer &) = delete;
+
+    // next: the file likely asked for after this one, which may be opened beside it.
+    void measure(quint64 ticket, int row, const QString &path, const QString &next = {})
+    {
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->jobs.push_back({ ticket, row, path, next });
+        }
+        m_shared->wake.notify_all();
+    }
+
+    // What to wait on for the thread's end once the measurer is let go.
+    std::shared_ptr<void> ending() const { return m_shared; }
+    // Waits until that thread has ended, at most until deadline; true when it has.
+    static bool ended(const std::shared_ptr<void> &ending, std::chrono::steady_clock::time_point deadline)
+    {
+        auto *s = static_cast<Shared *>(ending.get());
+        std::unique_lock lock(s->mutex);
+        return s->ended.wait_until(lock, deadline, [s] { return s->over; });
+    }
+
+private:
+    struct Job
+    {
+        quint64 ticket;
+        int row;
+        QString path;
+        QString next;
+    };
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable ended;
+        std::deque<Job> jobs;
+        QObject *receiver = nullptr;
+        Answered answered;
+        bool quit = false;
+        bool over = false;
+    };
+
+    static void run(std::shared_ptr<Shared> shared)
+    {
+        {
+            DurationProbe probe;
+            std::unique_lock lock(shared->mutex);
+            for (;;) {
+                shared->wake.wait(lock, [&] { return shared->quit || !shared->jobs.empty(); });
+                if (shared->quit)
+                    break;
+                const Job job = std::move(shared->jobs.front());
+                shared->jobs.pop_front();
+                lock.unlock();
+                if (!job.next.isEmpty())
+                    probe.start(job.next);
+                const double seconds = probe.duration(job.path);
+                lock.lock();
+                // Under the lock: the receiver lets go of us before it goes away.
+                if (shared->receiver) {
+                    const Answered answered = shared->answered;
+                    QMetaObject::invokeMethod(
+                        shared->receiver,
+                        [answered, job, seconds] { answered(job.ticket, job.row, seconds); },
+                        Qt::QueuedConnection);
+                }
+            }
+        }
+        // The probe has let its pipelines go.
+        const std::lock_guard lock(shared->mutex);
+        shared->over = true;
+        shared->ended.notify_all();
+    }
+
+    std::shared_ptr<Shared> m_shared;
+};
 
 LengthCheck::LengthCheck(Core &core)
     : m_core(core)
 {
 }
 
-LengthCheck::~LengthCheck() = default;
+LengthCheck::~LengthCheck()
+{
+    // The program ends: a probe still busy with a file gets the probe's bound to let it go, so
+    // that no thread of ours is left inside GStreamer as the process goes down.
+    if (m_measurer)
+        m_endings.push_back(m_measurer->ending());
+    m_measurer.reset();
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(DurationProbe::WaitBoundMs + 1000);
+    for (const std::shared_ptr<void> &e : m_endings)
+        Measurer::ended(e, deadline);
+}
 
 QString LengthCheck::firstQuestion()
 {
@@ -46,139 +174,226 @@ QString LengthCheck::removeQuestion(const QString &songLine, double seconds)
         + QString::number(seconds, 'g', 15) + QLatin1Char('?');
 }
 
-double LengthCheck::measure(int row)
-{
-    m_core.state.CurSong = qint16(row);
-    // Should a file bring the program down, the next start-up names it, as after any change of
-    // song.
-    return m_probe->duration(m_core.advance->nameCurrentSong());
-}
-
 void LengthCheck::ChkLng()
 {
     AppState &s = m_core.state;
     DisplayState &display = m_core.display;
-    Playlist &pl = *m_core.playlist;
     MediaPlayer &player = m_core.player;
-
-    // 1-2
-    s.NotBusy = false;
-    const Answer how
-        = m_core.dialogs.message(firstQuestion(), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
-    if (how != Answer::Yes && how != Answer::No) {
-        s.NotBusy = true;
+    LongCommand &command = *m_core.longCommand;
+    if (running())
+        return;
+    if (command.running()) {
+        command.whenFree([this] { ChkLng(); });
         return;
     }
-    const bool asking = how == Answer::Yes;
+
+    // The user's song as it is now, before the tick may silence it while the questions are open;
+    // it rests while the check runs, and plays on from here at the end.
+    m_fileName = player.FileName();
+    m_position = player.CurrentPosition();
+    m_playState = player.PlayState();
+    m_curSong = s.CurSong;
+    m_songLen = s.SongLen;
+    m_songPos = s.SongPos;
+    m_stripped = false;
+
+    // 1-2
+    command.begin([this] {
+        // Exit: everything back at once, nothing removed.
+        if (m_stripped) {
+            windUp(false);
+        } else {
+            giveBackPlayer();
+            end();
+        }
+    });
+    m_phase = Phase::Asking;
+    const quint64 ticket = ++m_ticket;
+    if (!rests(m_playState))
+        player.Pause();
+    const Answer how
+        = m_core.dialogs.message(firstQuestion(), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
+    if (ticket != m_ticket)
+        return; // stopped while the question was open
+    if (how != Answer::Yes && how != Answer::No) {
+        giveBackPlayer();
+        end();
+        return;
+    }
+    m_asking = how == Answer::Yes;
 
     // 3
-    const QString fileName = player.FileName();
-    const double position = player.CurrentPosition();
-    const int playState = player.PlayState();
-    const qint16 curSong = s.CurSong;
-    const Fixed4 songLen = s.SongLen;
-    const Fixed4 songPos = s.SongPos;
-    const QString title = display.caption();
-    const QString songLine = display.songLine();
-    const bool ticking = m_core.advance->tickEnabled();
+    m_title = display.caption();
+    m_songLine = display.songLine();
+    m_ticking = m_core.advance->tickEnabled();
     m_core.advance->enableTick(false);
     m_core.ui.showFrames(false);
-    const int menus = int(m_core.ui.menuVisibility().size());
-    m_core.ui.setMenuVisibility(QList<bool>(menus, false));
+    m_menus = int(m_core.ui.menuVisibility().size());
+    m_core.ui.setMenuVisibility(QList<bool>(m_menus, false));
+    m_stripped = true;
 
     // 4
     const Answer ban = m_core.dialogs.message(QStringLiteral("Add removed songs to banned list?"), Title,
         Buttons::YesNoCancel, Dialogs::Icon::Question);
-    if (ban == Answer::Yes || ban == Answer::No) {
-        const bool banning = ban == Answer::Yes;
-        m_probe = std::make_unique<DurationProbe>();
-        const int count = pl.count();
-        std::vector<char> marks(size_t(count), 0);
+    if (ticket != m_ticket)
+        return;
+    if (ban != Answer::Yes && ban != Answer::No) {
+        windUp(false);
+        return;
+    }
+    m_banning = ban == Answer::Yes;
+    m_count = m_core.playlist->count();
+    m_marks.assign(size_t(m_count), 0);
+    m_measurer = std::make_unique<Measurer>(
+        this, [this](quint64 t, int row, double seconds) { answered(t, row, seconds); });
+    // Those let go earlier that have ended meanwhile.
+    std::erase_if(m_endings, [](const std::shared_ptr<void> &e) { return Measurer::ended(e, {}); });
+    m_phase = Phase::First;
+    m_row = 0;
+    measureNext();
+}
 
-        // 5: the first measurement.
-        for (int j = 0; j < count; ++j) {
-            s.CurSong = qint16(j);
-            m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(j));
-            display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(j + 1)
-                + QStringLiteral(" Of ") + display.listCount());
-            QCoreApplication::processEvents();
-            marks[size_t(j)] = measure(j) < MinSeconds ? 1 : 0;
+int LengthCheck::nextMarked(int row) const
+{
+    for (int k = row + 1; k < m_count; ++k)
+        if (m_marks[size_t(k)])
+            return k;
+    return -1;
+}
+
+void LengthCheck::measureNext()
+{
+    AppState &s = m_core.state;
+    DisplayState &display = m_core.display;
+    if (m_phase == Phase::First && m_row >= m_count) {
+        // 6: the second measurement, of the short ones only.
+        m_phase = Phase::Second;
+        m_row = nextMarked(-1);
+    }
+    if (m_phase == Phase::First) {
+        // 5: CurSong is recorded where the crash guard looks before the song is opened.
+        s.CurSong = qint16(m_row);
+        m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(m_row));
+        display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(m_row + 1)
+            + QStringLiteral(" Of ") + display.listCount());
+        m_measurer->measure(m_ticket, m_row, m_core.advance->nameCurrentSong());
+        return;
+    }
+    if (m_row < 0) {
+        windUp(true);
+        return;
+    }
+    s.CurSong = qint16(m_row);
+    const QString path = m_core.advance->nameCurrentSong();
+    // Each of these opened once already without harm: the next one may be measured beside it.
+    const int next = nextMarked(m_row);
+    m_measurer->measure(m_ticket, m_row, path, next < 0 ? QString() : m_core.model.path(next).trimmed());
+}
+
+void LengthCheck::answered(quint64 ticket, int row, double seconds)
+{
+    if (ticket != m_ticket || row != m_row || (m_phase != Phase::First && m_phase != Phase::Second))
+        return;
+    if (m_phase == Phase::First) {
+        m_marks[size_t(row)] = seconds < MinSeconds ? 1 : 0;
+        ++m_row;
+        measureNext();
+        return;
+    }
+    m_core.display.setCaption(QString::number(row));
+    // Exactly the threshold stays as well.
+    if (seconds > MinSeconds) {
+        m_marks[size_t(row)] = 0;
+    } else if (m_asking) {
+        const Answer a = m_core.dialogs.message(removeQuestion(m_core.display.songLine(), seconds), Title,
+            Buttons::YesNoCancel, Dialogs::Icon::Question);
+        if (ticket != m_ticket)
+            return; // stopped while the question was open
+        if (a == Answer::No) {
+            m_marks[size_t(row)] = 0;
+        } else if (a != Answer::Yes) {
+            windUp(false);
+            return;
         }
+    }
+    m_row = nextMarked(row);
+    measureNext();
+}
 
-        // 6: the second measurement of the short ones, and the questions.
-        bool cancelled = false;
-        for (int j = 0; j < count && !cancelled; ++j) {
-            if (!marks[size_t(j)])
+void LengthCheck::giveBackPlayer()
+{
+    MediaPlayer &player = m_core.player;
+    // The probe never touched the player: the song is normally still open where it rested.
+    if (player.FileName() != m_fileName || player.Duration() <= 0) {
+        player.setFileName(m_fileName);
+        if (rests(m_playState))
+            player.Pause();
+    }
+    if (qAbs(player.CurrentPosition() - m_position) > 0.001)
+        player.setCurrentPosition(m_position);
+    if (!rests(m_playState))
+        player.Play();
+}
+
+void LengthCheck::end()
+{
+    m_phase = Phase::Idle;
+    // Answers still on their way belong to a check that is over.
+    ++m_ticket;
+    if (m_measurer) {
+        m_endings.push_back(m_measurer->ending());
+        m_measurer.reset();
+    }
+    m_core.longCommand->end();
+    emit finished();
+}
+
+void LengthCheck::windUp(bool remove)
+{
+    AppState &s = m_core.state;
+    DisplayState &display = m_core.display;
+    Playlist &pl = *m_core.playlist;
+
+    // 7: removal, from the last entry to the first, in one change of the list.
+    QList<int> rows;
+    if (remove) {
+        for (int i = m_count - 1; i >= 0; --i) {
+            if (!m_marks[size_t(i)])
                 continue;
-            // Each of these opened once already without harm: the next one may be measured
-            // beside this one.
-            for (int k = j + 1; k < count; ++k) {
-                if (marks[size_t(k)]) {
-                    m_probe->start(m_core.model.path(k).trimmed());
-                    break;
-                }
-            }
-            const double seconds = measure(j);
-            display.setCaption(QString::number(j));
-            QCoreApplication::processEvents();
-            // Exactly the threshold stays as well.
-            if (seconds > MinSeconds) {
-                marks[size_t(j)] = 0;
-            } else if (asking) {
-                switch (m_core.dialogs.message(removeQuestion(display.songLine(), seconds), Title,
-                    Buttons::YesNoCancel, Dialogs::Icon::Question)) {
-                case Answer::Yes:
-                    break;
-                case Answer::No:
-                    marks[size_t(j)] = 0;
-                    break;
-                default:
-                    cancelled = true;
-                    break;
-                }
-            }
+            if (m_banning)
+                m_core.ban->AddToBanList(m_core.model.path(i));
+            rows.append(i);
         }
-        m_probe.reset();
-
-        // 7: removal, from the last entry to the first.
-        if (!cancelled) {
-            QList<int> rows;
-            m_sinceEvents.invalidate();
-            for (int i = count - 1; i >= 0; --i) {
-                if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= EventIntervalMs || i == 0) {
-                    display.setCaption(QString::number(i + 1) + QStringLiteral(" Of ") + display.listCount());
-                    QCoreApplication::processEvents();
-                    m_sinceEvents.start();
-                }
-                if (!marks[size_t(i)])
-                    continue;
-                if (banning)
-                    m_core.ban->AddToBanList(m_core.model.path(i));
-                rows.append(i);
-            }
-            // In one model change: the same result as one by one from the last.
-            m_core.model.removeRowsSet(rows);
-        }
+        display.setCaption(QStringLiteral("1 Of ") + display.listCount());
+        m_core.model.removeRowsSet(rows);
     }
 
     // 8: everything back, on every path.
     pl.ReNum();
     pl.DoCnt();
-    s.CurSong = curSong;
-    s.SongLen = songLen;
-    s.SongPos = songPos;
-    // The state file names the user's song again.
-    m_core.files->SavList2();
-    player.setFileName(fileName);
-    // Loading starts a song playing; one that rested before the check rests again.
-    if (playState == StateStopped || playState == StatePaused)
-        player.Pause();
-    player.setCurrentPosition(position);
-    display.setCaption(title);
-    display.setSongLine(songLine);
-    if (ticking)
+    const KeepCurrent::Place place = KeepCurrent::after(m_curSong, rows, m_count);
+    if (m_ticking)
         m_core.advance->enableTick(true);
+    if (place.removed) {
+        // The song that took its place plays as the removed one did.
+        display.setCaption(m_title);
+        KeepCurrent::follow(m_core, place, m_playState);
+    } else {
+        s.CurSong = qint16(place.index);
+        s.SongLen = m_songLen;
+        s.SongPos = m_songPos;
+        giveBackPlayer();
+        display.setCaption(m_title);
+        display.setSongLine(m_songLine);
+        // Entries above it went: its number changed.
+        if (place.index != m_curSong)
+            pl.DoSngNam();
+        // The state file names the user's song again.
+        m_core.files->SavList2();
+    }
+    m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(s.CurSong));
     m_core.ui.showFrames(true);
-    m_core.ui.setMenuVisibility(QList<bool>(menus, true));
-    s.NotBusy = true;
+    m_core.ui.setMenuVisibility(QList<bool>(m_menus, true));
+    m_stripped = false;
+    end();
 }

@@ -1,39 +1,83 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "app/Fixed4.h"
+
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class Core;
-class DurationProbe;
 
 // "Check Length": measures every song and removes those shorter than MinSeconds (the sounds a
 // media search picks up), asking first or not, and banning them if the user wants. Lengths come
-// from a duration probe, which reads them as the player would without playing anything, so the
-// user's song stays loaded until the end puts everything back.
-class LengthCheck
+// from a duration probe on a thread of its own, which reads them as the player would without
+// playing anything; the check goes on from each answer as it arrives, so the window's thread never
+// waits for a file. The user's song rests meanwhile and plays on where it was at the end.
+//
+// The check is the one long command while it runs (Core::longCommand). Exit stops it at once:
+// everything is put back as at its end, with nothing removed.
+class LengthCheck : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr double MinSeconds = 10;
-    // The removal loop lets events run at most this often.
-    static constexpr int EventIntervalMs = 33;
 
     explicit LengthCheck(Core &core);
-    ~LengthCheck();
+    ~LengthCheck() override;
 
+    // Asks its questions and starts measuring; the check goes on from the event loop and
+    // finished() says when it is over. Waits for another long command to end first.
     void ChkLng();
+    bool running() const { return m_phase != Phase::Idle; }
 
     static QString firstQuestion();
     // songLine: the song information line; seconds as the player reports them.
     static QString removeQuestion(const QString &songLine, double seconds);
 
+signals:
+    void finished();
+
 private:
-    // CurSong becomes row and is recorded where the crash guard looks, then the row is shown and
-    // measured.
-    double measure(int row);
+    enum class Phase { Idle, Asking, First, Second };
+    class Measurer;
+
+    void measureNext();
+    void giveBackPlayer();
+    // The command is over (after the first question's Cancel, or at the end of windUp).
+    void end();
+    void answered(quint64 ticket, int row, double seconds);
+    // Steps 7 and 8: the removal (unless cancelled) and everything back.
+    void windUp(bool remove);
+    // Rows after row whose mark is set; -1 when none.
+    int nextMarked(int row) const;
 
     Core &m_core;
-    std::unique_ptr<DurationProbe> m_probe;
-    QElapsedTimer m_sinceEvents;
+    Phase m_phase = Phase::Idle;
+    // Answers of a check that was stopped carry an older ticket and are dropped.
+    quint64 m_ticket = 0;
+    std::unique_ptr<Measurer> m_measurer;
+    // The threads of measurers let go; each ends within the probe's bound.
+    std::vector<std::shared_ptr<void>> m_endings;
+
+    bool m_asking = false;
+    bool m_banning = false;
+    int m_count = 0;
+    int m_row = 0;
+    std::vector<char> m_marks;
+
+    // What the end puts back.
+    QString m_fileName;
+    double m_position = 0;
+    int m_playState = 0;
+    qint16 m_curSong = 0;
+    Fixed4 m_songLen;
+    Fixed4 m_songPos;
+    QString m_title;
+    QString m_songLine;
+    bool m_ticking = false;
+    int m_menus = 0;
+    bool m_stripped = false;
 };

@@ -1,6 +1,7 @@
 #include "window/Tray.h"
 
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "app/Shutdown.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
@@ -182,9 +183,12 @@ void Tray::mnuPop_Click(int index)
         UnTrayMe();
         break;
     case OpenList:
-        m_core.ui.showOpener(true);
-        // Set after the window's load: closing it leaves the main window hidden.
-        m_core.lists->Check1 = true;
+        // A long command works on the list: the window opens once it has ended.
+        m_core.longCommand->whenFree([this] {
+            m_core.ui.showOpener(true);
+            // Set after the window's load: closing it leaves the main window hidden.
+            m_core.lists->Check1 = true;
+        });
         break;
     case Play:
     case Pause:

@@ -68,6 +68,16 @@ void TestLongCommand::requestsWaitAndAreServedInOrder()
     c.whenFree([&] { served << QStringLiteral("c"); });
     QTRY_COMPARE(served, (QStringList { "free", "a", "b", "c" }));
     QCOMPARE(c.waiting(), 0);
+
+    // Exit has no next turn of the loop: it lets them in at once.
+    QVERIFY(c.begin());
+    c.whenFree([&] { served << QStringLiteral("d"); });
+    c.serveWaiting();
+    QCOMPARE(c.waiting(), 1); // not while the command runs
+    c.end();
+    c.serveWaiting();
+    QCOMPARE(served.last(), QStringLiteral("d"));
+    QCOMPARE(c.waiting(), 0);
 }
 
 void TestLongCommand::requestThatBeginsACommandHoldsTheRest()

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include "app/LongCommand.h"
 #include "banlist/BanList.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/SingleInstance.h"
@@ -215,11 +216,11 @@ private slots:
         QCOMPARE(handOver(), SingleInstance::Outcome::HandedOver); // taken, though start-up runs
         QCOMPARE(rig.core.model.count(), 1);
 
-        rig.state().NotBusy = false;
+        QVERIFY(rig.core.longCommand->begin());
         session.startUpEnded();
         QTest::qWait(200);
         QCOMPARE(rig.core.model.count(), 1);
-        rig.state().NotBusy = true;
+        rig.core.longCommand->end();
         QTRY_COMPARE_WITH_TIMEOUT(rig.core.model.count(), 3, 10000);
         QCOMPARE(rig.core.model.paths().mid(1), QStringList({ song("own.wav"), song("later.wav") }));
         QCOMPARE(raised, 1); // the program's own start does not raise; the later one does

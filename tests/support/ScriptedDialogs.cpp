@@ -50,6 +50,11 @@ Dialogs::Answer ScriptedDialogs::message(
     const QString &text, const QString &title, Buttons buttons, Icon icon)
 {
     m_shown.append({ text, title, buttons, icon });
+    if (whileOpen) {
+        // A copy: what runs meanwhile may show messages of its own.
+        const Shown open = m_shown.constLast();
+        whileOpen(open);
+    }
     if (m_script.isEmpty()) {
         m_failures << QStringLiteral("unexpected message \"%1\" (title \"%2\")").arg(text, title);
         // Cancel where there is one, so an unexpected question ends the command that asked.

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Answers message boxes from a script. Each expected message names its exact text, title and
 // buttons; a message that was not expected, or that differs, is recorded as a failure.
 class ScriptedDialogs : public Dialogs
@@ -33,6 +35,11 @@ public:
         Icon icon = Icon::None) override;
     std::optional<QString> input(
         const QString &prompt, const QString &title = {}, const QString &defaultText = {}) override;
+
+    // Runs while each message is open, before its answer is given, as the modal loop of a real
+    // message box lets timers, the player and other requests go on meanwhile (for example a short
+    // QTest::qWait). Empty: answered at once.
+    std::function<void(const Shown &)> whileOpen;
 
     // Every message shown so far, in order.
     const QList<Shown> &shown() const { return m_shown; }

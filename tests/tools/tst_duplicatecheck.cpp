@@ -1,6 +1,7 @@
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
+#include "app/LongCommand.h"
 #include "playlist/Playlist.h"
 #include "tools/DuplicateCheck.h"
 
@@ -21,6 +22,16 @@ QStringList threeCopies()
                      .arg(i)
                      .arg(i == 2 || i == 7 || i == 10 ? QStringLiteral("dup") : QString(QChar(u'a' + i)));
     return paths;
+}
+
+// Runs the check to its end; it goes on from the event loop.
+void runCheck(CoreFixture &f)
+{
+    QSignalSpy done(f.core.dupCheck.get(), &DuplicateCheck::finished);
+    f.core.dupCheck->ChkDups();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.core.dupCheck->running(), 30000);
+    QCOMPARE(done.size(), 1);
+    QVERIFY(!f.core.longCommand->running());
 }
 
 QStringList without(QStringList paths, std::initializer_list<int> rows)
@@ -82,7 +93,7 @@ void TestDuplicateCheck::removesLaterCopies()
     for (int i = 0; i < asked.size(); ++i)
         f.dialogs.expect(DuplicateCheck::duplicateQuestion(asked[i]), QStringLiteral("Remove?"),
             B::YesNoCancel, answers[i]);
-    f.core.dupCheck->ChkDups();
+    runCheck(f);
     QCOMPARE(f.dialogs.failures(), QStringList());
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core.model.paths(), remaining);
@@ -96,7 +107,7 @@ void TestDuplicateCheck::progressAndCurrentSong()
     f.core.state.CurSong = 8;
     QSignalSpy texts(&f.core.display, &DisplayState::listCountChanged);
     f.dialogs.expect(FirstQuestion, QStringLiteral("Auto Remove?"), B::YesNoCancel, A::No);
-    f.core.dupCheck->ChkDups();
+    runCheck(f);
     QStringList shown;
     for (const QList<QVariant> &t : texts)
         shown << t.at(0).toString();
@@ -105,9 +116,9 @@ void TestDuplicateCheck::progressAndCurrentSong()
     QCOMPARE(shown.filter(QStringLiteral("Wrk-")).last(), QStringLiteral("Wrk-9,10"));
     QCOMPARE(shown.filter(QStringLiteral("Wrking-")).first(), QStringLiteral("Wrking-10"));
     QCOMPARE(shown.last(), QStringLiteral("9"));
-    // The position is kept as it was, whatever was removed above it.
-    QCOMPARE(f.core.state.CurSong, qint16(8));
-    QCOMPARE(f.core.display.songLine(), QStringLiteral("9. dup"));
+    // Two entries above it went: the current song keeps its place by its new number.
+    QCOMPARE(f.core.state.CurSong, qint16(6));
+    QCOMPARE(f.core.display.songLine(), QStringLiteral("7. i"));
 }
 
 TARN_TEST_MAIN(TestDuplicateCheck)

@@ -3,12 +3,25 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
+#include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
+#include "app/Shutdown.h"
 #include "banlist/BanList.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/SingleInstance.h"
+#include "platform/DurationProbe.h"
 #include "playback/SongAdvance.h"
+#include "playback/Transport.h"
+#include "playlist/ListCommands.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "playlist/PlaylistFormat.h"
+#include "support/SessionBus.h"
 #include "tools/LengthCheck.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 using A = Dialogs::Answer;
@@ -34,6 +47,38 @@ QString song(const QString &name)
     return {};
 }
 
+// Runs the check to its end; it goes on from the event loop.
+void runCheck(CoreFixture &f)
+{
+    QSignalSpy done(f.core.lengthCheck.get(), &LengthCheck::finished);
+    f.core.lengthCheck->ChkLng();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.core.lengthCheck->running(), 60000);
+    QCOMPARE(done.size(), 1);
+    QVERIFY(!f.core.longCommand->running());
+}
+
+// count short songs, each a file of its own name, after one long song: a check long enough to be
+// caught half way.
+QStringList manySongs(const QString &dir, int count)
+{
+    QStringList paths { song("long") };
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir + QStringLiteral("/short%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::link(song("short"), path))
+            return {};
+        paths << path;
+    }
+    return paths;
+}
+
+// How many rows the check has measured, as the settings tell the crash guard.
+int measuredRows(CoreFixture &f)
+{
+    return f.settings
+        .ReadSetting(QLatin1String(Keys::ListIndex.section), QLatin1String(Keys::ListIndex.key), {})
+        .toInt();
+}
+
 QStringList songs(const QStringList &names)
 {
     QStringList paths;
@@ -51,6 +96,8 @@ private slots:
     void removesShortSongs_data();
     void removesShortSongs();
     void cancelAtTheFirstQuestionChangesNothing();
+    void exitStopsTheCheckAndSavesTheListWhole();
+    void handOverWaitsForTheCheck();
 };
 
 void TestLengthCheck::initTestCase()
@@ -145,7 +192,7 @@ void TestLengthCheck::removesShortSongs()
             LengthCheck::removeQuestion(parts[0], parts[1].toDouble()), Q, B::YesNoCancel, answers[i]);
     }
 
-    f.core.lengthCheck->ChkLng();
+    runCheck(f);
 
     QCOMPARE(f.dialogs.failures(), QStringList());
     QVERIFY(f.dialogs.allShown());
@@ -160,11 +207,20 @@ void TestLengthCheck::removesShortSongs()
     // Everything as before.
     QCOMPARE(s.CurSong, qint16(0));
     QCOMPARE(f.core.display.caption(), caption);
-    QCOMPARE(f.core.display.songLine(), songLine);
+    // An empty list has no song to name.
+    QCOMPARE(f.core.display.songLine(), remaining.isEmpty() ? QString() : songLine);
     QCOMPARE(f.core.display.listCount(), QString::number(remaining.size()));
-    QCOMPARE(f.core.player.FileName(), song("long"));
-    QCOMPARE(f.core.player.PlayState(), 6);
-    QVERIFY(qAbs(f.core.player.CurrentPosition() - 1.5) < 0.05);
+    if (remaining.isEmpty()) {
+        // The current entry went, and no song is left to take its place.
+        QCOMPARE(f.core.player.FileName(), QString());
+    } else {
+        QCOMPARE(f.core.player.FileName(), song("long"));
+        QCOMPARE(f.core.player.PlayState(), 6);
+        QVERIFY(qAbs(f.core.player.CurrentPosition() - 1.5) < 0.05);
+    }
+    QCOMPARE(f.settings.ReadSetting(
+                 QLatin1String(Keys::ListIndex.section), QLatin1String(Keys::ListIndex.key), {}),
+        QStringLiteral("0"));
     QVERIFY(s.NotBusy);
     QVERIFY(frames);
     QCOMPARE(menus, QList<bool>(7, true));
@@ -174,7 +230,8 @@ void TestLengthCheck::removesShortSongs()
         QStringList expected { "none" };
         for (int j = 0; j + 1 < list.size(); ++j)
             expected << QString::number(j);
-        QCOMPARE(stateNames, expected);
+        // The last write puts the current song back.
+        QCOMPARE(stateNames.mid(0, expected.size()), expected);
     }
 }
 
@@ -187,7 +244,7 @@ void TestLengthCheck::cancelAtTheFirstQuestionChangesNothing()
     f.core.ui.setMenuVisibility = [&](const QList<bool> &) { ++windowChanges; };
     f.core.advance->enableTick(true);
     f.dialogs.expect(LengthCheck::firstQuestion(), Q, B::YesNoCancel, A::Cancel);
-    f.core.lengthCheck->ChkLng();
+    runCheck(f);
     const bool ticking = f.core.advance->tickEnabled();
     f.core.advance->enableTick(false);
     QVERIFY(ticking);
@@ -197,6 +254,121 @@ void TestLengthCheck::cancelAtTheFirstQuestionChangesNothing()
     QVERIFY(f.core.state.NotBusy);
     QCOMPARE(LengthCheck::removeQuestion(QStringLiteral("2. Blue Day"), 3.5),
         QStringLiteral("Remove Song 2. Blue Day of duration 3.5?"));
+}
+
+// The tray's Exit (and the desktop's Quit, which runs the same EndRt) half way through a check:
+// the program ends at once, with the list saved whole and the current song, the settings and the
+// state file as the check found them; the check's last file is let go within the probe's bound.
+void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
+{
+    QTemporaryDir songsDir;
+    auto f = std::make_unique<CoreFixture>();
+    AppState &s = f->core.state;
+    s.CurList = f->home() + QStringLiteral("Mix.Npl");
+    s.BanFile = f->home() + QStringLiteral("Banned.Ini");
+    const QStringList paths = manySongs(songsDir.path(), 400);
+    QCOMPARE(paths.size(), 401);
+    f->core.model.setPaths(paths);
+    f->core.playlist->DoCnt();
+    f->core.advance->enableTick(true);
+    // The long song plays, part way in.
+    f->core.playlist->setCurrent(0);
+    f->core.transport->List1_DblClick();
+    QTRY_VERIFY_WITH_TIMEOUT(f->core.player.CurrentPosition() > 0.5, 30000);
+    bool frames = true;
+    QList<bool> menus(7, true);
+    f->core.ui.showFrames = [&](bool on) { frames = on; };
+    f->core.ui.menuVisibility = [&] { return menus; };
+    f->core.ui.setMenuVisibility = [&](const QList<bool> &v) { menus = v; };
+    bool ended = false;
+    f->core.ui.endProgram = [&] { ended = true; };
+    f->dialogs.expect(LengthCheck::firstQuestion(), Q, B::YesNoCancel, A::No);
+    f->dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
+
+    f->core.lengthCheck->ChkLng();
+    const double position = f->core.player.CurrentPosition();
+    QTRY_VERIFY_WITH_TIMEOUT(measuredRows(*f) >= 20, 60000);
+    QVERIFY(f->core.lengthCheck->running());
+    QVERIFY(!frames);
+
+    QElapsedTimer exit;
+    exit.start();
+    f->core.shutdown->EndRt();
+    const qint64 endRtMs = exit.elapsed();
+    QVERIFY(ended);
+    QVERIFY2(endRtMs < 1000, qPrintable(QString::number(endRtMs)));
+    QVERIFY(!f->core.lengthCheck->running());
+    QVERIFY(!f->core.longCommand->running());
+    QCOMPARE(f->dialogs.failures(), QStringList());
+
+    // Saved whole, before anything was removed, and everything the check changed put back first.
+    QCOMPARE(PlaylistFormat::parseList(readBytes(s.CurList)).size(), paths.size());
+    QCOMPARE(f->core.model.paths(), paths);
+    QCOMPARE(s.CurSong, qint16(0));
+    QCOMPARE(measuredRows(*f), 0);
+    const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.CurList)));
+    QVERIFY(state);
+    QCOMPARE(state->CurSong, qint16(0));
+    QVERIFY2(qAbs(state->SongPos.toDouble() - position) < 0.3,
+        qPrintable(QStringLiteral("%1, was %2").arg(state->SongPos.toDouble()).arg(position)));
+    QVERIFY(frames);
+    QCOMPARE(menus, QList<bool>(7, true));
+    QCOMPARE(f->settings.ReadSetting(QStringLiteral("Close"), QStringLiteral("Close"), {}),
+        QStringLiteral("True"));
+
+    // The program's end waits for the probe no longer than its bound.
+    f.reset();
+    QVERIFY2(exit.elapsed() < 1000 + DurationProbe::WaitBoundMs, qPrintable(QString::number(exit.elapsed())));
+}
+
+// A second start hands a song over while the check runs: it is taken at once, but added (and
+// played, and the window raised) only once the check has ended, so that the check removes the
+// rows it measured. An Open window's choice meanwhile is refused with a message.
+void TestLengthCheck::handOverWaitsForTheCheck()
+{
+    QTemporaryDir songsDir;
+    QTemporaryDir runtime;
+    CoreFixture f;
+    AppState &s = f.core.state;
+    s.CurList = f.home() + QStringLiteral("Mix.Npl");
+    s.BanFile = f.home() + QStringLiteral("Banned.Ini");
+    const QStringList paths = manySongs(songsDir.path(), 60);
+    f.core.model.setPaths(paths);
+    f.core.playlist->DoCnt();
+    int raised = 0;
+    f.core.ui.restoreWindows = [&] { ++raised; };
+    SingleInstance first(runtime.path(), QStringLiteral("k"));
+    QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+    DesktopSession session(f.core, first, {});
+    session.startUpEnded();
+
+    f.dialogs.expect(LengthCheck::firstQuestion(), Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(LongCommand::busyMessage(), {}, B::Ok, A::Ok);
+    f.core.lengthCheck->ChkLng();
+    QTRY_VERIFY_WITH_TIMEOUT(measuredRows(f) >= 5, 60000);
+
+    OpenRequest later;
+    later.songs = { song("long mp3") };
+    const auto outcome = onOtherThread([&] {
+        SingleInstance second(runtime.path(), QStringLiteral("k"));
+        return second.claim(later.toBytes(), 30000);
+    });
+    QCOMPARE(outcome, SingleInstance::Outcome::HandedOver);
+    QVERIFY(!f.core.lists->ChngFile(QStringLiteral("Other.Npl")));
+    QCOMPARE(s.CurList, f.home() + QStringLiteral("Mix.Npl"));
+    QVERIFY(f.core.lengthCheck->running());
+    QCOMPARE(f.core.model.count(), paths.size());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.core.lengthCheck->running(), 120000);
+    // The check removed exactly the rows it measured short, then the song came in and plays.
+    QTRY_COMPARE_WITH_TIMEOUT(f.core.model.count(), 2, 10000);
+    QCOMPARE(f.core.model.paths(), (QStringList { song("long"), song("long mp3") }));
+    QCOMPARE(raised, 1);
+    QCOMPARE(s.CurSong, qint16(1));
+    QCOMPARE(f.core.player.FileName(), song("long mp3"));
+    QCOMPARE(f.dialogs.failures(), QStringList());
+    QVERIFY(f.dialogs.allShown());
 }
 
 TARN_TEST_MAIN(TestLengthCheck)

@@ -71,7 +71,9 @@ struct PlayerRun
         QProcessEnvironment env = x.environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        env.insert(QStringLiteral("TARN_AUDIO_SINK"), QStringLiteral("fake"));
+        // The fake sink, unless the run plays through the private sound server.
+        if (!env.contains(QStringLiteral("TARN_AUDIO_SINK")))
+            env.insert(QStringLiteral("TARN_AUDIO_SINK"), QStringLiteral("fake"));
         player.setProcessEnvironment(env);
         player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         player.start(QLatin1String(binary), arguments);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+
+class Core;
+
+// Keeps CurSong naming the song in the player when a command removes entries from the list.
+namespace KeepCurrent {
+
+struct Place
+{
+    int index = 0; // CurSong after the removal
+    bool removed = false; // the current entry itself was among the removed ones
+};
+
+// Where the current entry is once rows (positions before the removal, any order) are gone from a
+// list of count entries: the index follows its entry; when the entry itself went, the one that
+// took its place becomes current, or the new last one, or 0 in an empty list. An index past the
+// end (after Once Through) stays one past the new end.
+Place after(int current, const QList<int> &rows, int count);
+
+// After the removal: CurSong becomes place.index, and when the current entry went, the player is
+// given the new current song (the state file and the settings name it) in the play state given
+// (PlayState: 0 and 6 rest, any other plays); an empty list leaves the player with nothing.
+// The song line and caption show the current song.
+void follow(Core &core, Place place, int playState);
+
+} // namespace KeepCurrent
