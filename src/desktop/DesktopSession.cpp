@@ -15,10 +15,14 @@
 #include <QPointer>
 #include <cstdio>
 #include <memory>
-#include <thread>
+#include <utility>
 
 namespace {
 constexpr int RetryMs = 500;
+// Refusals that come within this of one another are said in one message...
+constexpr int ReportMs = 300;
+// ...and requests still being looked at join it for at most this long.
+constexpr int GatherMs = 3000;
 constexpr const char *BusConnectionName = "tarn-session";
 
 // The session bus, when the session has one. Without an address given, only the user's bus
@@ -47,6 +51,13 @@ DesktopSession::DesktopSession(Core &core, SingleInstance &instance, OpenRequest
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &DesktopSession::drain);
+    connect(&m_checker, &PathChecker::checked, this, [this](const OpenRequest &r) {
+        m_queue.push_back(r);
+        drain();
+    });
+    m_report.setSingleShot(true);
+    m_report.setInterval(ReportMs);
+    connect(&m_report, &QTimer::timeout, this, &DesktopSession::reportRefused);
 }
 
 DesktopSession::~DesktopSession() = default;
@@ -59,9 +70,15 @@ std::optional<int> DesktopSession::handOver(SingleInstance &instance, const Open
     case SingleInstance::Outcome::HandedOver:
         return 0;
     case SingleInstance::Outcome::NoAnswer:
-        break;
+        // Said once, and nothing touched: the files belong to the one that runs.
+        std::fprintf(stderr,
+            "tarn-player: Tarn Audio Player already runs on these files but cannot be reached; "
+            "this start ends without changing anything\n");
+        return 1;
+    case SingleInstance::Outcome::Refused:
+        std::fprintf(stderr, "tarn-player: %s Not started.\n", qPrintable(instance.problem()));
+        return 1;
     }
-    std::fprintf(stderr, "tarn-player: the Tarn Audio Player that runs does not answer\n");
     return 1;
 }
 
@@ -82,25 +99,10 @@ void DesktopSession::startMpris()
     if (!bus || !bus->isConnected())
         return; // no session bus: the program runs without the desktop's media controls
     m_mpris = std::make_unique<Mpris>(m_core, *bus);
-    connect(m_mpris.get(), &Mpris::openRequested, this, [this](const QStringList &paths) {
-        // Looking at the paths may wait on a file system that does not answer (a stalled network
-        // share): that happens on a thread of its own, and the request joins the queue when the
-        // answer comes. Only this thread looks at whether the session is still there.
-        auto self = std::make_shared<QPointer<DesktopSession>>(this);
-        std::thread([paths, self] {
-            OpenRequest r = OpenRequest::fromCommandLine(paths, QStringLiteral("/"));
-            r.raise = false;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [r = std::move(r), self]() mutable {
-                    if (DesktopSession *session = *self) {
-                        session->m_queue.push_back(std::move(r));
-                        session->drain();
-                    }
-                },
-                Qt::QueuedConnection);
-        }).detach();
-    });
+    // Looking at the paths may wait on a file system that does not answer (a stalled network
+    // share): that happens off this thread, one request after another, and each joins the queue
+    // in its turn.
+    connect(m_mpris.get(), &Mpris::openRequested, &m_checker, &PathChecker::add);
     if (!m_mpris->start())
         m_mpris.reset();
 }
@@ -160,7 +162,32 @@ void DesktopSession::open(const OpenRequest &request)
             m_core.transport->List1_DblClick();
         }
     }
-    if (!request.refused.isEmpty())
-        m_core.dialogs.message(
-            OpenRequest::refusedMessage(request.refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    if (!request.refused.isEmpty()) {
+        // Said once for what comes together: the songs of later requests are not held up by
+        // one message box after another.
+        if (m_refusedCount == 0)
+            m_firstRefusal.start();
+        m_refusedCount += int(request.refused.size());
+        for (const QString &name : request.refused) {
+            if (m_refused.size() < OpenRequest::MessageNames)
+                m_refused.append(name);
+        }
+        if (!m_report.isActive())
+            m_report.start();
+    }
+}
+
+void DesktopSession::reportRefused()
+{
+    if (m_refusedCount == 0)
+        return;
+    // Requests still on their way come into the same message, unless they keep coming.
+    if ((!m_checker.idle() || !m_queue.empty()) && m_firstRefusal.elapsed() < GatherMs) {
+        m_report.start();
+        return;
+    }
+    const QStringList names = std::exchange(m_refused, {});
+    const int count = std::exchange(m_refusedCount, 0);
+    m_core.dialogs.message(
+        OpenRequest::refusedMessage(names, count), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "desktop/OpenRequest.h"
+#include "desktop/PathChecker.h"
+
+#include <QElapsedTimer>
 
 #include <QObject>
 #include <QTimer>
@@ -29,8 +32,9 @@ public:
     // Start-up has ended: the media controls go on the bus (where there is one), the program's
     // own files are added, then what later starts asked meanwhile.
     void startUpEnded();
-    // Adds a request's songs as the browser adds them, plays the first one added, and reports
-    // what could not be added in one message.
+    // Adds a request's songs as the browser adds them and plays the first one added. What
+    // could not be added is said in one message, shortly after, with what other requests that
+    // came with it could not add.
     void open(const OpenRequest &request);
     // Shows the main window, as the notification area's Restore does.
     void raise();
@@ -41,6 +45,7 @@ private:
     void receive(const QByteArray &bytes);
     void drain();
     void startMpris();
+    void reportRefused();
 
     Core &m_core;
     OpenRequest m_own;
@@ -52,4 +57,11 @@ private:
     // Looks again at the queue while start-up runs.
     QTimer m_retry;
     std::unique_ptr<Mpris> m_mpris;
+    // The desktop's open requests, looked at in order.
+    PathChecker m_checker;
+    // Refusals not yet said: the first few names and how many.
+    QStringList m_refused;
+    int m_refusedCount = 0;
+    QElapsedTimer m_firstRefusal;
+    QTimer m_report;
 };

@@ -67,6 +67,12 @@ OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QSt
     for (const QString &arg : arguments) {
         if (arg.isEmpty())
             continue;
+        // The system would read such a name only up to its NUL, and a list line ends at a line
+        // break: the file named is not the one the name says.
+        if (!namesOneFile(arg)) {
+            r.refused.append(arg);
+            continue;
+        }
         const QString path = QDir::cleanPath(QDir(workingDir).absoluteFilePath(arg));
         const QByteArray bytes = PathCodec::encodePath(path);
         struct stat st
@@ -87,11 +93,30 @@ OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QSt
     return r;
 }
 
-QString OpenRequest::refusedMessage(const QStringList &refused)
+bool OpenRequest::namesOneFile(const QString &path)
 {
-    return QStringLiteral(
-               "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:\r\n")
-        + refused.join(QStringLiteral("\r\n"));
+    return !path.contains(QChar(0)) && !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'));
+}
+
+QString OpenRequest::refusedMessage(const QStringList &refused, int count)
+{
+    count = qMax(count, int(refused.size()));
+    QStringList shown;
+    for (const QString &name : refused.mid(0, MessageNames)) {
+        // A name with a NUL or a line break is shown on one line, whole.
+        QString line = name;
+        for (QChar &c : line) {
+            if (c.unicode() < 0x20)
+                c = QChar::ReplacementCharacter;
+        }
+        shown << line;
+    }
+    QString text = QStringLiteral(
+                       "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:\r\n")
+        + shown.join(QStringLiteral("\r\n"));
+    if (count > shown.size())
+        text += QStringLiteral("\r\n... and %1 more (%2 in all).").arg(count - shown.size()).arg(count);
+    return text;
 }
 
 QByteArray OpenRequest::toBytes() const
@@ -110,5 +135,11 @@ std::optional<OpenRequest> OpenRequest::fromBytes(const QByteArray &bytes)
     in >> magic >> r.raise >> r.songs >> r.refused;
     if (in.status() != QDataStream::Ok || magic != Magic)
         return std::nullopt;
+    // What a later start sends is looked at again here: a name the system would cut short is
+    // not added.
+    QStringList songs;
+    for (const QString &song : std::as_const(r.songs))
+        (namesOneFile(song) ? songs : r.refused).append(song);
+    r.songs = songs;
     return r;
 }

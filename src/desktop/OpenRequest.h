@@ -23,8 +23,13 @@ struct OpenRequest
     static QStringList arguments(int argc, char **argv);
     // The media files of a folder, by name, without its subfolders.
     static QStringList mediaFilesOf(const QString &folder);
-    // The one message about every refused argument.
-    static QString refusedMessage(const QStringList &refused);
+    // False for a name the system would cut short (a NUL) or a list line could not keep (a
+    // line break).
+    static bool namesOneFile(const QString &path);
+    // The one message about refused arguments: how many (count, at least refused's size) and
+    // the first MessageNames of them.
+    static constexpr int MessageNames = 5;
+    static QString refusedMessage(const QStringList &refused, int count = 0);
 
     QByteArray toBytes() const;
     static std::optional<OpenRequest> fromBytes(const QByteArray &bytes);

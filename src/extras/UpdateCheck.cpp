@@ -3,6 +3,7 @@
 #include "extras/VersionDate.h"
 #include "platform/Dialogs.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,7 +24,6 @@ UpdateCheck::UpdateCheck(Dialogs &dialogs, std::function<QString()> location, QO
     : QObject(parent)
     , m_dialogs(dialogs)
     , m_location(std::move(location))
-    , m_network(new QNetworkAccessManager(this))
 {
 }
 
@@ -69,49 +69,61 @@ void UpdateCheck::ChkUpd()
 
 void UpdateCheck::fetch(const QString &name, void (UpdateCheck::*then)(Outcome, const QString &))
 {
-    QNetworkRequest request(m_base.resolved(QUrl(name)));
-    // Every hop is checked below: only http and https, and only a few of them.
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    QNetworkReply *reply = m_network->get(request);
+    // A whole fetch gets the time, its redirects included, not each silence: a server that
+    // trickles bytes ends too.
+    hop(m_base.resolved(QUrl(name)), 0, QDeadlineTimer(m_timeoutMs), then);
+}
+
+void UpdateCheck::hop(const QUrl &url, int redirects, QDeadlineTimer deadline,
+    void (UpdateCheck::*then)(Outcome, const QString &))
+{
+    QNetworkRequest request(url);
+    // Redirects are followed here, one request each, so that every hop is checked (only http
+    // and https) and counted.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A manager of its own for each request, gone with it: its connections go too, also one cut
+    // off half-way (a head without end, a handshake that stalls), which a manager would keep.
+    auto *network = new QNetworkAccessManager(this);
+    QNetworkReply *reply = network->get(request);
     m_reply = reply;
     // Why we aborted, if we did; the time-out is the one abort that sets nothing.
     auto aborted = std::make_shared<Outcome>(Outcome::TimedOut);
-    // A whole fetch gets the time, not each silence: a server that trickles bytes ends too.
-    QTimer::singleShot(m_timeoutMs, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::redirected, reply, [reply, aborted](const QUrl &to) {
-        if (webScheme(to)) {
-            emit reply->redirectAllowed();
-        } else {
-            *aborted = Outcome::Failed;
-            reply->abort();
-        }
-    });
+    QTimer::singleShot(int(qMax<qint64>(0, deadline.remainingTime())), reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, aborted](qint64 received, qint64 total) {
         if (received > MaxBytes || total > MaxBytes) {
             *aborted = Outcome::TooLarge;
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, aborted, then] {
-        reply->deleteLater();
-        m_reply.clear();
-        Outcome outcome = Outcome::Fetched;
-        QString text;
-        if (reply->error() == QNetworkReply::OperationCanceledError) {
-            outcome = *aborted;
-        } else if (reply->error() != QNetworkReply::NoError) {
-            outcome = Outcome::Failed;
-        } else {
-            const QByteArray body = reply->read(MaxBytes + 1);
-            if (body.size() > MaxBytes)
-                outcome = Outcome::TooLarge;
-            else
-                text = QString::fromUtf8(body);
-        }
-        (this->*then)(outcome, text);
-    });
+    connect(
+        reply, &QNetworkReply::finished, this, [this, network, reply, aborted, redirects, deadline, then] {
+            network->deleteLater();
+            m_reply.clear();
+            Outcome outcome = Outcome::Fetched;
+            QString text;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (reply->error() == QNetworkReply::OperationCanceledError) {
+                outcome = *aborted;
+            } else if (reply->error() != QNetworkReply::NoError) {
+                outcome = Outcome::Failed;
+            } else if (status >= 300 && status < 400 && target.isValid() && !target.isEmpty()) {
+                const QUrl next = reply->url().resolved(target);
+                if (!webScheme(next) || redirects >= MaxRedirects) {
+                    outcome = Outcome::Failed;
+                } else {
+                    hop(next, redirects + 1, deadline, then);
+                    return;
+                }
+            } else {
+                const QByteArray body = reply->read(MaxBytes + 1);
+                if (body.size() > MaxBytes)
+                    outcome = Outcome::TooLarge;
+                else
+                    text = QString::fromUtf8(body);
+            }
+            (this->*then)(outcome, text);
+        });
 }
 
 void UpdateCheck::versionFetched(Outcome outcome, const QString &text)

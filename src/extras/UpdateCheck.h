@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,6 +53,8 @@ private:
     enum class Outcome { Fetched, TimedOut, Failed, TooLarge };
 
     void fetch(const QString &name, void (UpdateCheck::*then)(Outcome, const QString &));
+    void hop(const QUrl &url, int redirects, QDeadlineTimer deadline,
+        void (UpdateCheck::*then)(Outcome, const QString &));
     void versionFetched(Outcome outcome, const QString &text);
     void locationFetched(Outcome outcome, const QString &text);
     void conclude();
@@ -59,7 +62,6 @@ private:
 
     Dialogs &m_dialogs;
     std::function<QString()> m_location;
-    QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     QUrl m_base;
     int m_timeoutMs = TimeoutMs;

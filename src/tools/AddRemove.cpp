@@ -37,7 +37,8 @@ int AddRemove::addSongs(const QStringList &paths)
     QStringList allowed;
     int refused = 0;
     for (const QString &path : paths) {
-        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        // A NUL ends the name for the system: the list would name a file the check never saw.
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
             ++refused;
         else if (m_core.ban->ChkBan(path))
             allowed.append(path);

@@ -28,6 +28,9 @@ struct ProgramHome
     QString music = dir.path() + QStringLiteral("/music");
     QStringList songs;
     QString busAddress;
+    // Changes to the environment the program starts with.
+    QStringList envRemoved;
+    QList<QPair<QString, QString>> envAdded;
     double toneSeconds = 3.0; // how long each song plays
     // When set, the program records there how long its window's thread went unanswered.
     QString gapFile;
@@ -89,6 +92,10 @@ struct ProgramHome
             env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         else
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        for (const QString &name : envRemoved)
+            env.remove(name);
+        for (const auto &[name, value] : envAdded)
+            env.insert(name, value);
         return env;
     }
     // The test build of the program, which answers its message boxes from scriptLines.

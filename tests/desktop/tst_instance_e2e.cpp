@@ -4,7 +4,15 @@
 #include "app/Shutdown.h"
 #include "support/SessionBus.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The real program (its test build) started twice on the same home: one runs, the other hands
 // its file over and ends. The test watches the one that runs over a session bus of its own.
@@ -15,6 +23,31 @@ QString url(const QString &path)
 }
 
 const QString Service = QStringLiteral("org.mpris.MediaPlayer2.tarnplayer");
+// Someone else on the machine.
+constexpr uid_t OtherUser = 65534;
+
+// Takes path's lock as a running program would, creating the file with mode; -1 on failure.
+int holdLock(const QString &path, mode_t mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (fd >= 0 && ::fchmod(fd, mode) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Names and bytes of the files under folder.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readBytes(path));
+    }
+    return files;
+}
 } // namespace
 
 class TestInstanceEndToEnd : public QObject
@@ -70,6 +103,133 @@ private slots:
             QCOMPARE(PlaylistFormat::parseState(readBytes(h.state))->CurSong, qint16(4));
             QCOMPARE(h.setting("Close/Close"), QStringLiteral("True"));
         }
+    }
+
+    // Another user made the lock and the socket where the program used to look when it had no
+    // runtime folder of its own: it neither opens nor follows them, and runs on its own files.
+    void anotherUsersChannel_data()
+    {
+        QTest::addColumn<bool>("runtimeSet");
+        QTest::newRow("runtime folder of another user") << true;
+        QTest::newRow("no runtime folder") << false;
+    }
+
+    void anotherUsersChannel()
+    {
+        QFETCH(bool, runtimeSet);
+        if (::geteuid() != 0)
+            QSKIP("making files of another user needs root");
+        ProgramHome h;
+        h.setUp();
+        h.busAddress = m_bus.address();
+        // Their folder: the temporary folder, with the runtime folder Qt would pick there.
+        const QString theirs = h.dir.path() + QStringLiteral("/theirs");
+        QVERIFY(QDir().mkpath(theirs + QStringLiteral("/runtime-root")));
+        QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        for (const QString &f : { theirs, theirs + QStringLiteral("/runtime-root") })
+            QCOMPARE(::chown(QFile::encodeName(f).constData(), OtherUser, OtherUser), 0);
+        const QByteArray where = QFile::encodeName(h.data) + '\n' + QFile::encodeName(h.config);
+        const QString planted = theirs + QStringLiteral("/tarn-player-")
+            + QString::fromLatin1(QCryptographicHash::hash(where, QCryptographicHash::Sha1).toHex().left(16));
+        const int lock = holdLock(planted + QStringLiteral(".lock"), 0666);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::fchown(lock, OtherUser, OtherUser), 0);
+        QLocalServer trap;
+        trap.setSocketOptions(QLocalServer::WorldAccessOption);
+        QVERIFY(trap.listen(planted + QStringLiteral(".socket")));
+        QCOMPARE(::chown(QFile::encodeName(trap.fullServerName()).constData(), OtherUser, OtherUser), 0);
+        int caught = 0;
+        connect(&trap, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket *s = trap.nextPendingConnection()) {
+                ++caught;
+                // Takes whatever comes and says yes, as the one it pretends to be would.
+                connect(s, &QLocalSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("A");
+                });
+            }
+        });
+
+        h.envAdded << qMakePair(QStringLiteral("TMPDIR"), theirs);
+        if (runtimeSet)
+            h.envAdded << qMakePair(QStringLiteral("XDG_RUNTIME_DIR"), theirs);
+        else
+            h.envRemoved << QStringLiteral("XDG_RUNTIME_DIR");
+        const QString extra = h.song(QStringLiteral("Extra"));
+        QProcess p;
+        h.start(p, { extra }, {}, QStringLiteral("captured"));
+        const QString connection = QStringLiteral("captured-%1").arg(runtimeSet);
+        {
+            RemotePlayer player(m_bus.address(), connection, Service);
+            QTRY_VERIFY_WITH_TIMEOUT(player.registered() || p.state() == QProcess::NotRunning, 120000);
+            QVERIFY2(p.state() == QProcess::Running, "the start handed its files to another user");
+            QCOMPARE(caught, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                player.metadata().value(QStringLiteral("xesam:url")).toString(), url(extra), 30000);
+            player.call("org.mpris.MediaPlayer2", "Quit");
+        }
+        QVERIFY(p.waitForFinished(60000));
+        QDBusConnection::disconnectFromBus(connection);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(caught, 0);
+        QCOMPARE(h.listed(), h.songs + QStringList { extra });
+        ::close(lock);
+    }
+
+    // A start from an environment without a runtime folder (su, cron, a remote session) finds the
+    // one that runs on the same files and hands over, rather than run beside it.
+    void startWithoutRuntimeFolder()
+    {
+        ProgramHome h;
+        h.setUp();
+        h.busAddress = m_bus.address();
+        QProcess first;
+        h.start(first, {}, {}, QStringLiteral("first"));
+        {
+            RemotePlayer player(m_bus.address(), QStringLiteral("no-runtime"), Service);
+            QTRY_VERIFY_WITH_TIMEOUT(player.registered(), 120000);
+
+            const QString extra = h.song(QStringLiteral("Extra"));
+            h.envRemoved << QStringLiteral("XDG_RUNTIME_DIR");
+            QProcess second;
+            h.start(second, { extra }, {}, QStringLiteral("second"));
+            QVERIFY2(second.waitForFinished(60000), "the second start runs beside the first");
+            QCOMPARE(second.exitCode(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                player.metadata().value(QStringLiteral("xesam:url")).toString(), url(extra), 30000);
+            player.call("org.mpris.MediaPlayer2", "Quit");
+            QVERIFY(first.waitForFinished(60000));
+            QCOMPARE(first.exitCode(), 0);
+            QCOMPARE(h.listed(), h.songs + QStringList { extra });
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("no-runtime"));
+    }
+
+    // The lock is held, but whoever holds it cannot be reached: the start says so once and ends
+    // without touching a file.
+    void heldButUnreachable()
+    {
+        ProgramHome h;
+        h.setUp();
+        const QString extra = h.song(QStringLiteral("Extra"));
+        const int lock = holdLock(h.app + QStringLiteral("tarn-player.lock"), 0600);
+        QVERIFY(lock >= 0);
+        const auto before = snapshot(h.dir.path());
+        QProcess p;
+        h.start(p, { extra }, {}, QStringLiteral("unreachable"));
+        QVERIFY2(p.waitForFinished(60000), "the start runs beside the lock's holder");
+        QCOMPARE(p.exitCode(), 1);
+        const QList<QByteArray> said = p.readAllStandardError().split('\n');
+        QCOMPARE(std::count_if(said.begin(), said.end(),
+                     [](const QByteArray &l) { return l.startsWith("tarn-player:"); }),
+            1);
+        auto after = snapshot(h.dir.path());
+        after.remove(h.dir.path() + QStringLiteral("/unreachable.script")); // the test's own
+        auto expected = before;
+        expected.remove(h.dir.path() + QStringLiteral("/unreachable.script"));
+        QCOMPARE(after.keys(), expected.keys());
+        QVERIFY(after == expected);
+        ::close(lock);
     }
 
     // Killed outright, the program leaves its socket file; the next start runs all the same, and

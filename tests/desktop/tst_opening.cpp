@@ -3,15 +3,25 @@
 #include "app/LongCommand.h"
 #include "banlist/BanList.h"
 #include "desktop/DesktopSession.h"
+#include "desktop/Mpris.h"
+#include "desktop/MprisSnapshot.h"
+#include "desktop/PathChecker.h"
 #include "desktop/SingleInstance.h"
 #include "platform/PathCodec.h"
 #include "playback/PlaybackRig.h"
 #include "support/MediaFixtures.h"
 #include "support/SessionBus.h"
 #include "support/TestFiles.h"
+#include "tools/AddRemove.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QSignalSpy>
+#include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 // Files and folders named on a command line: which of them are added, and how the running
@@ -50,6 +60,9 @@ private slots:
         QVERIFY(QDir().mkpath(m_music + QStringLiteral("/sub")));
         for (const char *name : { "A.wav", "b.mp3", "c.txt", "x.MID", ".hidden.mp3", "sub/d.mp3" })
             writeBytes(m_music + QLatin1Char('/') + QLatin1String(name), "data");
+        // A real file whose name holds a line break, away from the folder the rows list.
+        QVERIFY(QDir().mkpath(m_music + QStringLiteral("/odd")));
+        writeBytes(m_music + QStringLiteral("/odd/new\nline.wav"), "data");
         m_tone = MediaFixtures::tone(MediaFixtures::folder(), QStringLiteral("wav"), 3.0);
         QVERIFY(!m_tone.isEmpty());
     }
@@ -76,6 +89,12 @@ private slots:
         QTest::newRow("the switch as the start of a word")
             << QStringList { "-MINIMISED" } << "/" << QStringList() << QStringList() << false;
         QTest::newRow("nothing") << QStringList() << "/" << QStringList() << QStringList() << true;
+        // The system reads a name only up to a NUL: "A.wav<NUL>.mp3" would add A.wav under a
+        // media name. A line break would make two list lines of one name.
+        const QString nul = m + "/A.wav" + QChar(0) + ".mp3", lineBreak = m + "/odd/new\nline.wav";
+        QTest::newRow("a NUL or a line break in the name")
+            << QStringList { nul, lineBreak, m + "/b.mp3" } << "/" << in(m, { "b.mp3" })
+            << QStringList { nul, lineBreak } << true;
     }
 
     void fromCommandLine()
@@ -113,6 +132,152 @@ private slots:
         QCOMPARE(PathCodec::encodePath(r.songs[0]), bytes);
         QCOMPARE(PathCodec::encodePath(OpenRequest::fromBytes(r.toBytes())->songs[0]), bytes);
         QCOMPARE(::unlink(bytes.constData()), 0);
+    }
+
+    // A hand-over is looked at again by the program that takes it.
+    void handOverRefusesNulAndLineBreak()
+    {
+        OpenRequest sent;
+        const QString real = m_music + QStringLiteral("/A.wav");
+        sent.songs = { real + QChar(0) + QStringLiteral(".mp3"), real, QStringLiteral("/x/a\nb.wav") };
+        const std::optional<OpenRequest> taken = OpenRequest::fromBytes(sent.toBytes());
+        QVERIFY(taken);
+        QCOMPARE(taken->songs, QStringList { real });
+        QCOMPARE(taken->refused, QStringList({ sent.songs[0], sent.songs[2] }));
+    }
+
+    // The browser, the media search and the desktop all add through one door, which keeps such
+    // a name out too.
+    void adderRefusesNul()
+    {
+        PlaybackRig rig;
+        rig.setList({ song("one.wav") });
+        rig.dialogs.expect(AddRemove::lineBreakMessage(1));
+        QCOMPARE(rig.core.addRemove->addSongs({ song("one.wav") + QChar(0) + QStringLiteral(".mp3") }), 0);
+        QCOMPARE(rig.core.model.paths(), QStringList { song("one.wav") });
+        QVERIFY2(rig.dialogs.failures().isEmpty(), qPrintable(rig.dialogs.failures().join('\n')));
+    }
+
+    void refusedMessage_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        const QString head = QStringLiteral(
+            "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:\r\n");
+        QTest::newRow("one") << QStringList { "a.txt" } << 0 << head + "a.txt";
+        QTest::newRow("five") << QStringList { "1", "2", "3", "4", "5" } << 5
+                              << head + "1\r\n2\r\n3\r\n4\r\n5";
+        QTest::newRow("fifty, the first five named") << QStringList { "1", "2", "3", "4",
+            "5" } << 50 << head + "1\r\n2\r\n3\r\n4\r\n5\r\n... and 45 more (50 in all).";
+        QTest::newRow("more names than shown") << QStringList { "1", "2", "3", "4", "5",
+            "6" } << 0 << head + "1\r\n2\r\n3\r\n4\r\n5\r\n... and 1 more (6 in all).";
+        QTest::newRow("a NUL and a line break shown on the name's line")
+            << QStringList { QStringLiteral("a") + QChar(0) + "b", "c\nd" } << 0
+            << head + "a\uFFFDb\r\nc\uFFFDd";
+    }
+
+    void refusedMessage()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(OpenRequest::refusedMessage(refused, count), text);
+    }
+
+    // The desktop's requests are looked at one after another, in order; a look that hangs is
+    // given up and refused, and no more than three threads are left hanging.
+    void desktopChecksInOrderFewStuck()
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        std::atomic<int> inside { 0 }, most { 0 };
+        PathChecker checker([&](const QStringList &paths) {
+            const int now = ++inside;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) { }
+            if (paths[0].startsWith(QLatin1String("stall"))) {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return release; });
+            }
+            --inside;
+            OpenRequest r;
+            r.songs = paths;
+            return r;
+        });
+        checker.setStuckMs(200);
+        QList<OpenRequest> out;
+        connect(&checker, &PathChecker::checked, this, [&](const OpenRequest &r) { out << r; });
+        const QStringList order { "stall 1", "stall 2", "stall 3", "stall 4", "stall 5", "good" };
+        for (const QString &p : order)
+            checker.add({ p });
+        QTRY_COMPARE_WITH_TIMEOUT(checker.stuck(), int(PathChecker::MaxStuck), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.size(), 3, 20000);
+        // The fourth waits for one of the three to come back.
+        QTest::qWait(500);
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(inside.load(), 3);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            release = true;
+        }
+        cv.notify_all();
+        QTRY_COMPARE_WITH_TIMEOUT(out.size(), 6, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(checker.stuck(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(inside.load(), 0, 20000);
+        QCOMPARE(most.load(), int(PathChecker::MaxStuck));
+        for (int i = 0; i < 6; ++i) {
+            const bool refused = i < 3;
+            QCOMPARE(out[i].refused, refused ? QStringList { order[i] } : QStringList());
+            QCOMPARE(out[i].songs, refused ? QStringList() : QStringList { order[i] });
+        }
+    }
+
+    // OpenUri from any program on the session bus: a name with a NUL is refused, fifty refusals
+    // make one message, and the good request behind them is added before it.
+    void desktopOpenUri()
+    {
+        SessionBus bus;
+        QVERIFY2(bus.start(), "dbus-daemon did not start");
+        PlaybackRig rig;
+        rig.setList({ song("one.wav") });
+        rig.load(0);
+        SingleInstance unclaimed(QDir::tempPath(), QStringLiteral("unclaimed"));
+        DesktopSession session(rig.core, unclaimed, {});
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        session.startUpEnded();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY(session.mpris());
+
+        const QString real = song("real.wav"), good = song("good.wav");
+        QStringList uris { MprisSnapshot::fileUrl(real) + QStringLiteral("%00.mp3") };
+        QStringList names { real + QChar(0) + QStringLiteral(".mp3") };
+        for (int i = 1; i < 50; ++i) {
+            names << QStringLiteral("/no/such/song %1.mp3").arg(i);
+            uris << MprisSnapshot::fileUrl(names.last());
+        }
+        rig.dialogs.expect(OpenRequest::refusedMessage(names.mid(0, OpenRequest::MessageNames), 50));
+        {
+            QDBusConnection remote = QDBusConnection::connectToBus(bus.address(), QStringLiteral("opener"));
+            QVERIFY(remote.isConnected());
+            // Sent without waiting: the player answers from this very thread.
+            const auto openUri = [&remote](const QString &uri) {
+                QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(Mpris::ServiceName),
+                    QStringLiteral("/org/mpris/MediaPlayer2"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("OpenUri"));
+                call << uri;
+                remote.asyncCall(call);
+            };
+            for (const QString &uri : uris)
+                openUri(uri);
+            openUri(MprisSnapshot::fileUrl(good));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 60000);
+            // Added and playing before the message came.
+            QCOMPARE(rig.core.model.paths(), QStringList({ song("one.wav"), good }));
+            QCOMPARE(rig.player.FileName(), good);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("opener"));
+        QVERIFY2(rig.dialogs.failures().isEmpty(), qPrintable(rig.dialogs.failures().join('\n')));
     }
 
     void fromBytesRefusesOthers()
@@ -165,9 +330,9 @@ private slots:
             QStringLiteral("Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not "
                            "added:\r\n/no/such.mp3\r\nnotes.txt"));
         session.open(r);
-        QVERIFY2(rig.dialogs.failures().isEmpty(), qPrintable(rig.dialogs.failures().join('\n')));
-        QVERIFY(rig.dialogs.allShown());
         QCOMPARE(rig.core.model.count(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs.allShown(), 10000);
+        QVERIFY2(rig.dialogs.failures().isEmpty(), qPrintable(rig.dialogs.failures().join('\n')));
     }
 
     void fullListTakesWhatFits()

@@ -142,6 +142,54 @@ void runCheck(UpDater &w)
 
 Q_DECLARE_METATYPE(HttpServer::Route)
 
+namespace {
+// A server on 127.0.0.1 that never finishes an answer, and counts the connections still open.
+class HostileServer : public QObject
+{
+public:
+    enum Mode { EndlessHead, ManyHeaders, SilentHandshake };
+
+    explicit HostileServer(Mode mode)
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this, mode] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++accepted;
+                ++open;
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    --open;
+                    s->deleteLater();
+                });
+                if (mode == EndlessHead) {
+                    s->write("HTTP/1.1 200 OK\r\n");
+                    auto *more = new QTimer(s);
+                    connect(more, &QTimer::timeout, s, [s, n = 0]() mutable {
+                        s->write("X-More-" + QByteArray::number(n++) + ": yes\r\n");
+                    });
+                    more->start(10);
+                } else if (mode == ManyHeaders) {
+                    QByteArray head = "HTTP/1.1 200 OK\r\n";
+                    for (int i = 0; i < 4000; ++i)
+                        head += "X-Header-" + QByteArray::number(i) + ": yes\r\n";
+                    s->write(head);
+                }
+                // A silent handshake reads the greeting and says nothing.
+            }
+        });
+    }
+    QString base(const char *scheme) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/updates")
+            .arg(QLatin1String(scheme))
+            .arg(server.serverPort());
+    }
+
+    QTcpServer server;
+    int accepted = 0;
+    int open = 0;
+};
+} // namespace
+
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
@@ -154,6 +202,9 @@ private slots:
     void timeOutSkipsItsStep();
     void refusedConnection();
     void busyGuard();
+    void abortedFetchLetsGo_data();
+    void abortedFetchLetsGo();
+    void redirectLoopStops();
     void locationSetting_data();
     void locationSetting();
     void automaticCheck_data();
@@ -327,6 +378,49 @@ void TestUpdateCheck::busyGuard()
     QCOMPARE(done.size(), 1);
     QCOMPARE(f.http.requested, (QList<QByteArray> { "/updates/marl.ver", "/updates/marl.loc" }));
     QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+}
+
+// A fetch given up (its time ran out, or the server sent what no answer is) closes its
+// connection at once, not when the program ends.
+void TestUpdateCheck::abortedFetchLetsGo_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("endless head") << int(HostileServer::EndlessHead) << QStringLiteral("http");
+    QTest::newRow("4000 headers") << int(HostileServer::ManyHeaders) << QStringLiteral("http");
+    QTest::newRow("handshake that stalls") << int(HostileServer::SilentHandshake) << QStringLiteral("https");
+}
+
+void TestUpdateCheck::abortedFetchLetsGo()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, scheme);
+    Fixture f;
+    HostileServer server { HostileServer::Mode(mode) };
+    const QString base = server.base(qPrintable(scheme));
+    UpdateCheck check(f.dialogs, [&] { return base; });
+    check.setTimeoutMs(1000);
+    QSignalSpy done(&check, &UpdateCheck::finished);
+    check.ChkUpd();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+    QVERIFY(server.accepted >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.open, 0, 10000);
+}
+
+// A redirect loop ends after MaxRedirects hops: each document is asked for at most once more.
+void TestUpdateCheck::redirectLoopStops()
+{
+    Fixture f;
+    f.http.route("marl.ver", HttpServer::redirect("/updates/marl.ver"));
+    f.http.route("marl.loc", HttpServer::redirect("/updates/marl.loc"));
+    UpdateCheck check(f.dialogs, [&f] { return f.http.base(); });
+    QSignalSpy done(&check, &UpdateCheck::finished);
+    check.ChkUpd();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+    QCOMPARE(f.http.requested.count("/updates/marl.ver"), UpdateCheck::MaxRedirects + 1);
+    QCOMPARE(f.http.requested.count("/updates/marl.loc"), UpdateCheck::MaxRedirects + 1);
 }
 
 void TestUpdateCheck::locationSetting_data()
