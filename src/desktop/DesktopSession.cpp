@@ -21,7 +21,7 @@ namespace {
 constexpr int RetryMs = 500;
 // Refusals that come within this of one another are said in one message...
 constexpr int ReportMs = 300;
-// ...and requests still being looked at join it for at most this long.
+// ...for at most this long after the first, requests still being looked at included.
 constexpr int GatherMs = 3000;
 constexpr const char *BusConnectionName = "tarn-session";
 
@@ -64,7 +64,7 @@ DesktopSession::~DesktopSession() = default;
 
 std::optional<int> DesktopSession::handOver(SingleInstance &instance, const OpenRequest &request)
 {
-    switch (instance.claim(request.toBytes())) {
+    switch (instance.claim(request.fittedTo(SingleInstance::MaxRequest).toBytes())) {
     case SingleInstance::Outcome::First:
         return std::nullopt;
     case SingleInstance::Outcome::HandedOver:
@@ -162,17 +162,18 @@ void DesktopSession::open(const OpenRequest &request)
             m_core.transport->List1_DblClick();
         }
     }
-    if (!request.refused.isEmpty()) {
+    if (!request.refused.isEmpty() || request.moreRefused > 0) {
         // Said once for what comes together: the songs of later requests are not held up by
         // one message box after another.
         if (m_refusedCount == 0)
             m_firstRefusal.start();
-        m_refusedCount += int(request.refused.size());
+        m_refusedCount += int(request.refused.size()) + request.moreRefused;
         for (const QString &name : request.refused) {
             if (m_refused.size() < OpenRequest::MessageNames)
                 m_refused.append(name);
         }
-        if (!m_report.isActive())
+        // Said once refusals stop coming for a moment, or a while after the first.
+        if (!m_report.isActive() || m_firstRefusal.elapsed() < GatherMs)
             m_report.start();
     }
 }

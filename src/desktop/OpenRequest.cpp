@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr quint32 Magic = 0x54524e31; // "TRN1"
+constexpr quint32 Magic = 0x54524e32; // "TRN2"
 
 bool byName(const QString &a, const QString &b)
 {
@@ -119,11 +119,35 @@ QString OpenRequest::refusedMessage(const QStringList &refused, int count)
     return text;
 }
 
+OpenRequest OpenRequest::fittedTo(qint64 maxBytes) const
+{
+    OpenRequest r = *this;
+    // Names beyond the few a message shows are counted, not sent.
+    if (r.refused.size() > MessageNames) {
+        r.moreRefused += int(r.refused.size() - MessageNames);
+        r.refused.resize(MessageNames);
+    }
+    for (qint64 size = r.toBytes().size(); size > maxBytes && !r.songs.isEmpty(); size = r.toBytes().size()) {
+        // Drop about as many songs from the end as the excess holds, and one more.
+        const qint64 each = qMax<qint64>(1, size / r.songs.size());
+        const qsizetype drop = qMin<qsizetype>(r.songs.size(), (size - maxBytes) / each + 1);
+        const QStringList dropped = r.songs.mid(r.songs.size() - drop);
+        r.songs.resize(r.songs.size() - drop);
+        for (const QString &name : dropped) {
+            if (r.refused.size() < MessageNames)
+                r.refused.append(name);
+            else
+                ++r.moreRefused;
+        }
+    }
+    return r;
+}
+
 QByteArray OpenRequest::toBytes() const
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << Magic << raise << songs << refused;
+    out << Magic << raise << songs << refused << qint32(moreRefused);
     return bytes;
 }
 
@@ -132,9 +156,11 @@ std::optional<OpenRequest> OpenRequest::fromBytes(const QByteArray &bytes)
     QDataStream in(bytes);
     quint32 magic = 0;
     OpenRequest r;
-    in >> magic >> r.raise >> r.songs >> r.refused;
-    if (in.status() != QDataStream::Ok || magic != Magic)
+    qint32 more = 0;
+    in >> magic >> r.raise >> r.songs >> r.refused >> more;
+    if (in.status() != QDataStream::Ok || magic != Magic || more < 0)
         return std::nullopt;
+    r.moreRefused = more;
     // What a later start sends is looked at again here: a name the system would cut short is
     // not added.
     QStringList songs;

@@ -13,6 +13,8 @@ struct OpenRequest
     bool raise = true;
     QStringList songs;
     QStringList refused;
+    // How many more could not be added than refused names (a request too large to send whole).
+    int moreRefused = 0;
 
     // arguments: the command line without the program name; relative paths are taken from
     // workingDir. The "-MIN" switch is no file; every other argument that is neither a
@@ -30,6 +32,10 @@ struct OpenRequest
     // the first MessageNames of them.
     static constexpr int MessageNames = 5;
     static QString refusedMessage(const QStringList &refused, int count = 0);
+
+    // This request cut to at most maxBytes as toBytes() gives it: the songs that do not fit are
+    // not added, and are counted, the first few by name, with the refused.
+    OpenRequest fittedTo(qint64 maxBytes) const;
 
     QByteArray toBytes() const;
     static std::optional<OpenRequest> fromBytes(const QByteArray &bytes);

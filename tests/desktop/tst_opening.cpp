@@ -256,7 +256,6 @@ private slots:
             names << QStringLiteral("/no/such/song %1.mp3").arg(i);
             uris << MprisSnapshot::fileUrl(names.last());
         }
-        rig.dialogs.expect(OpenRequest::refusedMessage(names.mid(0, OpenRequest::MessageNames), 50));
         {
             QDBusConnection remote = QDBusConnection::connectToBus(bus.address(), QStringLiteral("opener"));
             QVERIFY(remote.isConnected());
@@ -277,7 +276,45 @@ private slots:
             QCOMPARE(rig.player.FileName(), good);
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("opener"));
-        QVERIFY2(rig.dialogs.failures().isEmpty(), qPrintable(rig.dialogs.failures().join('\n')));
+        // One message for all fifty, naming the first five that came (the bus decides the order
+        // in which calls sent at once arrive; the program keeps it from there).
+        QCOMPARE(rig.dialogs.shown().size(), 1);
+        QStringList lines = rig.dialogs.shown()[0].text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2 + OpenRequest::MessageNames);
+        QCOMPARE(lines.takeFirst(),
+            QStringLiteral(
+                "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:"));
+        QCOMPARE(lines.takeLast(), QStringLiteral("... and 45 more (50 in all)."));
+        names[0].replace(QChar(0), QChar::ReplacementCharacter);
+        for (const QString &line : lines)
+            QVERIFY2(names.contains(line), qPrintable(line));
+    }
+
+    // A later start with more songs than one request may hold hands over what fits and counts
+    // the rest, the first few by name, as not added.
+    void largeHandOverFits()
+    {
+        QTemporaryDir runtime;
+        SingleInstance first(runtime.path(), QStringLiteral("k"));
+        QSignalSpy received(&first, &SingleInstance::received);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        OpenRequest big;
+        for (int i = 0; i < 20000; ++i)
+            big.songs
+                << QStringLiteral("/music/a rather long folder name/and a song called number %1.mp3").arg(i);
+        QVERIFY(big.toBytes().size() > SingleInstance::MaxRequest);
+        const std::optional<int> rc = onOtherThread([&] {
+            SingleInstance later(runtime.path(), QStringLiteral("k"));
+            return DesktopSession::handOver(later, big);
+        });
+        QCOMPARE(rc, std::optional<int>(0));
+        QCOMPARE(received.size(), 1);
+        const std::optional<OpenRequest> taken = OpenRequest::fromBytes(received[0][0].toByteArray());
+        QVERIFY(taken);
+        QVERIFY(taken->songs.size() > 1000);
+        QCOMPARE(taken->songs, big.songs.mid(0, taken->songs.size()));
+        QCOMPARE(taken->refused, big.songs.mid(taken->songs.size(), OpenRequest::MessageNames));
+        QCOMPARE(taken->songs.size() + taken->refused.size() + taken->moreRefused, big.songs.size());
     }
 
     void fromBytesRefusesOthers()
