@@ -10,9 +10,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,13 +25,17 @@ namespace {
 
 // Longest wait for a file to preroll; a broken file must never hang the program.
 constexpr GstClockTime kPrerollTimeout = 3 * GST_SECOND;
-// How long the user-interface thread waits for the loader beyond the preroll bound before it gives
-// the file up: the loader's own wait ends at the bound, unless it never got that far.
+// How long the user-interface thread waits for the worker beyond the preroll bound before it gives
+// the file up: the worker's own wait ends at the bound, unless it never got that far.
 constexpr auto kLoaderGrace = std::chrono::milliseconds(500);
-// Loaders left behind in a call that never returned (a share that stopped answering). Past this
-// many, files read as unplayable at once until one of them comes back.
-constexpr int kMaxStuckLoaders = 3;
-std::atomic<int> stuckLoaders { 0 };
+// The longest the user-interface thread waits for a pipeline to stop (a change of song, the end of
+// the player): a healthy one stops in milliseconds; one whose streaming thread waits for a share
+// that stopped answering is given up and left to its worker.
+constexpr auto kTeardownWait = std::chrono::milliseconds(1000);
+// Workers left behind with a pipeline stuck in a call that never returned (a share that stopped
+// answering). Past this many, files read as unplayable at once until one of them comes back.
+constexpr int kMaxStuckWorkers = 3;
+std::atomic<int> stuckWorkers { 0 };
 // Longest wait for a seek to settle before position reads give the new place.
 constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
 // While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
@@ -81,30 +89,25 @@ GstElement *makeAudioSink()
     return makeFakeSink();
 }
 
-// What the loader thread is asked to do with one file, and what came of it.
-struct LoadJob
-{
-    GstElement *playbin = nullptr; // a reference of the job's own
-    QByteArray path;
-    bool onlyRegularFiles = true;
-    GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
-};
-
-// The one thread of our own: it takes the calls that may block on the file system (the look at
-// the file and the change to PAUSED, where the source opens it), so that a named pipe or a stalled
-// share can hold only this thread. The user-interface thread waits for it at most its bound; a
-// loader that does not come back in time is left behind with its pipeline and cleans up after
-// itself if its call ever returns.
-class Loader
+// One pipeline's own thread: it makes the calls on the pipeline that may wait for the file system
+// or for a streaming thread that does (opening, seeking, stopping, asking a length), one after
+// the other in the order they were asked, so that a named pipe or a stalled share can hold only
+// this thread. It sleeps until it is given a job. A worker given up on runs no more of its queued
+// jobs: it finishes the one it is in, runs its last job (the pipeline's teardown) and ends.
+class PipelineWorker
 {
 public:
-    Loader()
+    using Job = std::function<void()>;
+    using Clock = std::chrono::steady_clock;
+
+    PipelineWorker()
         : m_shared(std::make_shared<Shared>())
     {
-        m_thread = std::thread(&Loader::run, m_shared);
+        m_thread = std::thread(&PipelineWorker::run, m_shared);
     }
 
-    ~Loader()
+    // Joins the thread: only for a worker that was not given up on, once its jobs are done.
+    ~PipelineWorker()
     {
         if (!m_thread.joinable())
             return;
@@ -116,31 +119,53 @@ public:
         m_thread.join();
     }
 
-    // Runs the job on the loader thread; false when it did not finish within the wait, in which
-    // case the job (and its pipeline) now belongs to the loader thread, which is left behind.
-    bool load(const std::shared_ptr<LoadJob> &job, std::chrono::milliseconds wait)
+    // Queues a job; the number it returns is what waitFor() takes.
+    quint64 post(Job job)
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->jobs.push_back(std::move(job));
+        m_shared->wake.notify_all();
+        return ++m_shared->posted;
+    }
+
+    // True when the job numbered ticket (and every one before it) is done by the deadline.
+    bool waitFor(quint64 ticket, Clock::time_point deadline)
     {
         std::unique_lock lock(m_shared->mutex);
-        m_shared->job = job;
-        m_shared->done = false;
+        return m_shared->finished.wait_until(lock, deadline, [&] { return m_shared->done >= ticket; });
+    }
+
+    // Nothing queued and nothing running: the pipeline's own locks are free.
+    bool idle() const
+    {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->done == m_shared->posted;
+    }
+
+    // Leaves the thread to itself with its last job; it counts as stuck until it ends.
+    void abandon(Job last)
+    {
+        stuckWorkers.fetch_add(1);
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->abandoned = true;
+            m_shared->jobs.clear();
+            m_shared->last = std::move(last);
+        }
         m_shared->wake.notify_all();
-        if (m_shared->finished.wait_for(lock, wait, [this] { return m_shared->done; }))
-            return true;
-        m_shared->abandoned = true;
-        stuckLoaders.fetch_add(1);
-        lock.unlock();
         m_thread.detach();
-        return false;
     }
 
 private:
     struct Shared
     {
-        std::mutex mutex;
+        mutable std::mutex mutex;
         std::condition_variable wake;
         std::condition_variable finished;
-        std::shared_ptr<LoadJob> job;
-        bool done = false;
+        std::deque<Job> jobs;
+        Job last;
+        quint64 posted = 0;
+        quint64 done = 0;
         bool quit = false;
         bool abandoned = false;
     };
@@ -149,45 +174,79 @@ private:
     {
         std::unique_lock lock(shared->mutex);
         for (;;) {
-            shared->wake.wait(lock, [&] { return shared->quit || (shared->job && !shared->done); });
-            if (shared->quit)
-                return;
-            const std::shared_ptr<LoadJob> job = shared->job;
-            lock.unlock();
-            execute(*job);
-            lock.lock();
-            shared->done = true;
-            shared->job.reset();
+            shared->wake.wait(lock, [&] { return shared->quit || shared->abandoned || !shared->jobs.empty(); });
             if (shared->abandoned) {
-                // Back at last from a call given up on: nobody uses this pipeline any more.
+                Job last = std::move(shared->last);
                 lock.unlock();
-                gst_element_set_state(job->playbin, GST_STATE_NULL);
-                gst_object_unref(job->playbin);
-                job->playbin = nullptr;
-                stuckLoaders.fetch_sub(1);
+                if (last)
+                    last();
+                stuckWorkers.fetch_sub(1);
                 return;
             }
-            shared->finished.notify_all();
+            if (!shared->jobs.empty()) {
+                Job job = std::move(shared->jobs.front());
+                shared->jobs.pop_front();
+                lock.unlock();
+                job();
+                job = nullptr;
+                lock.lock();
+                ++shared->done;
+                shared->finished.notify_all();
+                continue;
+            }
+            if (shared->quit)
+                return;
         }
-    }
-
-    static void execute(LoadJob &job)
-    {
-        // Only a regular file can be a song: a named pipe would wait for a writer for ever, and a
-        // device or socket is no sound file either.
-        struct stat info = {};
-        if (::stat(job.path.constData(), &info) != 0 || (job.onlyRegularFiles && !S_ISREG(info.st_mode))) {
-            job.result = GST_STATE_CHANGE_FAILURE;
-            return;
-        }
-        job.result = gst_element_set_state(job.playbin, GST_STATE_PAUSED);
-        if (job.result != GST_STATE_CHANGE_FAILURE)
-            job.result = gst_element_get_state(job.playbin, nullptr, nullptr, kPrerollTimeout);
     }
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };
+
+// What a pipeline's worker finds out for the user-interface thread, which reads it without waiting.
+struct WorkerAnswers
+{
+    // Seeks asked for and not yet settled: meanwhile the position reads as the place asked for.
+    std::atomic<int> pendingSeeks { 0 };
+    // A length query is queued; its answer in nanoseconds once it came (-1: none new).
+    std::atomic<bool> lengthAsked { false };
+    std::atomic<gint64> lengthAnswer { -1 };
+};
+
+// What opening one file needs, and what came of it.
+struct LoadJob
+{
+    QByteArray path;
+    bool onlyRegularFiles = true;
+    GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
+    double duration = 0;
+    bool estimated = false;
+    // Set when the player stopped waiting: a source that comes back late goes no further.
+    std::atomic<bool> givenUp { false };
+};
+
+void load(GstElement *playbin, LoadJob &job)
+{
+    // Only a regular file can be a song: a named pipe would wait for a writer for ever, and a
+    // device or socket is no sound file either.
+    struct stat info = {};
+    if (::stat(job.path.constData(), &info) != 0 || (job.onlyRegularFiles && !S_ISREG(info.st_mode))) {
+        job.result = GST_STATE_CHANGE_FAILURE;
+        return;
+    }
+    if (job.givenUp.load())
+        return;
+    job.result = gst_element_set_state(playbin, GST_STATE_PAUSED);
+    // Back late from opening the file: nobody waits for this preroll, so the worker moves on to
+    // its pipeline's teardown at once, and its place under the cap is free again.
+    if (job.givenUp.load())
+        return;
+    if (job.result != GST_STATE_CHANGE_FAILURE)
+        job.result = gst_element_get_state(playbin, nullptr, nullptr, kPrerollTimeout);
+    // Asking the length may reach the file (its size), so it is asked here too.
+    if (job.result == GST_STATE_CHANGE_SUCCESS)
+        job.duration = prerolledDuration(playbin, &job.estimated);
+}
 
 } // namespace
 
@@ -229,7 +288,7 @@ bool isAuFile(const QString &path)
 struct GstMediaPlayer::Private
 {
     // Where a pipeline's bus messages go; owned by the bus, so that a pipeline left behind with a
-    // stuck loader can still post, to nobody, after the player is gone.
+    // stuck worker can still post, to nobody, after the player is gone.
     struct BusContext
     {
         std::mutex mutex;
@@ -239,7 +298,9 @@ struct GstMediaPlayer::Private
     GstMediaPlayer *q = nullptr;
     GstElement *playbin = nullptr;
     BusContext *busContext = nullptr;
-    std::unique_ptr<Loader> loader;
+    // The pipeline's worker and what it answers; both belong to the pipeline they came with.
+    std::unique_ptr<PipelineWorker> worker;
+    std::shared_ptr<WorkerAnswers> answers;
     GstElement *audioSink = nullptr;
     // The element inside audioSink that keeps the time, found once it exists, and one position
     // query kept for it: through playbin, the query on every tick walked three bins and built a
@@ -266,18 +327,23 @@ struct GstMediaPlayer::Private
     // The length is a guess from the bitrate (an mp3 without a Xing header): it is asked again as
     // the song plays, never falls behind the position, and is the end's position once it ends.
     mutable bool estimated = false;
-    mutable gint64 estimateCheckedAt = 0;
+    mutable gint64 lengthAskedAt = 0;
     bool lengthFromEnd = false;
     mutable double lastPosition = 0;
+
+    using Clock = PipelineWorker::Clock;
 
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
 
     bool createPipeline();
     void detachBus();
     void abandonPipeline();
-    void unload(GstState to = GST_STATE_READY);
-    bool queryDuration() const;
-    void followEstimate() const;
+    bool stopPipeline(GstState to, Clock::time_point deadline);
+    void unload(GstState to, Clock::time_point deadline);
+    void forgetFile();
+    void changeState(GstState state);
+    void askLength() const;
+    void followLength() const;
     bool queryPosition(gint64 *ns);
     bool position(gint64 *ns);
     void forgetAnswer();
@@ -287,7 +353,6 @@ struct GstMediaPlayer::Private
     void handleDurationChanged(quint64 gen);
     void handleClockLost(quint64 gen);
     void seek(double seconds);
-    void waitForState(GstClockTime timeout);
 };
 
 GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *message, gpointer data)
@@ -326,8 +391,8 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
 
 bool GstMediaPlayer::Private::createPipeline()
 {
-    // With too many loaders stuck, the file system is not answering: do not pile up more.
-    if (stuckLoaders.load() >= kMaxStuckLoaders)
+    // With too many workers stuck, the file system is not answering: do not pile up more.
+    if (stuckWorkers.load() >= kMaxStuckWorkers)
         return false;
     playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin)
@@ -346,7 +411,8 @@ bool GstMediaPlayer::Private::createPipeline()
         bus, &Private::onBusMessage, busContext, [](gpointer c) { delete static_cast<BusContext *>(c); });
     gst_object_unref(bus);
     gst_element_set_state(playbin, GST_STATE_READY);
-    loader = std::make_unique<Loader>();
+    worker = std::make_unique<PipelineWorker>();
+    answers = std::make_shared<WorkerAnswers>();
     return true;
 }
 
@@ -361,27 +427,51 @@ void GstMediaPlayer::Private::detachBus()
 
 void GstMediaPlayer::Private::abandonPipeline()
 {
-    // The stuck loader holds the pipeline now; nothing of it may reach this player any more.
+    // The worker holds the pipeline now; nothing of it may reach this player any more. It takes
+    // the pipeline down and lets it go if its call ever returns.
     detachBus();
-    loader.reset();
     dropClockSink();
-    if (audioSink)
-        gst_object_unref(audioSink);
+    forgetAnswer();
+    GstElement *pipeline = playbin;
+    GstElement *sink = audioSink;
+    worker->abandon([pipeline, sink] {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        if (sink)
+            gst_object_unref(sink);
+        gst_object_unref(pipeline);
+    });
+    worker.reset();
+    answers.reset();
     audioSink = nullptr;
-    gst_object_unref(playbin);
     playbin = nullptr;
-    unload();
 }
 
-void GstMediaPlayer::Private::unload(GstState to)
+bool GstMediaPlayer::Private::stopPipeline(GstState to, Clock::time_point deadline)
 {
-    // READY stops the streaming threads, so nothing of the old file is posted after the bump.
+    if (!playbin)
+        return true;
+    GstElement *pipeline = playbin;
+    const quint64 ticket = worker->post([pipeline, to] { gst_element_set_state(pipeline, to); });
+    if (worker->waitFor(ticket, deadline))
+        return true;
+    abandonPipeline();
+    return false;
+}
+
+void GstMediaPlayer::Private::unload(GstState to, Clock::time_point deadline)
+{
+    // READY stops the streaming threads, so nothing of the old file is posted after the bump; a
+    // pipeline that does not stop in time is given up, and nothing of it is heard again either.
     // After a failure only NULL resets playbin; from READY the next file fails as well.
-    if (playbin)
-        gst_element_set_state(playbin, to);
-    // In NULL an automatic sink lets its device go and makes a new one at the next start.
-    if (to == GST_STATE_NULL)
+    if (stopPipeline(to, deadline) && to == GST_STATE_NULL) {
+        // In NULL an automatic sink lets its device go and makes a new one at the next start.
         dropClockSink();
+    }
+    forgetFile();
+}
+
+void GstMediaPlayer::Private::forgetFile()
+{
     generation.fetch_add(1);
     open = false;
     playing = false;
@@ -392,6 +482,18 @@ void GstMediaPlayer::Private::unload(GstState to)
     lengthFromEnd = false;
     lastPosition = 0;
     forgetAnswer();
+}
+
+void GstMediaPlayer::Private::changeState(GstState state)
+{
+    // A change between PAUSED and PLAYING waits for no streaming thread, only for the pipeline's
+    // own lock, which a seek or a stop on the worker holds; behind those it waits its turn there.
+    if (worker->idle()) {
+        gst_element_set_state(playbin, state);
+        return;
+    }
+    GstElement *pipeline = playbin;
+    worker->post([pipeline, state] { gst_element_set_state(pipeline, state); });
 }
 
 void GstMediaPlayer::Private::forgetAnswer()
@@ -456,6 +558,7 @@ void GstMediaPlayer::Private::dropClockSink()
 
 bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
 {
+    // A position is the sink's own count (or its stream's segment): no file is read for it.
     if (!clockSink && audioSink) {
         if (!GST_IS_BIN(audioSink)) {
             clockSink = GST_ELEMENT(gst_object_ref(audioSink));
@@ -501,23 +604,30 @@ bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
     return gst_element_query_position(playbin, GST_FORMAT_TIME, ns) && *ns >= 0;
 }
 
-bool GstMediaPlayer::Private::queryDuration() const
+void GstMediaPlayer::Private::askLength() const
 {
-    gint64 ns = 0;
-    if (!gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) || ns <= 0)
-        return false;
-    duration = double(ns) / GST_SECOND;
-    return true;
+    // A length query may go up to the source, which asks the file its size: on the worker, with
+    // one question at a time; the answer is taken up at the next read.
+    lengthAskedAt = g_get_monotonic_time();
+    if (answers->lengthAsked.exchange(true))
+        return;
+    GstElement *pipeline = playbin;
+    worker->post([pipeline, answers = answers] {
+        gint64 ns = 0;
+        if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &ns) && ns > 0)
+            answers->lengthAnswer.store(ns);
+        answers->lengthAsked.store(false);
+    });
 }
 
-void GstMediaPlayer::Private::followEstimate() const
+void GstMediaPlayer::Private::followLength() const
 {
-    const gint64 now = g_get_monotonic_time();
-    if (now - estimateCheckedAt >= kEstimateRecheckUs) {
-        estimateCheckedAt = now;
-        queryDuration();
-    }
-    if (lastPosition > duration)
+    const gint64 ns = answers->lengthAnswer.exchange(-1);
+    if (ns > 0 && !lengthFromEnd)
+        duration = double(ns) / GST_SECOND;
+    if (g_get_monotonic_time() - lengthAskedAt >= kEstimateRecheckUs)
+        askLength();
+    if (estimated && lastPosition > duration)
         duration = lastPosition;
 }
 
@@ -549,7 +659,14 @@ void GstMediaPlayer::Private::handleError(quint64 gen)
     if (gen != generation.load())
         return;
     // A file that fails while open is no longer playable; the program skips it on Duration 0.
-    unload(GST_STATE_NULL);
+    // Its pipeline is reset on the worker, without waiting: the next file waits for that, within
+    // its own bound.
+    if (playbin) {
+        GstElement *pipeline = playbin;
+        worker->post([pipeline] { gst_element_set_state(pipeline, GST_STATE_NULL); });
+        dropClockSink();
+    }
+    forgetFile();
 }
 
 void GstMediaPlayer::Private::handleDurationChanged(quint64 gen)
@@ -557,7 +674,7 @@ void GstMediaPlayer::Private::handleDurationChanged(quint64 gen)
     // Once the end was reached, its position is the length; a later guess is no better.
     if (gen != generation.load() || !open || lengthFromEnd)
         return;
-    queryDuration();
+    askLength();
 }
 
 void GstMediaPlayer::Private::handleClockLost(quint64 gen)
@@ -566,13 +683,8 @@ void GstMediaPlayer::Private::handleClockLost(quint64 gen)
     if (gen != generation.load() || !open || !playing || autoStartPending)
         return;
     forgetAnswer();
-    gst_element_set_state(playbin, GST_STATE_PAUSED);
-    gst_element_set_state(playbin, GST_STATE_PLAYING);
-}
-
-void GstMediaPlayer::Private::waitForState(GstClockTime timeout)
-{
-    gst_element_get_state(playbin, nullptr, nullptr, timeout);
+    changeState(GST_STATE_PAUSED);
+    changeState(GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::Private::seek(double seconds)
@@ -586,12 +698,19 @@ void GstMediaPlayer::Private::seek(double seconds)
     // auparse takes a missing stop as 0 and ends at once: give it the end explicitly.
     const bool explicitStop = au && duration > 0;
     const gint64 stop = explicitStop ? gint64(duration * GST_SECOND) : GST_CLOCK_TIME_NONE;
-    gst_element_seek(playbin, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
-        explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
+    // A flushing seek waits for the streaming thread, which may wait for the file: on the worker.
+    // Until it has settled, the position reads as the place asked for.
+    answers->pendingSeeks.fetch_add(1);
+    GstElement *pipeline = playbin;
+    worker->post([pipeline, target, explicitStop, stop, flags, answers = answers] {
+        gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+            explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
+        gst_element_get_state(pipeline, nullptr, nullptr, kSeekTimeout);
+        answers->pendingSeeks.fetch_sub(1);
+    });
     lastPosition = seconds;
     atEnd = false;
     forgetAnswer();
-    waitForState(kSeekTimeout);
 }
 
 GstMediaPlayer::GstMediaPlayer(QObject *parent)
@@ -606,18 +725,18 @@ GstMediaPlayer::GstMediaPlayer(QObject *parent)
 
 GstMediaPlayer::~GstMediaPlayer()
 {
-    d->loader.reset();
-    if (d->playbin)
-        gst_element_set_state(d->playbin, GST_STATE_NULL);
+    // The end of the program waits for the pipeline no longer than for a change of song.
     d->detachBus();
     d->dropClockSink();
     d->forgetAnswer();
     if (d->positionQuery)
         gst_query_unref(d->positionQuery);
-    if (d->audioSink)
-        gst_object_unref(d->audioSink);
-    if (d->playbin)
+    if (d->playbin && d->stopPipeline(GST_STATE_NULL, Private::Clock::now() + kTeardownWait)) {
+        d->worker.reset();
+        if (d->audioSink)
+            gst_object_unref(d->audioSink);
         gst_object_unref(d->playbin);
+    }
 }
 
 QString GstMediaPlayer::FileName() const
@@ -627,11 +746,14 @@ QString GstMediaPlayer::FileName() const
 
 void GstMediaPlayer::setFileName(const QString &path)
 {
+    // The whole change, the old file's stop and the new one's preroll, waits no longer than the
+    // preroll bound.
+    const auto deadline = Private::Clock::now() + std::chrono::nanoseconds(kPrerollTimeout) + kLoaderGrace;
     d->fileName = path;
-    d->unload();
+    d->unload(GST_STATE_READY, std::min(deadline, Private::Clock::now() + kTeardownWait));
     if (path.isEmpty())
         return;
-    // After a load given up on, the next file gets a pipeline of its own.
+    // After a pipeline given up on, the next file gets a pipeline of its own.
     if (!d->playbin && !d->createPipeline())
         return;
     const QByteArray bytes = PathCodec::encodePath(path);
@@ -647,28 +769,32 @@ void GstMediaPlayer::setFileName(const QString &path)
     d->au = isAuFile(path);
 
     const quint64 gen = d->generation.load();
-    // Preroll in PAUSED so that a Pause right after this call is never heard. The loader opens
+    // Preroll in PAUSED so that a Pause right after this call is never heard. The worker opens
     // the file; this thread waits for it no longer than the preroll may take.
     auto job = std::make_shared<LoadJob>();
-    job->playbin = GST_ELEMENT(gst_object_ref(d->playbin));
     job->path = bytes;
     job->onlyRegularFiles = m_onlyRegularFiles;
-    const auto bound = std::chrono::nanoseconds(kPrerollTimeout);
-    if (!d->loader->load(job, std::chrono::duration_cast<std::chrono::milliseconds>(bound) + kLoaderGrace)) {
+    GstElement *pipeline = d->playbin;
+    const quint64 ticket = d->worker->post([pipeline, job] { load(pipeline, *job); });
+    if (!d->worker->waitFor(ticket, deadline)) {
+        job->givenUp = true;
         d->abandonPipeline();
+        d->forgetFile();
         return;
     }
-    gst_object_unref(job->playbin);
     const GstStateChangeReturn ret = job->result;
     // The state can read SUCCESS while an ERROR is already posted, and FAILURE before it is: read both.
     if (ret != GST_STATE_CHANGE_SUCCESS || d->errorGeneration.load() == gen) {
-        d->unload(GST_STATE_NULL);
+        // A file that did not preroll may still have its source waiting for the file: reset on
+        // the worker, in the rest of the bound.
+        d->unload(GST_STATE_NULL, deadline);
         return;
     }
     d->open = true;
     // An mp3 without a Xing header has no duration yet; it comes later with DURATION_CHANGED.
-    d->duration = prerolledDuration(d->playbin, &d->estimated);
-    d->estimateCheckedAt = g_get_monotonic_time();
+    d->duration = job->duration;
+    d->estimated = job->estimated;
+    d->lengthAskedAt = g_get_monotonic_time();
 
     d->playing = true;
     d->autoStartPending = true;
@@ -676,7 +802,7 @@ void GstMediaPlayer::setFileName(const QString &path)
         if (gen != d->generation.load() || !d->autoStartPending)
             return;
         d->autoStartPending = false;
-        gst_element_set_state(d->playbin, GST_STATE_PLAYING);
+        d->changeState(GST_STATE_PLAYING);
     });
     QMetaObject::invokeMethod(
         this,
@@ -691,9 +817,12 @@ double GstMediaPlayer::CurrentPosition() const
 {
     if (!d->open)
         return 0;
-    gint64 ns = 0;
-    if (d->position(&ns))
-        d->lastPosition = double(ns) / GST_SECOND;
+    // While a seek settles, the place asked for.
+    if (d->answers->pendingSeeks.load() == 0) {
+        gint64 ns = 0;
+        if (d->position(&ns))
+            d->lastPosition = double(ns) / GST_SECOND;
+    }
     // A seek in a stream without an index lands by guess; its known end still bounds it.
     if (d->lengthFromEnd && d->lastPosition > d->duration)
         d->lastPosition = d->duration;
@@ -711,10 +840,9 @@ double GstMediaPlayer::Duration() const
 {
     if (!d->open)
         return 0;
-    if (d->estimated)
-        d->followEstimate();
-    else if (d->duration <= 0)
-        d->queryDuration(); // still unknown: cheap to ask again on every read
+    // A guessed or still unknown length is asked again now and then, on the worker.
+    if (d->estimated || d->duration <= 0)
+        d->followLength();
     return d->duration;
 }
 
@@ -735,7 +863,7 @@ void GstMediaPlayer::Play()
         d->seek(CurrentPosition());
     d->playing = true;
     d->forgetAnswer();
-    gst_element_set_state(d->playbin, GST_STATE_PLAYING);
+    d->changeState(GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::Pause()
@@ -745,5 +873,5 @@ void GstMediaPlayer::Pause()
     d->autoStartPending = false;
     d->playing = false;
     d->forgetAnswer();
-    gst_element_set_state(d->playbin, GST_STATE_PAUSED);
+    d->changeState(GST_STATE_PAUSED);
 }

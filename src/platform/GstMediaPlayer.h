@@ -14,8 +14,12 @@ double prerolledDuration(GstElement *pipeline, bool *estimated = nullptr);
 
 // The media player on GStreamer's playbin. The audio sink is the system's normal one; when
 // none can be opened, or when TARN_AUDIO_SINK=fake is set, a fake sink that keeps real time.
-// Writing FileName never holds the calling thread longer than the preroll bound: a file whose
-// opening blocks (a named pipe, a stalled share) reads as unplayable.
+// No call holds the calling thread on a file: every call on the pipeline that may wait for the
+// file system (opening, stopping, seeking, asking a length) runs on the pipeline's own worker.
+// Writing FileName holds the calling thread at most the preroll bound: a file whose opening
+// blocks (a named pipe, a stalled share) reads as unplayable, and a pipeline that does not stop
+// in time is left to its worker. A seek returns at once; the position reads as the place asked
+// for until it has settled. The destructor waits for the pipeline at most a second.
 class GstMediaPlayer : public MediaPlayer
 {
     Q_OBJECT

@@ -63,7 +63,8 @@ class Watchdog
 {
 public:
     Watchdog(const Fifo &fifo, int seconds)
-        : m_thread([this, &fifo, seconds] {
+        : m_fifo(fifo)
+        , m_thread([this, &fifo, seconds] {
             for (int i = 0; i < seconds * 10 && !m_stop; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             while (!m_stop) {
@@ -78,10 +79,15 @@ public:
     {
         m_stop = true;
         m_thread.join();
+        // A case that failed half-way must not leave a source stuck on the pipe for the cases after
+        // it: they would find the cap on stuck workers already used up.
+        for (int i = 0; i < 100 && m_fifo.releaseReader(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     bool fired() const { return m_fired; }
 
 private:
+    const Fifo &m_fifo;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_fired { false };
     std::thread m_thread;
@@ -207,6 +213,9 @@ private slots:
         const double target = length / 3;
         player.setCurrentPosition(target);
         QVERIFY(qAbs(player.CurrentPosition() - target) < 0.05);
+        // It reads the target until the seek has settled, then moves on from there.
+        QTRY_VERIFY(player.CurrentPosition() > target + 0.02);
+        QVERIFY(player.CurrentPosition() < target + 1.0);
         const Progress afterSeek = progressOver(player, 300);
         QVERIFY2(afterSeek.realTime(), qPrintable(QString::number(afterSeek.moved)));
         QVERIFY(isPlaying(player.PlayState()));
@@ -277,9 +286,10 @@ private slots:
 
         player.setCurrentPosition(0.5);
         QVERIFY(qAbs(player.CurrentPosition() - 0.5) < 0.05);
+        QTRY_VERIFY(player.CurrentPosition() > 0.5);
         std::tie(forward, elapsed) = readFor(400, &from, &to);
         QVERIFY(forward);
-        QVERIFY(from < 0.56);
+        QVERIFY(from < 1.0);
         QVERIFY2(qAbs((to - from) - elapsed) < 0.06,
             qPrintable(QStringLiteral("%1 in %2").arg(to - from).arg(elapsed)));
 
@@ -339,8 +349,7 @@ private slots:
         QCOMPARE(player.PlayState(), 6);
         player.Play();
         QVERIFY(isPlaying(player.PlayState()));
-        QTest::qWait(300);
-        QVERIFY(player.CurrentPosition() > 1.1);
+        QTRY_VERIFY(player.CurrentPosition() > 1.1);
         QVERIFY(player.CurrentPosition() < 2.0);
         player.Pause();
         const double kept = player.CurrentPosition();

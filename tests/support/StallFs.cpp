@@ -164,6 +164,7 @@ int StallFs::blockedCalls()
 
 QString StallFs::command(const QString &line)
 {
+    std::lock_guard lock(m_commandMutex);
     if (m_control < 0)
         return {};
     if (!writeAll(m_control, line.toLatin1() + '\n'))
@@ -192,9 +193,12 @@ void StallFs::unmount()
             QProcess::execute(QStringLiteral("fusermount3"), { QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint });
     }
     // Closing the control socket tells the helper to end.
-    if (m_control >= 0) {
-        ::close(m_control);
-        m_control = -1;
+    {
+        std::lock_guard lock(m_commandMutex);
+        if (m_control >= 0) {
+            ::close(m_control);
+            m_control = -1;
+        }
     }
     if (m_helper.state() != QProcess::NotRunning && !m_helper.waitForFinished(5000)) {
         m_helper.kill();

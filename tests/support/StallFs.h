@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <mutex>
 
 // A mounted copy of a folder whose file-system calls block on demand until released: a stand-in
 // for a network share or a pulled disk that stops answering.
@@ -29,7 +30,8 @@
 // The destructor releases everything and unmounts lazily (whatever still uses the tree gets
 // errors), then ends the helper process; if the test process dies, the helper notices, releases,
 // unmounts and ends by itself. The helper is multi-threaded: one blocked call does not hold up
-// others, and control goes through a socket outside the tree, so it never stalls.
+// others, and control goes through a socket outside the tree, so it never stalls. stall(),
+// stallReadsAfter(), release() and blockedCalls() may be called from any thread.
 class StallFs {
 public:
     enum Op {
@@ -70,6 +72,7 @@ public:
 private:
     QString command(const QString &line);
 
+    std::mutex m_commandMutex; // any thread may release (a test's own watchdog, say)
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_helper;
     QString m_mountPoint;
