@@ -3,6 +3,7 @@
 #include "playlist/PlaylistFiles.h"
 #include "support/MediaFixtures.h"
 #include "support/TestFiles.h"
+#include "support/WindowWatchdog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -32,8 +33,8 @@ struct ProgramHome
     QStringList envRemoved;
     QList<QPair<QString, QString>> envAdded;
     double toneSeconds = 3.0; // how long each song plays
-    // When set, the program records there how long its window's thread went unanswered.
-    QString gapFile;
+    // The program's record of how long its window's thread went unanswered.
+    ProgramGaps gaps;
 
     // defaultPlay: "0" plays at the end of start-up, "2" stops.
     void setUp(const QString &defaultPlay = QStringLiteral("2"))
@@ -86,8 +87,7 @@ struct ProgramHome
         env.insert(QStringLiteral("XDG_DATA_HOME"), data);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.remove(QStringLiteral("TARN_TEST_EXIT_AFTER_START"));
-        if (!gapFile.isEmpty())
-            env.insert(QStringLiteral("TARN_GAP_FILE"), gapFile);
+        gaps.addTo(env);
         if (busAddress.isEmpty())
             env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         else

@@ -1,7 +1,9 @@
 #include "support/CoreFixture.h"
+#include "support/StallFs.h"
 #include "support/TestMain.h"
 #include "support/WindowWatchdog.h"
 
+#include "app/LongCommand.h"
 #include "banlist/BanList.h"
 #include "platform/StallGuard.h"
 #include "playlist/Playlist.h"
@@ -162,6 +164,9 @@ private slots:
     void bannedSongs();
     void fullPlaylistStopsWithOneMessage();
     void stopLeavesTheWalkAtItsNextStep();
+    void folderThatDoesNotAnswerIsPassedOver();
+    void stopWhileAFolderDoesNotAnswer();
+    void stalledMountIsNotAskedAbout();
 };
 
 void TestMediaSearch::depthFirstInTheFolderListsOrder()
@@ -414,6 +419,98 @@ void TestMediaSearch::stopLeavesTheWalkAtItsNextStep()
     QTest::qWait(300);
     QCOMPARE(f.core.model.count(), 2);
     QCOMPARE(f.failures(), QString());
+}
+
+void TestMediaSearch::folderThatDoesNotAnswerIsPassedOver()
+{
+    if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    Fixture f;
+    // The share's tree: a folder that answers, one that hangs, one after it.
+    for (const char *name : { "a/a.mp3", "b/b.mp3", "c/c.mp3" })
+        touch(f.at(QLatin1String(name)));
+    touch(f.other + QStringLiteral("/o.mp3"));
+    StallFs fs;
+    QVERIFY(fs.mount(f.drive));
+    fs.stall(StallFs::Readdir, QStringLiteral("b"));
+    f.browser().setDrives(
+        { { fs.mountPoint(), QStringLiteral("Share") }, { f.other, QStringLiteral("Other") } });
+    f.dialogs.expect(DupQuestion, Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(AutoQuestion, Q, B::YesNo, A::No);
+    f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Share")), Q, B::YesNoCancel, A::Yes);
+    f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Other")), Q, B::YesNoCancel, A::Yes);
+    WindowWatchdog watch;
+    f.search();
+    VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms);
+    QCOMPARE(f.failures(), QString());
+    QVERIFY(f.dialogs.allShown());
+    // The share is passed over from the folder that hung on; the next drive is searched.
+    QCOMPARE(f.core.model.paths(),
+        (QStringList { fs.mountPoint() + QStringLiteral("/a/a.mp3"), f.other + QStringLiteral("/o.mp3") }));
+    f.verifyWindowBack();
+    QCOMPARE(StallGuard::walks().stuck(), 1);
+    fs.release();
+    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::walks().stuck(), 0, 30000);
+}
+
+void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
+{
+    if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    Fixture f;
+    touch(f.at(QStringLiteral("b/b.mp3")));
+    StallFs fs;
+    QVERIFY(fs.mount(f.drive));
+    fs.stall(StallFs::Readdir, QStringLiteral("b"));
+    f.browser().setDrives({ { fs.mountPoint(), QStringLiteral("Share") } });
+    f.dialogs.expect(DupQuestion, Q, B::YesNoCancel, A::Yes);
+    f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::Yes);
+    f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Share")), Q, B::YesNoCancel, A::Yes);
+    WindowWatchdog watch;
+    f.core.search->Srch();
+    QVERIFY(f.core.search->running());
+    QTRY_VERIFY_WITH_TIMEOUT(fs.blockedCalls() > 0, 30000);
+    // Exit while the walk waits on the folder: the command ends at once, without waiting for it.
+    QElapsedTimer t;
+    t.start();
+    f.core.longCommand->requestStop();
+    QVERIFY(t.elapsed() < StallGuard::Bound.count());
+    QVERIFY(!f.core.search->running());
+    QVERIFY(!f.core.longCommand->running());
+    f.verifyWindowBack();
+    VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms);
+    QCOMPARE(f.failures(), QString());
+    fs.release();
+    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::walks().stuck(), 0, 30000);
+}
+
+void TestMediaSearch::stalledMountIsNotAskedAbout()
+{
+    if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    Fixture f;
+    touch(f.at(QStringLiteral("s.mp3")));
+    StallFs fs;
+    QVERIFY(fs.mount(f.drive));
+    fs.stall(StallFs::Statfs);
+    WindowWatchdog watch;
+    f.browser().refreshDrives();
+    VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms);
+    f.dialogs.expect(DupQuestion, Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
+    f.dialogs.expect(AutoQuestion, Q, B::YesNo, A::No);
+    // Every drive that answered is asked about, and none of them is the stalled one.
+    for (const Browser::Drive &d : f.browser().drives()) {
+        QVERIFY(d.root != fs.mountPoint());
+        f.dialogs.expect(MediaSearch::driveQuestion(d.text), Q, B::YesNoCancel, A::No);
+    }
+    f.search();
+    QCOMPARE(f.failures(), QString());
+    QVERIFY(f.dialogs.allShown());
+    f.verifyWindowBack();
+    fs.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!StallGuard::drives().isStuckOn(QFile::encodeName(fs.mountPoint())), 30000);
 }
 
 TARN_TEST_MAIN(TestMediaSearch)

@@ -42,10 +42,31 @@ private:
 };
 
 // The real program's own record of its window's thread (started with TARN_GAP_FILE): the longest
-// gap from the end of its start-up on, as it last wrote it.
+// gap from the end of its start-up on, as it last wrote it. Kept beside a run of the program: when
+// it goes, the gap is printed, and a gap beyond the bound fails the test that ran it.
 class ProgramGaps
 {
 public:
+    explicit ProgramGaps(int boundMs = WindowBound::Ms)
+        : m_boundMs(boundMs)
+    {
+    }
+    ~ProgramGaps()
+    {
+        const qint64 gap = largestGapMs();
+        if (gap < 0)
+            return;
+        qInfo("largest gap of the program's window thread: %lld ms (bound %d ms)", gap, m_boundMs);
+        if (gap > m_boundMs)
+            QTest::qFail(qPrintable(QStringLiteral("the program's window thread went %1 ms without answering "
+                                                   "(bound %2 ms)")
+                                        .arg(gap)
+                                        .arg(m_boundMs)),
+                __FILE__, __LINE__);
+    }
+    ProgramGaps(const ProgramGaps &) = delete;
+    ProgramGaps &operator=(const ProgramGaps &) = delete;
+
     QString path() const { return m_dir.path() + QStringLiteral("/gaps"); }
     void addTo(QProcessEnvironment &env) const { env.insert(QStringLiteral("TARN_GAP_FILE"), path()); }
     // -1 while the program has written nothing (it has not finished starting up).
@@ -58,9 +79,12 @@ public:
         const qint64 ms = f.readAll().trimmed().toLongLong(&ok);
         return ok ? ms : -1;
     }
+    // Forgets the last run's record, before the next run.
+    void clear() const { QFile::remove(path()); }
 
 private:
     QTemporaryDir m_dir;
+    int m_boundMs;
 };
 
 // Fails the test when the window's thread went longer than the bound without answering; the
