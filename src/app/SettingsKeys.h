@@ -22,6 +22,8 @@ constexpr Key UpdateAuto { "Update", "Auto", "True" };
 // Base address of the folder holding the update documents; none by default, so nothing is asked.
 constexpr Key UpdateUrl { "Update", "Url", "" };
 constexpr Key ErrorsLoading { "Errors", "Loading", "" }; // written around loading a playlist, never read
+// The player's loudness from 0 to 1, as the desktop's media controls set it last.
+constexpr Key Volume { "Sound", "Volume", "1" };
 constexpr const char *LastSection = "Last"; // keys "0" to "4", recent lists, default ""
 
 constexpr const char *True = "True";

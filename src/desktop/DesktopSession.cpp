@@ -3,6 +3,7 @@
 #include "app/Core.h"
 #include "app/LongCommand.h"
 #include "desktop/Mpris.h"
+#include "desktop/PlayerVolume.h"
 #include "desktop/SingleInstance.h"
 #include "platform/Dialogs.h"
 #include "playback/Transport.h"
@@ -47,6 +48,8 @@ DesktopSession::DesktopSession(Core &core, SingleInstance &instance, OpenRequest
 {
     // Lets the desktop match our windows with the desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarn-player"));
+    // Before start-up loads the first song, so that it never sounds louder than it was left.
+    PlayerVolume::restore(m_core);
     connect(&instance, &SingleInstance::received, this, &DesktopSession::receive);
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);

@@ -3,6 +3,7 @@
 #include "app/Core.h"
 #include "app/Shutdown.h"
 #include "desktop/MprisAdaptors.h"
+#include "desktop/PlayerVolume.h"
 #include "platform/MediaPlayer.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
@@ -11,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QStandardPaths>
 #include <cmath>
 
 namespace {
@@ -24,12 +26,21 @@ Mpris::Mpris(Core &core, QDBusConnection connection, QObject *parent)
     : QObject(parent)
     , m_core(core)
     , m_connection(std::move(connection))
+    , m_tagReader(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+          + QStringLiteral("/TarnPlayer/covers"))
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     m_announceTimer.setSingleShot(true);
     m_announceTimer.setInterval(0);
     connect(&m_announceTimer, &QTimer::timeout, this, &Mpris::announce);
+    connect(&m_tagReader, &TagReader::tagsRead, this, [this](const QString &path, const SongTags &tags) {
+        if (path != m_core.player.FileName())
+            return; // a song loaded before the present one
+        m_tagsPath = path;
+        m_tags = tags;
+        scheduleAnnounce();
+    });
 }
 
 Mpris::~Mpris()
@@ -57,6 +68,7 @@ bool Mpris::start()
         // The same song loaded again (Repeat One) starts over without a change of track.
         if (m_announced.Metadata == current().Metadata)
             emit Seeked(0);
+        readTags();
         scheduleAnnounce();
     });
     connect(&m_core.display, &DisplayState::listCountChanged, this, &Mpris::scheduleAnnounce);
@@ -64,8 +76,33 @@ bool Mpris::start()
     connect(&m_core.display, &DisplayState::durationChanged, this, &Mpris::scheduleAnnounce);
     connect(&m_core.display, &DisplayState::checksChanged, this, &Mpris::scheduleAnnounce);
 
+    readTags();
     requestName(QLatin1String(ServiceName), false);
     return true;
+}
+
+MprisSnapshot Mpris::current() const
+{
+    const bool tagsRead = !m_tagsPath.isEmpty() && m_tagsPath == m_core.player.FileName();
+    return MprisSnapshot::of(m_core, tagsRead ? &m_tags : nullptr);
+}
+
+void Mpris::readTags()
+{
+    const QString file = m_core.player.FileName();
+    if (!file.isEmpty() && file != m_tagsPath)
+        m_tagReader.request(file);
+}
+
+double Mpris::Volume() const
+{
+    return m_core.player.Volume();
+}
+
+void Mpris::setVolume(double volume)
+{
+    if (PlayerVolume::set(m_core, volume))
+        scheduleAnnounce();
 }
 
 void Mpris::requestName(const QString &name, bool last)

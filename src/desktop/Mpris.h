@@ -2,6 +2,8 @@
 
 #include "desktop/MprisSnapshot.h"
 
+#include "platform/TagReader.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
@@ -46,9 +48,11 @@ public:
     qlonglong Position() const;
     void setLoopStatus(const QString &status);
     void setShuffle(bool shuffle);
+    double Volume() const;
+    void setVolume(double volume);
 
     // The properties as they are now.
-    MprisSnapshot current() const { return MprisSnapshot::of(m_core); }
+    MprisSnapshot current() const;
     // The properties as they were last announced.
     const MprisSnapshot &announced() const { return m_announced; }
 
@@ -68,6 +72,8 @@ private:
     void announce();
     void requestName(const QString &name, bool last);
     void setPlayMode(int mode);
+    void readTags();
+
 
     Core &m_core;
     QDBusConnection m_connection;
@@ -75,4 +81,8 @@ private:
     QTimer m_announceTimer;
     QString m_busName;
     bool m_registered = false;
+    // The tags of the file last loaded, once read (m_tagsPath names it).
+    TagReader m_tagReader;
+    QString m_tagsPath;
+    SongTags m_tags;
 };

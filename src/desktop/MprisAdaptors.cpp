@@ -25,11 +25,12 @@ QStringList MprisRootAdaptor::SupportedUriSchemes() const
 
 QStringList MprisRootAdaptor::SupportedMimeTypes() const
 {
-    // What the desktop entry declares: mp3, wav, wma, au/snd and MIDI.
+    // What the desktop entry declares: mp3, wav, wma, au/snd and MIDI, and M3U and PLS playlists.
     return { QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-mpeg"), QStringLiteral("audio/mp3"),
         QStringLiteral("audio/x-wav"), QStringLiteral("audio/wav"), QStringLiteral("audio/vnd.wave"),
         QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/basic"), QStringLiteral("audio/midi"),
-        QStringLiteral("audio/x-midi") };
+        QStringLiteral("audio/x-midi"), QStringLiteral("audio/x-mpegurl"),
+        QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls") };
 }
 
 void MprisRootAdaptor::Raise()
@@ -72,6 +73,16 @@ bool MprisPlayerAdaptor::Shuffle() const
 void MprisPlayerAdaptor::setShuffle(bool shuffle)
 {
     m_mpris->setShuffle(shuffle);
+}
+
+double MprisPlayerAdaptor::Volume() const
+{
+    return m_mpris->Volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_mpris->setVolume(volume);
 }
 
 QVariantMap MprisPlayerAdaptor::Metadata() const

@@ -64,11 +64,11 @@ public:
     QString PlaybackStatus() const;
     QString LoopStatus() const;
     void setLoopStatus(const QString &status);
-    // The player plays at one speed and one loudness; writes change nothing.
+    // The player plays at one speed; writes change nothing.
     double Rate() const { return 1.0; }
     void setRate(double) { }
-    double Volume() const { return 1.0; }
-    void setVolume(double) { }
+    double Volume() const;
+    void setVolume(double volume);
     bool Shuffle() const;
     void setShuffle(bool shuffle);
     QVariantMap Metadata() const;

@@ -3,6 +3,7 @@
 #include "app/Core.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PathCodec.h"
+#include "platform/TagReader.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
 
@@ -19,7 +20,7 @@ qlonglong microseconds(double seconds)
 }
 } // namespace
 
-MprisSnapshot MprisSnapshot::of(const Core &core)
+MprisSnapshot MprisSnapshot::of(const Core &core, const SongTags *tags)
 {
     MprisSnapshot s;
     const Transport &t = *core.transport;
@@ -47,7 +48,16 @@ MprisSnapshot MprisSnapshot::of(const Core &core)
         if (duration > 0)
             s.Metadata.insert(QStringLiteral("mpris:length"), microseconds(duration));
         s.Metadata.insert(QStringLiteral("xesam:url"), fileUrl(file));
-        s.Metadata.insert(QStringLiteral("xesam:title"), Playlist::songName(file));
+        const QString title = tags && !tags->title.isEmpty() ? tags->title : Playlist::songName(file);
+        s.Metadata.insert(QStringLiteral("xesam:title"), title);
+        if (tags && !tags->artists.isEmpty())
+            s.Metadata.insert(QStringLiteral("xesam:artist"), tags->artists);
+        if (tags && !tags->album.isEmpty())
+            s.Metadata.insert(QStringLiteral("xesam:album"), tags->album);
+        if (tags && tags->trackNumber > 0)
+            s.Metadata.insert(QStringLiteral("xesam:trackNumber"), tags->trackNumber);
+        if (tags && !tags->artPath.isEmpty())
+            s.Metadata.insert(QStringLiteral("mpris:artUrl"), fileUrl(tags->artPath));
     } else {
         s.Metadata.insert(
             QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QLatin1String(NoTrack))));
@@ -59,6 +69,7 @@ MprisSnapshot MprisSnapshot::of(const Core &core)
     s.CanPlay = loaded;
     s.CanPause = loaded;
     s.CanSeek = duration > 0;
+    s.Volume = player.Volume();
     return s;
 }
 
@@ -78,6 +89,7 @@ QVariantMap MprisSnapshot::changed(const MprisSnapshot &before, const MprisSnaps
     put("CanPlay", before.CanPlay, after.CanPlay);
     put("CanPause", before.CanPause, after.CanPause);
     put("CanSeek", before.CanSeek, after.CanSeek);
+    put("Volume", before.Volume, after.Volume);
     return m;
 }
 

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 class Core;
+struct SongTags;
 
 // What the desktop's media controls see of the player at one moment: the properties of the
 // Player interface that announce their changes. Position is not among them: it is read on
@@ -19,8 +20,11 @@ struct MprisSnapshot
     bool CanPlay = false;
     bool CanPause = false;
     bool CanSeek = false;
+    double Volume = 1.0;
 
-    static MprisSnapshot of(const Core &core);
+    // tags: what the loaded song's tags say, when they have been read; its title (or the song
+    // name when it has none), artists, album, track number and cover go into Metadata.
+    static MprisSnapshot of(const Core &core, const SongTags *tags = nullptr);
     // The properties of after that differ from before, by name, with their new values.
     static QVariantMap changed(const MprisSnapshot &before, const MprisSnapshot &after);
 

@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "platform/PathCodec.h"
+#include "playlist/PlaylistImport.h"
 #include "tools/Browser.h"
 
 #include <QDataStream>
@@ -81,6 +82,8 @@ OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QSt
         const bool exists = ::stat(bytes.constData(), &st) == 0;
         if (exists && S_ISDIR(st.st_mode)) {
             r.songs += mediaFilesOf(path);
+        } else if (exists && S_ISREG(st.st_mode) && PlaylistImport::isPlaylist(path)) {
+            PlaylistImport::addTo(path, arg, r.songs, r.refused);
         } else if (exists && S_ISREG(st.st_mode) && Browser::matchesPattern(path)
             && ::access(bytes.constData(), R_OK) == 0) {
             r.songs.append(path);

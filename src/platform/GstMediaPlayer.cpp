@@ -330,6 +330,7 @@ struct GstMediaPlayer::Private
     mutable gint64 lengthAskedAt = 0;
     bool lengthFromEnd = false;
     mutable double lastPosition = 0;
+    double volume = 1.0;
 
     using Clock = PipelineWorker::Clock;
 
@@ -398,7 +399,7 @@ bool GstMediaPlayer::Private::createPipeline()
     if (!playbin)
         return false; // no playbin: every file reads as unplayable
     gst_object_ref_sink(playbin);
-    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume, nullptr);
     if (GstElement *sink = makeAudioSink()) {
         g_object_set(playbin, "audio-sink", sink, nullptr);
         audioSink = sink; // keeps the reference makeAudioSink gave
@@ -874,4 +875,16 @@ void GstMediaPlayer::Pause()
     d->playing = false;
     d->forgetAnswer();
     d->changeState(GST_STATE_PAUSED);
+}
+
+double GstMediaPlayer::Volume() const
+{
+    return d->volume;
+}
+
+void GstMediaPlayer::setVolume(double volume)
+{
+    d->volume = qBound(0.0, volume, 1.0);
+    if (d->playbin)
+        g_object_set(d->playbin, "volume", d->volume, nullptr);
 }

@@ -35,6 +35,8 @@ public:
     int PlayState() const override;
     void Play() override;
     void Pause() override;
+    double Volume() const override;
+    void setVolume(double volume) override;
 
 protected:
     // Only regular files are opened; tests turn this off to reach a source that blocks in open().

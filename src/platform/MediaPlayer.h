@@ -22,6 +22,9 @@ public:
     virtual int PlayState() const = 0;
     virtual void Play() = 0;
     virtual void Pause() = 0;
+    // Loudness from 0 (silent) to 1 (as the file has it), kept from file to file.
+    virtual double Volume() const { return 1.0; }
+    virtual void setVolume(double) { }
 
 signals:
     void EndOfStream(int result);

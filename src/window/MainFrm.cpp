@@ -11,6 +11,7 @@
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
+#include "playlist/ListExport.h"
 #include "playlist/Opener.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistView.h"
@@ -19,6 +20,7 @@
 #include "search/MediaSearch.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
+#include "tools/PlaylistDrop.h"
 #include "tools/Reorder.h"
 #include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
@@ -133,9 +135,9 @@ void MainFrm::buildMenus()
     MainExit = bar->addAction(QStringLiteral("E&xit"));
     connect(MainExit, &QAction::triggered, this, [this] { Main_Click(6); });
 
-    addItems<19>(Main[0], SubList,
+    addItems<20>(Main[0], SubList,
         { "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
-            "-", "R&emove Selected Songs", "-", "", "", "", "", "" });
+            "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Export As M3U8..." });
     for (int i = 13; i <= 18; ++i)
         SubList[i]->setVisible(false);
     addItems<9>(Main[1], SubDir,
@@ -224,6 +226,7 @@ void MainFrm::buildControls()
     delete defaultSelection;
     List1->installEventFilter(this);
     connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->List1_DblClick(); });
+    new PlaylistDrop(m_core, List1);
 
     static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
         "Move Song Up One", "Move Song Down One", "Move Song Down 5", "Move Song To Bottom" };
@@ -434,6 +437,9 @@ void MainFrm::SubList_Click(int index)
     case 17:
     case 18:
         m_core.recent->openRecent(index - 14);
+        break;
+    case 19:
+        ListExport(m_core).askAndExport(this);
         break;
     default:
         break;

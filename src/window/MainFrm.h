@@ -67,7 +67,7 @@ public:
     // Menus and their items; an index that has no item is null.
     std::array<QMenu *, 6> Main {};
     QAction *MainExit = nullptr;
-    std::array<QAction *, 19> SubList {};
+    std::array<QAction *, 20> SubList {};
     std::array<QAction *, 9> SubDir {};
     std::array<QAction *, 10> SubSong {};
     std::array<QAction *, 6> SubMode {};

@@ -100,7 +100,8 @@ private slots:
         QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("tarn-player"));
         QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("AudioVideo;Audio;Player;"));
         const QStringList types = keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';'));
-        for (const char *t : { "audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/basic", "audio/midi" })
+        for (const char *t : { "audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/basic", "audio/midi",
+                 "audio/x-mpegurl", "application/vnd.apple.mpegurl", "audio/x-scpls" })
             QVERIFY2(types.contains(QLatin1String(t)), t);
     }
 

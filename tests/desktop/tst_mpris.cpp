@@ -2,9 +2,12 @@
 
 #include "app/Shutdown.h"
 #include "desktop/Mpris.h"
+#include "desktop/PlayerVolume.h"
 #include "playback/PlaybackRig.h"
 #include "support/MediaFixtures.h"
 #include "support/SessionBus.h"
+#include "support/TaggedSongs.h"
+#include "support/TestFiles.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -13,6 +16,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 // The player on a real session bus that the test starts, driven by a client on a connection of
 // its own, as the desktop's media keys and widgets drive it.
@@ -416,6 +420,106 @@ private slots:
         QCOMPARE(second.busName,
             QLatin1String(Mpris::ServiceName) + QStringLiteral(".instance")
                 + QString::number(QCoreApplication::applicationPid()));
+    }
+
+    // The bus's Volume is the player's loudness, bounded to 0..1, announced and kept in the settings.
+    void volume_data()
+    {
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("half") << 0.5 << 0.5;
+        QTest::newRow("above the top") << 1.7 << 1.0;
+        QTest::newRow("below silence") << -2.0 << 0.0;
+        QTest::newRow("silence") << 0.0 << 0.0;
+    }
+    void volume()
+    {
+        QFETCH(double, asked);
+        QFETCH(double, volume);
+        Rig rig(m_bus.address(), m_songs);
+        rig.core.player.setVolume(0.3); // as a run before left it
+        QVERIFY(rig.start());
+        QCOMPARE(rig.get("Volume").toDouble(), 0.3);
+        Listener l;
+        QVERIFY(rig.listen(l));
+
+        rig.set("Volume", asked);
+        QCOMPARE(rig.get("Volume").toDouble(), volume);
+        QCOMPARE(rig.core.player.Volume(), volume);
+        QTRY_COMPARE_WITH_TIMEOUT(l.changes.size(), 1, 10000);
+        QCOMPARE(l.changes[0].value(QStringLiteral("Volume")).toDouble(), volume);
+        QCOMPARE(rig.core.settings.ReadSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()).toDouble(),
+            volume);
+
+        // The same value again changes nothing and announces nothing.
+        rig.set("Volume", volume);
+        QTest::qWait(300);
+        QCOMPARE(l.changes.size(), 1);
+
+        // The next run starts at the loudness kept, before its first song.
+        PlaybackRig next;
+        next.settings.WriteSetting(QStringLiteral("Sound"), QStringLiteral("Volume"),
+            rig.core.settings.ReadSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()));
+        PlayerVolume::restore(next.core);
+        QCOMPARE(next.player.Volume(), volume);
+    }
+
+    void volumeSetting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("missing") << "" << 1.0;
+        QTest::newRow("a quarter") << "0.25" << 0.25;
+        QTest::newRow("no number") << "loud" << 1.0;
+        QTest::newRow("not a number") << "nan" << 1.0;
+        QTest::newRow("too loud") << "7" << 1.0;
+        QTest::newRow("below silence") << "-1" << 0.0;
+    }
+    void volumeSetting()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, volume);
+        QCOMPARE(PlayerVolume::fromText(text), volume);
+        QCOMPARE(PlayerVolume::fromText(PlayerVolume::toText(volume)), volume);
+    }
+
+    // What the song's tags say reaches the desktop's controls; the song line keeps the song name.
+    void metadataFromTags()
+    {
+        const QString folder = TestEnv::home() + QStringLiteral("/tagged");
+        QVERIFY(QDir().mkpath(folder));
+        const QString cover = folder + QStringLiteral("/picture.png");
+        QVERIFY(TaggedSongs::writeCover(cover));
+        const QString tagged = folder + QStringLiteral("/01 track.mp3");
+        QVERIFY(TaggedSongs::mp3(tagged, QStringLiteral("Real Title"), QStringLiteral("The Artist"),
+            QStringLiteral("The Album"), 3, cover));
+        Rig rig(m_bus.address(), { tagged, m_songs[0] });
+        QVERIFY(rig.start());
+
+        QVariantMap meta;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (meta = metadataOf(rig.get("Metadata"))).contains(QStringLiteral("xesam:artist")), 30000);
+        QCOMPARE(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Real Title"));
+        QCOMPARE(meta.value(QStringLiteral("xesam:artist")).toStringList(), QStringList { "The Artist" });
+        QCOMPARE(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("The Album"));
+        QCOMPARE(meta.value(QStringLiteral("xesam:trackNumber")).toInt(), 3);
+        const QString art = meta.value(QStringLiteral("mpris:artUrl")).toString();
+        const QString covers
+            = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/TarnPlayer/covers/");
+        QVERIFY2(art.startsWith(MprisSnapshot::fileUrl(covers)), qPrintable(art));
+        QCOMPARE(readBytes(MprisSnapshot::pathOfUrl(art)), readBytes(cover));
+        QCOMPARE(rig.core.core.state.CurSong, 0);
+        QCOMPARE(rig.core.core.playlist->DoSngNam(), tagged);
+
+        // A song without tags: its name is the title, and nothing else is said.
+        Listener l;
+        QVERIFY(rig.listen(l));
+        rig.player(QStringLiteral("Next"));
+        QTRY_VERIFY_WITH_TIMEOUT(!l.changes.isEmpty() && l.changes.last().contains(QStringLiteral("Metadata")), 10000);
+        meta = metadataOf(l.changes.last().value(QStringLiteral("Metadata")));
+        QCOMPARE(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("First Song"));
+        for (const char *key : { "xesam:artist", "xesam:album", "xesam:trackNumber", "mpris:artUrl" })
+            QVERIFY2(!meta.contains(QLatin1String(key)), key);
     }
 
     void nothingLoaded()

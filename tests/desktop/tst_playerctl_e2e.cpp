@@ -2,6 +2,7 @@
 
 #include "ProgramHome.h"
 #include "support/SessionBus.h"
+#include "support/TaggedSongs.h"
 
 #include <QUrl>
 
@@ -145,6 +146,86 @@ private slots:
         if (!program.waitForFinished(30000))
             program.kill();
         program.waitForFinished(10000);
+    }
+
+    // Tags and loudness as the desktop shows and sets them, the loudness kept from run to run.
+    void tagsAndVolume()
+    {
+        ProgramHome h;
+        h.setUp();
+        h.busAddress = m_bus.address();
+        // Two tagged songs: the first with its cover inside, the second with a cover.jpg beside.
+        const QString picture = h.dir.path() + QStringLiteral("/picture.png");
+        QVERIFY(TaggedSongs::writeCover(picture));
+        const QString first = h.music + QStringLiteral("/first.mp3");
+        QVERIFY(TaggedSongs::mp3(first, QStringLiteral("Night Song"), QStringLiteral("Tarn Band"),
+            QStringLiteral("Lake Album"), 2, picture));
+        const QString album = h.music + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(album));
+        QVERIFY(QFile::copy(picture, album + QStringLiteral("/cover.jpg")));
+        const QString second = album + QStringLiteral("/second.mp3");
+        QVERIFY(TaggedSongs::mp3(second, QStringLiteral("Day Song"), QStringLiteral("Other Band"),
+            QStringLiteral("Shore Album")));
+        writeBytes(h.list, PlaylistFormat::formatList({ first, second }));
+        const QString cache = h.dir.path() + QStringLiteral("/cache");
+
+        QProcess program;
+        const auto start = [&] {
+            QProcessEnvironment env = h.environment();
+            env.insert(QStringLiteral("DISPLAY"), m_x.display());
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            program.setProcessEnvironment(env);
+            program.start(QStringLiteral(TARN_PLAYER_BINARY), {});
+            QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+        };
+        // Through the desktop's Quit: the orderly end, so the next start asks nothing.
+        const auto stop = [&] {
+            run(QStringLiteral("dbus-send"),
+                { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.mpris.MediaPlayer2.tarnplayer"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Quit") },
+                h);
+            QVERIFY(program.waitForFinished(60000));
+        };
+        const auto meta = [&](const char *key) {
+            return playerctl({ QStringLiteral("metadata"), QLatin1String(key) }, h);
+        };
+
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(meta("xesam:artist"), QStringLiteral("Tarn Band"), 120000);
+        QCOMPARE(meta("xesam:title"), QStringLiteral("Night Song"));
+        QCOMPARE(meta("xesam:album"), QStringLiteral("Lake Album"));
+        QCOMPARE(meta("xesam:trackNumber"), QStringLiteral("2"));
+        const QString art = meta("mpris:artUrl");
+        QVERIFY2(art.startsWith(url(cache + QStringLiteral("/TarnPlayer/covers/"))), qPrintable(art));
+        QCOMPARE(readBytes(QUrl(art).toLocalFile()), readBytes(picture));
+        // The window keeps the song's file name.
+        QTRY_VERIFY_WITH_TIMEOUT(windowTitle(h).startsWith(QStringLiteral("Tarn Audio Player -- Rock --- first")), 30000);
+
+        playerctl({ QStringLiteral("next") }, h);
+        QTRY_COMPARE_WITH_TIMEOUT(meta("xesam:title"), QStringLiteral("Day Song"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(meta("mpris:artUrl"), url(album + QStringLiteral("/cover.jpg")), 30000);
+        QCOMPARE(meta("xesam:artist"), QStringLiteral("Other Band"));
+
+        // A playlist opened from the desktop adds its entries, and the first one added plays.
+        const QString mix = h.music + QStringLiteral("/mix.m3u8");
+        writeBytes(mix, "#EXTM3U\n#EXTINF:3,Tarn Band - Night Song\nfirst.mp3\n");
+        playerctl({ QStringLiteral("open"), url(mix) }, h);
+        QTRY_COMPARE_WITH_TIMEOUT(meta("xesam:url"), url(first), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(meta("xesam:title"), QStringLiteral("Night Song"), 30000);
+
+        QCOMPARE(playerctl({ QStringLiteral("volume") }, h).toDouble(), 1.0);
+        playerctl({ QStringLiteral("volume"), QStringLiteral("0.5") }, h);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({ QStringLiteral("volume") }, h).toDouble(), 0.5, 30000);
+        QCOMPARE(h.setting("Sound/Volume").toDouble(), 0.5);
+        stop();
+        QCOMPARE(h.listed(), QStringList({ first, second, first }));
+
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({ QStringLiteral("status") }, h), QStringLiteral("Stopped"), 120000);
+        QCOMPARE(playerctl({ QStringLiteral("volume") }, h).toDouble(), 0.5);
+        stop();
     }
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "playlist/PlaylistExchange.h"
+
+#include <QList>
+#include <QString>
+
+class Core;
+class QWidget;
+
+// The List menu's "Export As M3U8...": the current list as a playlist other players read.
+class ListExport
+{
+public:
+    explicit ListExport(Core &core);
+
+    // The list's songs in order, each titled with its song name; the current song has the
+    // length the state holds for it (when known), the others none.
+    QList<PlaylistExchange::Song> songs() const;
+    // Writes the list to path (through a link, to its target) as a whole file; false, after
+    // saying why, when it could not be written.
+    bool exportTo(const QString &path);
+    // The name the save window offers: the list's name with ".m3u8".
+    QString suggestedName() const;
+
+    // Shows the save window, modeless; the file the user names is written when it closes.
+    void askAndExport(QWidget *parent);
+
+    static QString failedMessage(const QString &path, int error);
+    static constexpr const char *WindowTitle = "Export As M3U8";
+
+private:
+    Core &m_core;
+};

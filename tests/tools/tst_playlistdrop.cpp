@@ -1,0 +1,208 @@
+#include "support/CoreFixture.h"
+#include "support/TestFiles.h"
+#include "support/TestMain.h"
+
+#include "app/LongCommand.h"
+#include "banlist/BanList.h"
+#include "desktop/OpenRequest.h"
+#include "platform/PathCodec.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistImport.h"
+#include "tools/AddRemove.h"
+#include "tools/PlaylistDrop.h"
+#include "window/MainFrm.h"
+
+#include <QDropEvent>
+#include <QListView>
+#include <QMimeData>
+#include <QSignalSpy>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Files dropped from the file manager onto the real playlist view of the main window.
+namespace {
+
+// A file under a name that may not be valid UTF-8.
+void touch(const QString &path)
+{
+    const int fd = ::open(PathCodec::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+}
+
+QByteArray fileUri(const QString &path)
+{
+    return "file://" + PathCodec::encodePath(path).toPercentEncoding("/");
+}
+
+} // namespace
+
+class TestPlaylistDrop : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CoreFixture> f;
+    std::unique_ptr<MainFrm> main;
+    QString m_music;
+
+    Core &core() { return f->core; }
+    QString song(const QString &name) const { return m_music + QLatin1Char('/') + name; }
+    QWidget *target() const { return main->List1->viewport(); }
+    PlaylistDrop *drop() const { return main->List1->findChild<PlaylistDrop *>(); }
+
+    // What the file manager sends while a drag passes over the view and when it is let go.
+    bool dragOver(const QMimeData &data)
+    {
+        const QPoint at = target()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target(), &move);
+        return enter.isAccepted() && move.isAccepted();
+    }
+    // A drop always follows the drag's entry into the view.
+    bool letGo(const QMimeData &data)
+    {
+        const bool entered = dragOver(data);
+        QDropEvent event(QPointF(target()->rect().center()), Qt::CopyAction | Qt::MoveAction, &data,
+            Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target(), &event);
+        return entered && event.isAccepted();
+    }
+    static std::unique_ptr<QMimeData> uriList(const QList<QByteArray> &uris)
+    {
+        auto data = std::make_unique<QMimeData>();
+        QByteArray bytes;
+        for (const QByteArray &u : uris)
+            bytes += u + "\r\n";
+        data->setData(QStringLiteral("text/uri-list"), bytes);
+        return data;
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<CoreFixture>();
+        m_music = f->dir.path() + QStringLiteral("/music");
+        QVERIFY(QDir().mkpath(m_music + QStringLiteral("/album/sub")));
+        for (const char *name : { "one.mp3", "two.wav", "banned.mp3", "album/x.mp3", "album/Y.mid", "album/notes.txt",
+                 "album/sub/z.mp3", "-rf $(touch pwned) ;.mp3", "#1 100%.wma", "'quoted' \"song\".snd" })
+            touch(song(QLatin1String(name)));
+        touch(song(PathCodec::decodePath("caf\xe9.mp3")));
+        touch(song(QStringLiteral("line\nbreak.mp3")));
+        writeBytes(song(QStringLiteral("mix.m3u")),
+            "#EXTM3U\r\n#EXTINF:3,One\r\none.mp3\r\nmissing.mp3\r\nhttp://radio.example/live\r\nalbum\r\n");
+        core().state.BanFile = core().state.HomeDir + QStringLiteral("Banned.Ini");
+        core().ban->LdBan();
+        core().ban->AddToBanList(song(QStringLiteral("banned.mp3")));
+        // A list of one song that plays: a drop leaves it playing.
+        core().playlist->appendPaths({ song(QStringLiteral("two.wav")) });
+        core().state.CurSong = 0;
+        main = std::make_unique<MainFrm>(core());
+        main->show();
+        QVERIFY(drop());
+    }
+    void cleanup()
+    {
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        ::unlink(PathCodec::encodePath(song(PathCodec::decodePath("caf\xe9.mp3"))).constData());
+        QVERIFY2(f->dialogs.failures().isEmpty(), qPrintable(f->dialogs.failures().join(QLatin1Char('\n'))));
+        main.reset();
+        f.reset();
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QByteArrayList>("dropped"); // in the music folder, or a URI as it is
+        QTest::addColumn<QByteArrayList>("added"); // in the music folder
+        QTest::addColumn<QStringList>("refused"); // what the one message names
+
+        QTest::newRow("files, in the order dropped")
+            << QByteArrayList { "two.wav", "one.mp3", "two.wav" } << QByteArrayList { "two.wav", "one.mp3", "two.wav" }
+            << QStringList();
+        QTest::newRow("a folder: its media files by name, not those of its subfolders")
+            << QByteArrayList { "album" } << QByteArrayList { "album/x.mp3", "album/Y.mid" } << QStringList();
+        QTest::newRow("a playlist: its entries, the missing one too")
+            << QByteArrayList { "mix.m3u" } << QByteArrayList { "one.mp3", "missing.mp3" }
+            << QStringList { PlaylistImport::othersNote("<music>/mix.m3u", 2) };
+        QTest::newRow("names a shell would take apart")
+            << QByteArrayList { "-rf $(touch pwned) ;.mp3", "#1 100%.wma", "'quoted' \"song\".snd", "caf\xe9.mp3" }
+            << QByteArrayList { "-rf $(touch pwned) ;.mp3", "#1 100%.wma", "'quoted' \"song\".snd", "caf\xe9.mp3" }
+            << QStringList();
+        QTest::newRow("the ban list applies as for the browser: no question")
+            << QByteArrayList { "banned.mp3", "one.mp3" } << QByteArrayList { "one.mp3" } << QStringList();
+        QTest::newRow("what is no local media file")
+            << QByteArrayList { "album/notes.txt", "gone.mp3", "https://example.org/a.mp3" } << QByteArrayList()
+            << QStringList { "<music>/album/notes.txt", "<music>/gone.mp3", "https://example.org/a.mp3" };
+    }
+    void drops()
+    {
+        QFETCH(QByteArrayList, dropped);
+        QFETCH(QByteArrayList, added);
+        QFETCH(QStringList, refused);
+        for (QString &r : refused)
+            r.replace(QStringLiteral("<music>"), m_music);
+        if (!refused.isEmpty())
+            f->dialogs.expect(OpenRequest::refusedMessage(refused));
+        QList<QByteArray> uris;
+        for (const QByteArray &d : dropped)
+            uris << (d.contains("://") ? d : fileUri(song(PathCodec::decodePath(d))));
+        const std::unique_ptr<QMimeData> data = uriList(uris);
+
+        QSignalSpy done(drop(), &PlaylistDrop::added);
+        QVERIFY(letGo(*data));
+        QVERIFY(done.wait(30000));
+
+        QStringList expected { song(QStringLiteral("two.wav")) };
+        for (const QByteArray &a : added)
+            expected << song(PathCodec::decodePath(a));
+        QCOMPARE(core().model.paths(), expected);
+        QCOMPARE(done.first().first().toInt(), int(added.size()));
+        QCOMPARE(core().state.CurSong, 0);
+        QVERIFY(!QFile::exists(QStringLiteral("pwned")) && !QFile::exists(m_music + QStringLiteral("/pwned")));
+        QVERIFY(f->dialogs.allShown());
+    }
+
+    // A name the list file cannot keep is refused with the adders' one message.
+    void lineBreakRefused()
+    {
+        f->dialogs.expect(AddRemove::lineBreakMessage(1));
+        const std::unique_ptr<QMimeData> data
+            = uriList({ fileUri(song(QStringLiteral("line\nbreak.mp3"))), fileUri(song(QStringLiteral("one.mp3"))) });
+        QSignalSpy done(drop(), &PlaylistDrop::added);
+        QVERIFY(letGo(*data));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(core().model.paths(), QStringList({ song(QStringLiteral("two.wav")), song(QStringLiteral("one.mp3")) }));
+        QVERIFY(f->dialogs.allShown());
+    }
+
+    // While a long command holds the list, a drop waits for it to end.
+    void waitsForLongCommand()
+    {
+        QVERIFY(core().longCommand->begin());
+        const std::unique_ptr<QMimeData> data = uriList({ fileUri(song(QStringLiteral("one.mp3"))) });
+        QSignalSpy done(drop(), &PlaylistDrop::added);
+        QVERIFY(letGo(*data));
+        QTRY_COMPARE_WITH_TIMEOUT(core().longCommand->waiting(), 1, 30000);
+        QCOMPARE(core().model.count(), 1);
+        core().longCommand->end();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(core().model.paths(), QStringList({ song(QStringLiteral("two.wav")), song(QStringLiteral("one.mp3")) }));
+    }
+
+    // A drag of something else (text, the view's own rows) is not taken.
+    void otherDragsNotTaken()
+    {
+        QMimeData text;
+        text.setText(QStringLiteral("/etc/passwd"));
+        QVERIFY(!dragOver(text));
+        QVERIFY(!letGo(text));
+        QTest::qWait(200);
+        QCOMPARE(core().model.count(), 1);
+    }
+};
+
+TARN_TEST_MAIN(TestPlaylistDrop)
+#include "tst_playlistdrop.moc"
