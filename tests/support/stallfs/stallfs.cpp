@@ -19,6 +19,7 @@
 #include <fuse3/fuse.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -80,29 +81,38 @@ bool covers(const std::string &rulePath, const std::string &path)
                                 && path[rulePath.size()] == '/');
 }
 
-void waitForRelease(std::unique_lock<std::mutex> &lock)
+// False when the caller gave up (a test process killed while it waited here: it cannot finish
+// dying until its call is answered).
+bool waitForRelease(std::unique_lock<std::mutex> &lock)
 {
     const auto seen = releases;
     ++blockedCount;
     changed.notify_all();
-    changed.wait(lock, [&] { return releases != seen; });
+    bool released = true;
+    while (!changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return releases != seen; })) {
+        if (fuse_interrupted()) {
+            released = false;
+            break;
+        }
+    }
     --blockedCount;
+    return released;
 }
 
-// Blocks while a rule stalls this kind of call on this path.
-void gate(unsigned op, const char *path)
+// Blocks while a rule stalls this kind of call on this path; false when the caller gave up.
+bool gate(unsigned op, const char *path)
 {
     const std::string rel = relative(path);
     std::unique_lock lock(mutex);
     for (const Rule &rule : rules) {
-        if ((rule.ops & op) && covers(rule.path, rel)) {
-            waitForRelease(lock);
-            return;
-        }
+        if ((rule.ops & op) && covers(rule.path, rel))
+            return waitForRelease(lock);
     }
+    return true;
 }
 
-// How many of `size` bytes at `offset` a read may return before it must block (-1: no limit).
+// How many of `size` bytes at `offset` a read may return before it must block (-1: no limit,
+// -2: the caller gave up while it waited).
 long long readAllowance(const char *path, off_t offset, size_t size)
 {
     const std::string rel = relative(path);
@@ -114,8 +124,7 @@ long long readAllowance(const char *path, off_t offset, size_t size)
             return -1;
         if (offset < limit.bytes)
             return limit.bytes - offset; // a short read: the next one starts at the limit and blocks
-        waitForRelease(lock);
-        return -1;
+        return waitForRelease(lock) ? -1 : -2;
     }
     return -1;
 }
@@ -152,14 +161,16 @@ void *fsInit(fuse_conn_info *conn, fuse_config *cfg)
 
 int fsGetattr(const char *path, struct stat *st, fuse_file_info *fi)
 {
-    gate(OpGetattr, path);
+    if (!gate(OpGetattr, path))
+        return -EINTR;
     const int r = fi ? fstat(static_cast<int>(fi->fh), st) : fstatat(backingFd, relative(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
     return r == 0 ? 0 : -errno;
 }
 
 int fsReadlink(const char *path, char *buf, size_t size)
 {
-    gate(OpGetattr, path);
+    if (!gate(OpGetattr, path))
+        return -EINTR;
     const ssize_t n = readlinkat(backingFd, relative(path).c_str(), buf, size - 1);
     if (n < 0)
         return -errno;
@@ -169,7 +180,8 @@ int fsReadlink(const char *path, char *buf, size_t size)
 
 int fsOpen(const char *path, fuse_file_info *fi)
 {
-    gate(OpOpen, path);
+    if (!gate(OpOpen, path))
+        return -EINTR;
     const int fd = openat(backingFd, relative(path).c_str(), fi->flags & ~O_NOFOLLOW);
     if (fd < 0)
         return -errno;
@@ -180,7 +192,8 @@ int fsOpen(const char *path, fuse_file_info *fi)
 
 int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     const int fd = openat(backingFd, relative(path).c_str(), fi->flags | O_CREAT, mode);
     if (fd < 0)
         return -errno;
@@ -191,8 +204,11 @@ int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
 
 int fsRead(const char *path, char *buf, size_t size, off_t offset, fuse_file_info *fi)
 {
-    gate(OpRead, path);
+    if (!gate(OpRead, path))
+        return -EINTR;
     const long long allowed = readAllowance(path, offset, size);
+    if (allowed == -2)
+        return -EINTR;
     if (allowed >= 0)
         size = static_cast<size_t>(allowed);
     const ssize_t n = pread(static_cast<int>(fi->fh), buf, size, offset);
@@ -201,7 +217,8 @@ int fsRead(const char *path, char *buf, size_t size, off_t offset, fuse_file_inf
 
 int fsWrite(const char *path, const char *buf, size_t size, off_t offset, fuse_file_info *fi)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     const ssize_t n = pwrite(static_cast<int>(fi->fh), buf, size, offset);
     return n < 0 ? -errno : static_cast<int>(n);
 }
@@ -214,19 +231,22 @@ int fsRelease(const char *, fuse_file_info *fi)
 
 int fsFsync(const char *path, int, fuse_file_info *fi)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     return fsync(static_cast<int>(fi->fh)) == 0 ? 0 : -errno;
 }
 
 int fsStatfs(const char *path, struct statvfs *st)
 {
-    gate(OpStatfs, path);
+    if (!gate(OpStatfs, path))
+        return -EINTR;
     return fstatvfs(backingFd, st) == 0 ? 0 : -errno;
 }
 
 int fsOpendir(const char *path, fuse_file_info *fi)
 {
-    gate(OpReaddir, path);
+    if (!gate(OpReaddir, path))
+        return -EINTR;
     const int fd = openat(backingFd, relative(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return -errno;
@@ -242,7 +262,8 @@ int fsOpendir(const char *path, fuse_file_info *fi)
 
 int fsReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_info *fi, fuse_readdir_flags)
 {
-    gate(OpReaddir, path);
+    if (!gate(OpReaddir, path))
+        return -EINTR;
     DIR *dir = reinterpret_cast<DIR *>(fi->fh);
     rewinddir(dir);
     while (dirent *entry = readdir(dir)) {
@@ -263,19 +284,22 @@ int fsReleasedir(const char *, fuse_file_info *fi)
 
 int fsMkdir(const char *path, mode_t mode)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     return mkdirat(backingFd, relative(path).c_str(), mode) == 0 ? 0 : -errno;
 }
 
 int fsUnlink(const char *path)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     return unlinkat(backingFd, relative(path).c_str(), 0) == 0 ? 0 : -errno;
 }
 
 int fsRmdir(const char *path)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     return unlinkat(backingFd, relative(path).c_str(), AT_REMOVEDIR) == 0 ? 0 : -errno;
 }
 
@@ -283,14 +307,17 @@ int fsRename(const char *from, const char *to, unsigned int flags)
 {
     if (flags)
         return -EINVAL;
-    gate(OpWrite, from);
-    gate(OpWrite, to);
+    if (!gate(OpWrite, from))
+        return -EINTR;
+    if (!gate(OpWrite, to))
+        return -EINTR;
     return renameat(backingFd, relative(from).c_str(), backingFd, relative(to).c_str()) == 0 ? 0 : -errno;
 }
 
 int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     int r;
     if (fi) {
         r = ftruncate(static_cast<int>(fi->fh), size);
@@ -306,13 +333,15 @@ int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
 
 int fsChmod(const char *path, mode_t mode, fuse_file_info *)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     return fchmodat(backingFd, relative(path).c_str(), mode, 0) == 0 ? 0 : -errno;
 }
 
 int fsUtimens(const char *path, const struct timespec tv[2], fuse_file_info *)
 {
-    gate(OpWrite, path);
+    if (!gate(OpWrite, path))
+        return -EINTR;
     return utimensat(backingFd, relative(path).c_str(), tv, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
