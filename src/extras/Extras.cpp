@@ -91,30 +91,31 @@ UpDater *Extras::ensureUpDater()
     return m_upDater;
 }
 
-void Extras::SubHlp_Click(int index)
+void Extras::showHelp()
 {
-    switch (index) {
-    case 0:
-        if (!m_helper)
-            m_helper = new Helper;
-        showAndRaise(m_helper);
-        break;
-    case 1:
-        if (!m_about)
-            m_about = new About(m_core.dialogs, m_core.random, m_core.clock);
-        showAndRaise(m_about);
-        break;
-    case 3:
-        // Nothing is fetched until its button is pressed.
-        showAndRaise(ensureUpDater());
-        break;
-    case 6:
-        // Takes effect at the next start-up.
-        m_core.state.AutoUpdate = !m_core.state.AutoUpdate;
-        break;
-    default:
-        break;
-    }
+    if (!m_helper)
+        m_helper = new Helper;
+    showAndRaise(m_helper);
+}
+
+void Extras::showAbout()
+{
+    if (!m_about)
+        m_about = new About(m_core.dialogs, m_core.random, m_core.clock);
+    showAndRaise(m_about);
+}
+
+void Extras::showUpDater()
+{
+    // Nothing is fetched until its button is pressed.
+    showAndRaise(ensureUpDater());
+}
+
+void Extras::toggleAutoUpdate()
+{
+    // Takes effect at the next start-up.
+    m_core.state.AutoUpdate = !m_core.state.AutoUpdate;
+    m_core.display.menusChanged();
 }
 
 void Extras::LightShow_Click()

@@ -21,7 +21,11 @@ public:
     Extras(Core &core, MainFrm &main);
     ~Extras() override;
 
-    void SubHlp_Click(int index);
+    // The Help menu's items.
+    void showHelp();
+    void showAbout();
+    void showUpDater();
+    void toggleAutoUpdate();
     // The Misc menu's light show item; its check mark follows the light show.
     void LightShow_Click();
 

@@ -46,6 +46,9 @@ Opener::Opener(Core &core, QWidget *parent)
     connect(cancelButton, &QPushButton::clicked, this, &Opener::cancelButton_Click);
 
     Form_Load();
+    // With no list to choose, a name for the first one is what the user types next.
+    if (File1->count() == 0)
+        nameBox->setFocus();
     setFixedSize(sizeHint().expandedTo(QSize(320, 360)));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -103,6 +103,13 @@ void AddRemove::banSelectedFiles()
             m_core.ban->AddToBanList(Browser::songPath(folder, b.fileName(i)));
 }
 
+void AddRemove::addAllFiles()
+{
+    DeSelAll(true);
+    AddSelFile();
+    DeSelAll(false);
+}
+
 void AddRemove::SubDir_Click(int index)
 {
     switch (index) {
@@ -110,9 +117,7 @@ void AddRemove::SubDir_Click(int index)
         AddSelFile();
         break;
     case 1:
-        DeSelAll(true);
-        AddSelFile();
-        DeSelAll(false);
+        addAllFiles();
         break;
     case 3:
         banSelectedFiles();

@@ -46,6 +46,9 @@ public:
     void DeSelAll(bool value);
     // Puts every selected file of the browser on the ban list (skipping those already on it).
     void banSelectedFiles();
+    // "Add &All Files In Directory": selects every file, adds them, and clears the selection.
+    void addAllFiles();
+    // The Directory menu by item index (the menu bar calls each item's operation directly).
     void SubDir_Click(int index);
     void File1_DblClick();
 

@@ -4,12 +4,8 @@
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
-#include "playback/SongAdvance.h"
 #include "playlist/PlaylistModel.h"
 #include "tools/CopyFile.h"
-#include "tools/DuplicateCheck.h"
-#include "tools/LengthCheck.h"
-#include "tools/Reorder.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -23,35 +19,6 @@ const char *const SongsMenu::NumbersQuestion = "Replace names with numbers?";
 SongsMenu::SongsMenu(Core &core)
     : m_core(core)
 {
-}
-
-void SongsMenu::SubSong_Click(int index)
-{
-    switch (index) {
-    case 0:
-        m_core.advance->NxtSng();
-        break;
-    case 1:
-        m_core.advance->PrevSng();
-        break;
-    case 3:
-        m_core.reorder->SortSongs();
-        break;
-    case 4:
-        m_core.reorder->RandomiseSongs();
-        break;
-    case 6: // Check For Duplicates
-        m_core.dupCheck->ChkDups();
-        break;
-    case 7: // Check Length
-        m_core.lengthCheck->ChkLng();
-        break;
-    case 9:
-        CreateCopyFile();
-        break;
-    default:
-        break;
-    }
 }
 
 QString SongsMenu::batchPath() const

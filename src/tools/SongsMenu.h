@@ -4,13 +4,12 @@
 
 class Core;
 
-// The Songs menu, and the copy files it writes on request.
+// The Songs menu's copy files, written on request (its other items call their operations directly).
 class SongsMenu
 {
 public:
     explicit SongsMenu(Core &core);
 
-    void SubSong_Click(int index);
     // "&Create Copy File": asks the questions, then writes CopyIt.bat and CopyIt.sh to the
     // program's home folder, replacing earlier ones.
     void CreateCopyFile();

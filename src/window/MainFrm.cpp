@@ -11,7 +11,6 @@
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/ListExport.h"
 #include "playlist/Opener.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistView.h"
@@ -26,6 +25,7 @@
 #include "tools/SongsMenu.h"
 #include "window/Icons.h"
 #include "window/MainLayout.h"
+#include "window/MainMenus.h"
 #include "window/NumberField.h"
 #include "window/StrippedWindow.h"
 #include "window/Tray.h"
@@ -70,20 +70,6 @@ NumberField *numberBox(QWidget *parent, const QRect &geometry)
     box->setGeometry(geometry);
     return box;
 }
-
-// Adds the items of a menu; "-" makes a separator. Returns the actions in index order.
-template <size_t N>
-void addItems(QMenu *menu, std::array<QAction *, N> &items, const std::array<const char *, N> &captions)
-{
-    for (size_t i = 0; i < N; ++i) {
-        if (!captions[i])
-            continue;
-        if (QLatin1String(captions[i]) == QLatin1String("-"))
-            items[i] = menu->addSeparator();
-        else
-            items[i] = menu->addAction(QString::fromUtf8(captions[i]));
-    }
-}
 } // namespace
 
 MainFrm::MainFrm(Core &core, QWidget *parent)
@@ -95,7 +81,7 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     resize(Twips::toPx(13050), Twips::toPx(9060));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    buildMenus();
+    MainMenus::build(*this, m_core);
     buildControls();
     m_layout = new MainLayout(*this);
     m_tray = new Tray(m_core, this);
@@ -120,67 +106,6 @@ MainFrm::~MainFrm()
     // The Open and Save windows have no parent: they go with the main window.
     delete m_opener.data();
     delete m_saver.data();
-}
-
-void MainFrm::buildMenus()
-{
-    QMenuBar *bar = menuBar();
-    static const std::array<const char *, 6> titles
-        = { "&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc" };
-    for (int i = 0; i < 6; ++i) {
-        Main[i] = bar->addMenu(QString::fromUtf8(titles[i]));
-        connect(Main[i], &QMenu::aboutToShow, this, [this, i] { Main_Click(i); });
-    }
-    // A top-level item that acts on click.
-    MainExit = bar->addAction(QStringLiteral("E&xit"));
-    connect(MainExit, &QAction::triggered, this, [this] { Main_Click(6); });
-
-    addItems<20>(Main[0], SubList,
-        { "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
-            "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Export As M3U8..." });
-    for (int i = 13; i <= 18; ++i)
-        SubList[i]->setVisible(false);
-    addItems<9>(Main[1], SubDir,
-        { "Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",
-            "&Select All Files", "&Deselect All Files", "-", "Search Computer For &Media" });
-    addItems<10>(Main[2], SubSong,
-        { "&Next Song", "&Previous Song", "-", "&Sort Alphabetically", "&Randomise", "-",
-            "Check For &Duplicates", "Check &Length", "-", "&Create Copy File" });
-    addItems<6>(Main[3], SubMode,
-        { "Repeat &All", "Repeat &One", "Once &Through", "&Random Play", "-", "&Introduction" });
-    // Items 4 and 5 of the Help menu are hidden placeholders, so that the automatic check keeps
-    // its index 6.
-    addItems<7>(Main[4], SubHlp,
-        { "&Help", "&About", "-", "&Check for update", "-", "-", "&Automatically Check For Updates" });
-    SubHlp[4]->setVisible(false);
-    SubHlp[5]->setVisible(false);
-    SubDefMenu = new QMenu(QStringLiteral("&Default Play State"), Main[5]);
-    SubMisc[0] = Main[5]->addMenu(SubDefMenu);
-    SubMisc[1] = Main[5]->addAction(QStringLiteral("&Ban List Controls"));
-    SubMisc[2] = Main[5]->addAction(QStringLiteral("L&ight Show"));
-    SubMisc[2]->setCheckable(true);
-    addItems<3>(SubDefMenu, SubDef, { "Play From &Current Position", "Play From St&art", "&Stop" });
-
-    for (int i : { 0, 1, 2, 3, 5 })
-        SubMode[i]->setCheckable(true);
-    for (QAction *a : SubDef)
-        a->setCheckable(true);
-    SubHlp[6]->setCheckable(true);
-
-    const auto wire = [this](auto &items, void (MainFrm::*handler)(int)) {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i] && !items[i]->isSeparator())
-                connect(
-                    items[i], &QAction::triggered, this, [this, handler, i] { (this->*handler)(int(i)); });
-    };
-    wire(SubList, &MainFrm::SubList_Click);
-    wire(SubDir, &MainFrm::SubDir_Click);
-    wire(SubSong, &MainFrm::SubSong_Click);
-    wire(SubMode, &MainFrm::SubMode_Click);
-    wire(SubHlp, &MainFrm::SubHlp_Click);
-    wire(SubDef, &MainFrm::SubDef_Click);
-    for (int i : { 1, 2 })
-        connect(SubMisc[i], &QAction::triggered, this, [this, i] { SubMisc_Click(i); });
 }
 
 void MainFrm::buildControls()
@@ -351,6 +276,8 @@ void MainFrm::showOpener(bool cancelEnabled)
         m_opener->raise();
     else
         m_opener->show();
+    // It takes the keyboard, so that a name typed after start-up's message lands in it.
+    m_opener->activateWindow();
 }
 
 void MainFrm::showSaver(bool forNew)
@@ -394,95 +321,14 @@ void MainFrm::Form_Load(const QStringList &arguments)
     m_core.startUp->run(arguments);
 }
 
-void MainFrm::Main_Click(int index)
+void MainFrm::showBanList()
 {
-    if (index == 6)
-        m_core.shutdown->EndRt();
-}
-
-void MainFrm::SubList_Click(int index)
-{
-    // Recorded before every item's own action; a position outside the 16-bit range is clamped.
-    m_core.state.WinTop = qint16(qBound(-32768, y(), 32767));
-    m_core.state.WinLeft = qint16(qBound(-32768, x(), 32767));
-    ListCommands &lists = *m_core.lists;
-    switch (index) {
-    case 0:
-        lists.New();
-        break;
-    case 2:
-        lists.Load();
-        break;
-    case 3:
-        lists.Save();
-        break;
-    case 5:
-        lists.Clear();
-        break;
-    case 7:
-        Searcher::open(m_core, this);
-        break;
-    case 9:
-        lists.SelectAll();
-        break;
-    case 10:
-        lists.DeselectAll();
-        break;
-    case 12:
-        m_core.addRemove->RemoveSelectedSongs();
-        break;
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-        m_core.recent->openRecent(index - 14);
-        break;
-    case 19:
-        ListExport(m_core).askAndExport(this);
-        break;
-    default:
-        break;
+    if (!m_banFrm) {
+        m_banFrm = new BanFrm(m_core, this);
+        m_banFrm->setAttribute(Qt::WA_DeleteOnClose);
     }
-}
-
-void MainFrm::SubDir_Click(int index)
-{
-    if (index == 8)
-        m_core.search->Srch();
-    else
-        m_core.addRemove->SubDir_Click(index);
-}
-
-void MainFrm::SubSong_Click(int index)
-{
-    m_core.songs->SubSong_Click(index);
-}
-
-void MainFrm::SubMode_Click(int index)
-{
-    m_core.advance->SubMode_Click(index);
-    syncChecks();
-}
-
-void MainFrm::SubHlp_Click(int index)
-{
-    extras->SubHlp_Click(index);
-    syncChecks();
-}
-
-void MainFrm::SubMisc_Click(int index)
-{
-    if (index == 1) {
-        if (!m_banFrm) {
-            m_banFrm = new BanFrm(m_core, this);
-            m_banFrm->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        m_banFrm->show();
-        m_banFrm->raise();
-    }
-    if (index == 2)
-        extras->LightShow_Click();
+    m_banFrm->show();
+    m_banFrm->raise();
 }
 
 BanFrm *MainFrm::banFrm() const
@@ -549,10 +395,4 @@ void MainFrm::syncBrowser()
     }
     for (const QString &sub : b.subfolders())
         add(sub, Browser::songPath(b.folder(), sub), int(chain.size()));
-}
-
-void MainFrm::SubDef_Click(int index)
-{
-    m_core.advance->SubDef_Click(index);
-    syncChecks();
 }

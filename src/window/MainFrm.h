@@ -39,14 +39,8 @@ public:
     void setPicHook(const QPixmap &logo) { m_picHook = logo; }
     const QPixmap &picHook() const { return m_picHook; }
 
-    void Main_Click(int index);
-    void SubList_Click(int index);
-    void SubDir_Click(int index);
-    void SubSong_Click(int index);
-    void SubMode_Click(int index);
-    void SubHlp_Click(int index);
-    void SubMisc_Click(int index);
-    void SubDef_Click(int index);
+    // "&Ban List Controls": opens the ban list window, or brings it to the front.
+    void showBanList();
 
     // Controls, by their names.
     std::array<QPushButton *, 5> POpts {};
@@ -98,7 +92,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void buildMenus();
     void buildControls();
     void connectCore();
     void syncChecks();

@@ -95,7 +95,7 @@ void TestLightShow::startsOff()
     QVERIFY(!f.show().LightShowTimer.isActive());
     QCOMPARE(f.show().LightShowTimer.interval(), 10);
     // The Default Play State item itself changes nothing.
-    f.main.SubMisc_Click(0);
+    f.main.SubMisc[0]->trigger();
     QVERIFY(!f.show().isOn());
     QCOMPARE(f.random.draws, 0);
 }
@@ -192,7 +192,7 @@ void TestLightShow::offFreezesOnContinues()
     QCOMPARE(f.random.draws, draws);
 
     // On again: it goes on with the interval drawn last.
-    f.main.SubMisc_Click(2);
+    f.main.extras->LightShow_Click();
     QVERIFY(f.main.SubMisc[2]->isChecked());
     QCOMPARE(f.show().LightShowTimer.interval(), drawn);
     QTRY_VERIFY(f.random.draws > draws);

@@ -522,7 +522,7 @@ void TestUpdateCheck::automaticCheck()
     QCOMPARE(f.http.requested.size(), 2);
 
     // The Help menu shows the same window, with what the check fetched.
-    main.SubHlp_Click(3);
+    main.extras->showUpDater();
     QVERIFY(extras.upDater()->isVisible());
     QCOMPARE(extras.upDater()->latestVersionField->text(), QString::fromUtf8(version));
     QCOMPARE(extras.upDater()->urlBox->text(), Address);

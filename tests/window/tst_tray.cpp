@@ -171,7 +171,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QFETCH(bool, othersOpen);
     TrayRig r;
     QVERIFY(QTest::qWaitForWindowExposed(&r.main));
-    r.main.SubMisc_Click(1);
+    r.main.showBanList();
     QPointer<BanFrm> ban = r.main.banFrm();
     QVERIFY(ban && ban->isVisible());
     QPointer<Searcher> find = Searcher::open(r.f.core, &r.main);
