@@ -168,7 +168,8 @@ private slots:
     // A name the list file cannot keep is refused with the adders' one message.
     void lineBreakRefused()
     {
-        f->dialogs.expect(AddRemove::lineBreakMessage(1));
+        // Refused where every way in looks at a path, with the names the drop could not take.
+        f->dialogs.expect(OpenRequest::refusedMessage({ song(QStringLiteral("line\nbreak.mp3")) }));
         const std::unique_ptr<QMimeData> data
             = uriList({ fileUri(song(QStringLiteral("line\nbreak.mp3"))), fileUri(song(QStringLiteral("one.mp3"))) });
         QSignalSpy done(drop(), &PlaylistDrop::added);
