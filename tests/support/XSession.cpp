@@ -71,7 +71,7 @@ XSession::~XSession()
 QString XSession::missingTools()
 {
     QStringList missing;
-    for (const char *tool : { "Xvfb", "xdotool", "xprop", "xwininfo", "trayer", "openbox", "python3" })
+    for (const char *tool : { "Xvfb", "xdotool", "xprop", "xwininfo", "xdpyinfo", "trayer", "openbox", "python3" })
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             missing << QLatin1String(tool);
     return missing.join(QLatin1String(", "));
@@ -98,7 +98,19 @@ bool XSession::start()
     if (!ok)
         return false;
     m_display = QStringLiteral(":%1").arg(number);
-    return true;
+    // The number can come before the server takes clients: a program started at once then
+    // finds no display. Wait until a client is served.
+    while (!deadline.hasExpired() && m_xvfb->state() == QProcess::Running) {
+        QProcess probe;
+        probe.setProcessEnvironment(environment());
+        probe.setStandardOutputFile(QProcess::nullDevice());
+        probe.setStandardErrorFile(QProcess::nullDevice());
+        probe.start(QStringLiteral("xdpyinfo"), {});
+        if (probe.waitForFinished(ToolMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 bool XSession::startHelper(
