@@ -231,7 +231,14 @@ void TestSettings::lengthCheckIndexIsWrittenInPlace()
     QCOMPARE(settings.read(Keys::ListIndex.section, Keys::ListIndex.key, ""), last);
     // What another reader of the file sees at once, and a store opened afresh.
     {
-        QSettings fresh(file, QSettings::IniFormat);
+        // Read through a copy: QSettings keeps each file it parsed in the process and takes it as
+        // unchanged when its size and time in milliseconds are, which a write in place of the
+        // same length within the same millisecond leaves so. A reader in another process has no
+        // such memory.
+        const QString copy = file + QStringLiteral(".reader");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(file, copy));
+        QSettings fresh(copy, QSettings::IniFormat);
         QCOMPARE(fresh.status(), QSettings::NoError);
         QCOMPARE(fresh.value(QStringLiteral("List/Index")).toString(), last);
         QCOMPARE(fresh.value(QStringLiteral("List/List")).toString(), QStringLiteral("/home/user/My Songs.Npl"));
