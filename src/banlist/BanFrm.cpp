@@ -2,6 +2,7 @@
 
 #include "app/Core.h"
 #include "banlist/BanList.h"
+#include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@ BanFrm::BanFrm(Core &core, QWidget *parent)
     , m_core(core)
 {
     setWindowTitle(QStringLiteral("Ban Controls"));
+    closeOnlyThroughOwnButton(this);
     // A fixed border without minimize, maximize or close box.
     setFixedSize(Twips::toPx(6600), Twips::toPx(5400));
     List1 = new QListWidget(this);

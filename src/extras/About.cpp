@@ -4,6 +4,7 @@
 #include "extras/VersionDate.h"
 #include "platform/Dialogs.h"
 #include "window/Icons.h"
+#include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
     , m_complaints(random, clock)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    closeOnlyThroughOwnButton(this);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(Twips::toPx(10215), Twips::toPx(1965));
     titleLine = label(QString(), Twips::rect(0, 0, 10215, 735), this);

@@ -1,6 +1,7 @@
 #include "extras/Helper.h"
 
 #include "extras/HelpPages.h"
+#include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 
 #include <QButtonGroup>
@@ -13,6 +14,7 @@ Helper::Helper(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    closeOnlyThroughOwnButton(this);
     setWindowTitle(QStringLiteral("Help"));
     setFixedSize(Twips::toPx(8670), Twips::toPx(6375));
     static const std::array<const char *, 3> captions

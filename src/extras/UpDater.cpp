@@ -2,6 +2,7 @@
 
 #include "extras/UpdateCheck.h"
 #include "extras/VersionDate.h"
+#include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,7 @@ UpDater::UpDater(Dialogs &dialogs, std::function<QString()> location, QWidget *p
     , m_check(new UpdateCheck(dialogs, std::move(location), this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    closeOnlyThroughOwnButton(this);
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(Twips::toPx(4815), Twips::toPx(2535));
     yourVersionCaption = plainLabel(QStringLiteral("Your Version :"), Twips::rect(0, 0, 1335, 255), this);

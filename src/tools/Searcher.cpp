@@ -2,6 +2,7 @@
 
 #include "app/Core.h"
 #include "tools/FindInList.h"
+#include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,7 @@ Searcher::Searcher(Core &core, QWidget *parent)
     , m_core(core)
 {
     setWindowTitle(QStringLiteral("Find"));
+    closeOnlyThroughOwnButton(this);
     // A fixed border, no minimise, maximise or close box: only Close closes it.
     setFixedSize(Twips::toPx(4020), Twips::toPx(1725));
     searchCaption = new QLabel(QStringLiteral("Search String :"), this);

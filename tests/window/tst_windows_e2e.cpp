@@ -10,6 +10,8 @@ class TestWindowsEndToEnd : public QObject
 private slots:
     void init() { SKIP_WITHOUT_X_TOOLS(); }
     void typingAfterTheWelcomeFillsTheNameBox();
+    void windowsWithoutControlBoxCloseOnlyThroughTheirButton_data();
+    void windowsWithoutControlBoxCloseOnlyThroughTheirButton();
 };
 
 void TestWindowsEndToEnd::typingAfterTheWelcomeFillsTheNameBox()
@@ -42,6 +44,72 @@ void TestWindowsEndToEnd::typingAfterTheWelcomeFillsTheNameBox()
     x.run(QStringLiteral("xdotool"), { "key", "--delay", "200", "Tab", "space" });
     QVERIFY2(r.waitFor([&] { return QFile::exists(r.app + QStringLiteral("First.Npl")); }, 30000),
         qPrintable(QDir(r.app).entryList(QDir::Files).join(" | ")));
+}
+
+void TestWindowsEndToEnd::windowsWithoutControlBoxCloseOnlyThroughTheirButton_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("menuKeys"); // after the Help menu opened
+    QTest::addColumn<QPoint>("ownButton"); // a point on the window's Close button, in its client area
+    QTest::newRow("Help") << QStringLiteral("Help") << QStringList { "Return" } << QPoint(280, 408);
+    QTest::newRow("About") << QStringLiteral("About") << QStringList { "Down", "Return" } << QPoint(590, 92);
+}
+
+void TestWindowsEndToEnd::windowsWithoutControlBoxCloseOnlyThroughTheirButton()
+{
+    QFETCH(QString, caption);
+    QFETCH(QStringList, menuKeys);
+    QFETCH(QPoint, ownButton);
+    XSession x;
+    QVERIFY(x.start());
+    QVERIFY(x.startWindowManager());
+    PlayerRun r(x);
+    r.setUp(r.songs({ "Song One" }));
+    r.start();
+    const QString mainCaption = QStringLiteral("Tarn Audio Player -- Rock --- Song One");
+    QVERIFY2(r.waitFor([&] { return !r.windowTitled(mainCaption).isEmpty(); }),
+        qPrintable(r.titles().join(" | ")));
+    const QString main = r.windowTitled(mainCaption);
+    QString window;
+    QVERIFY2(r.waitFor([&] {
+        window = r.windowTitled(caption);
+        if (!window.isEmpty())
+            return true;
+        x.run(QStringLiteral("xdotool"), { "windowactivate", "--sync", main });
+        x.run(QStringLiteral("xdotool"), QStringList { "key", "--delay", "300", "alt+h" } + menuKeys);
+        return r.waitFor([&] { return !(window = r.windowTitled(caption)).isEmpty(); }, 5000);
+    }),
+        qPrintable(r.titles().join(" | ")));
+
+    // What the window asks of the manager: moving only, no close, minimise or maximise
+    // (the Motif hints: flags, functions, decorations; 1 all functions, 8 minimise,
+    // 16 maximise, 32 close).
+    const QStringList hints = DesktopLook::property(x, window, QStringLiteral("_MOTIF_WM_HINTS"));
+    QVERIFY2(hints.size() >= 3, qPrintable(hints.join(", ")));
+    const uint flags = hints[0].toUInt(nullptr, 0);
+    const uint functions = hints[1].toUInt(nullptr, 0);
+    QVERIFY2(flags & 1, qPrintable(hints.join(", "))); // the functions are given
+    QVERIFY2(!(functions & (1 | 8 | 16 | 32)), qPrintable(hints.join(", ")));
+    // What the manager offers: no maximise (a fixed size) and nothing the hints refuse
+    // beyond what openbox keeps on every titled window (close and minimise).
+    const QStringList actions = DesktopLook::property(x, window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    QVERIFY2(!actions.isEmpty(), "the window manager manages the window");
+    QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ"))
+            && !actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT"))
+            && !actions.contains(QStringLiteral("_NET_WM_ACTION_RESIZE")),
+        qPrintable(actions.join(", ")));
+
+    // The manager's close (its close box, Alt+F4) leaves the window where it is...
+    QVERIFY(x.closeWindow(window));
+    QVERIFY(!r.waitFor([&] { return r.windowTitled(caption).isEmpty(); }, 3000));
+    QCOMPARE(r.player.state(), QProcess::Running);
+    // ...and its own Close button closes it.
+    x.run(QStringLiteral("xdotool"),
+        { "mousemove", "--window", window, QString::number(ownButton.x()), QString::number(ownButton.y()),
+            "click", "1" });
+    QVERIFY2(
+        r.waitFor([&] { return r.windowTitled(caption).isEmpty(); }), qPrintable(r.titles().join(" | ")));
+    QVERIFY(!r.windowTitled(mainCaption).isEmpty());
 }
 
 TARN_TEST_MAIN(TestWindowsEndToEnd)
