@@ -23,15 +23,29 @@ QString pactl(const QStringList &arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The corked states of the streams playing into the server, in its order.
+// The corked states of the streams playing into the server, in its order; the fixture's own
+// stream that keeps the sink awake is not one of ours.
 QStringList streams()
 {
     QStringList corked;
+    QString state;
+    bool ours = true;
+    const auto take = [&] {
+        if (!state.isEmpty() && ours)
+            corked << state;
+        state.clear();
+        ours = true;
+    };
     for (const QString &line : pactl({ QStringLiteral("list"), QStringLiteral("sink-inputs") }).split('\n')) {
         const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("Corked:")))
-            corked << t.mid(7).trimmed();
+        if (t.startsWith(QLatin1String("Sink Input #")))
+            take();
+        else if (t.startsWith(QLatin1String("Corked:")))
+            state = t.mid(7).trimmed();
+        else if (t == QLatin1String("application.name = \"tarn-keep-awake\""))
+            ours = false;
     }
+    take();
     return corked;
 }
 
