@@ -64,6 +64,17 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
     cmdClose = new QPushButton(QStringLiteral("Close"), this);
     cmdClose->setGeometry(Twips::rect(7560, 840, 2655, 1095));
     connect(cmdClose, &QPushButton::clicked, this, &About::cmdClose_Click);
+    // The title's font is in points, the layout in pixels: where the font comes out taller than
+    // its line (more dots per inch, no scaling), the line grows to the font's height and the rest
+    // of the window moves down with it, rather than the tops of the letters being cut off.
+    const int missing = titleLine->fontMetrics().height() - titleLine->height();
+    if (missing > 0) {
+        for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (control != titleLine)
+                control->move(control->x(), control->y() + missing);
+        titleLine->resize(titleLine->width(), titleLine->height() + missing);
+        setFixedSize(width(), height() + missing);
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 
 namespace {
 const QSet<QString> &quotations()
@@ -55,6 +56,7 @@ private slots:
     void hiddenMessageThroughWindow_data();
     void hiddenMessageThroughWindow();
     void colourTimer();
+    void titleLineShowsItsLettersWhole();
 };
 
 void TestAbout::opensWithTitleAndColours()
@@ -270,6 +272,34 @@ void TestAbout::colourTimer()
     closing->show();
     QTest::mouseClick(closing->cmdClose, Qt::LeftButton);
     QTRY_VERIFY(!gone);
+}
+
+// Also run with a font resolution above the window's own (144 dots per inch, no scaling), where
+// the title's font needs more than the line's usual height.
+void TestAbout::titleLineShowsItsLettersWhole()
+{
+    ScriptedDialogs dialogs;
+    FakeClock clock;
+    ScriptedRandom random({ 0.5f });
+    About w(dialogs, random, clock);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QLabel *title = w.titleLine;
+    const QFontMetrics metrics(title->font());
+    const QString why = QStringLiteral("line %1 px, font %2 px").arg(title->height()).arg(metrics.height());
+    // The whole line box of the text, tops of the letters included, lies inside the label...
+    QVERIFY2(title->contentsRect().height() >= metrics.height(), qPrintable(why));
+    const QRect text = QStyle::alignedRect(Qt::LeftToRight, title->alignment(),
+        QSize(metrics.horizontalAdvance(title->text()), metrics.height()), title->contentsRect());
+    QVERIFY2(title->contentsRect().contains(text), qPrintable(why));
+    // ...and the label inside the window, clear of every other control.
+    QVERIFY(w.rect().contains(title->geometry()));
+    for (const QWidget *other : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other == title)
+            continue;
+        QVERIFY2(!other->geometry().intersects(title->geometry()), qPrintable(other->objectName()));
+        QVERIFY(w.rect().contains(other->geometry()));
+    }
 }
 
 TARN_TEST_MAIN(TestAbout)
