@@ -23,6 +23,7 @@
 #include "tools/Reorder.h"
 #include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
+#include "window/FittingButton.h"
 #include "window/Icons.h"
 #include "window/MainLayout.h"
 #include "window/MainMenus.h"
@@ -156,7 +157,7 @@ void MainFrm::buildControls()
     static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
         "Move Song Up One", "Move Song Down One", "Move Song Down 5", "Move Song To Bottom" };
     for (int i = 0; i < 6; ++i) {
-        Moves[i] = new QPushButton(QString::fromUtf8(moves[i]), Frame1);
+        Moves[i] = new FittingButton(QString::fromUtf8(moves[i]), Frame1);
         Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
         connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->Moves_Click(i); });
     }

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <algorithm>
 #include <cmath>
 
@@ -128,11 +129,38 @@ void MainLayout::SizeEles()
     m_window.Frame1->setGeometry(px(e.Frame1));
     m_window.Frame2->setGeometry(px(e.Frame2));
     m_window.List1->setGeometry(px(e.List1));
-    m_window.Dir1->setGeometry(px(e.Dir1));
-    m_window.File1->setGeometry(px(e.File1));
+    m_window.Dir1->setGeometry(wholeRows(m_window.Dir1, px(e.Dir1)));
+    m_window.File1->setGeometry(wholeRows(m_window.File1, px(e.File1)));
     m_window.songLine->setGeometry(px(e.songLine));
     for (int i = 0; i < 6; ++i)
         m_window.Moves[i]->setGeometry(px(e.Moves[i]));
+}
+
+int MainLayout::rowHeight(const QListView *view)
+{
+    // Both lists hold one line of text a row; a row is measured once per font on a list of the
+    // same kind, so that the height holds before the lists fill.
+    const QString key = view->font().key();
+    if (key != m_rowFont) {
+        QStringListModel sample(QStringList { QStringLiteral("Xg") });
+        QListView probe;
+        probe.setFont(view->font());
+        probe.setModel(&sample);
+        m_rowHeight = probe.sizeHintForRow(0);
+        m_rowFont = key;
+    }
+    return m_rowHeight;
+}
+
+QRect MainLayout::wholeRows(const QListView *view, const QRect &place)
+{
+    // Shorter by what would show of a row cut through; a list too low for one row stays as placed.
+    const int row = rowHeight(view);
+    const int frame = 2 * view->frameWidth();
+    const int rows = row > 0 ? (place.height() - frame) / row : 0;
+    if (rows < 1)
+        return place;
+    return QRect(place.topLeft(), QSize(place.width(), frame + rows * row));
 }
 
 bool MainLayout::eventFilter(QObject *watched, QEvent *event)

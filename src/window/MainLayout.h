@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 
 class MainFrm;
+class QListView;
 
 // The main window's resize handler, MaxMe and the hold within the screen. It watches the
 // window's own move, resize and state events, so that nothing runs while the window stands
@@ -36,8 +38,13 @@ private:
     void Form_Resize();
     int toPx(double twips) const;
     void setOuterGeometry(const QRect &outer);
+    // A list's place cut down to whole rows, and the height of one of its rows.
+    QRect wholeRows(const QListView *view, const QRect &place);
+    int rowHeight(const QListView *view);
 
     MainFrm &m_window;
     // Coalesces the events of one move or drag into one pass of the screen rules.
     QTimer m_hold;
+    QString m_rowFont; // the font the row height was measured in
+    int m_rowHeight = 0;
 };

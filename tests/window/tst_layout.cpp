@@ -1,6 +1,7 @@
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
+#include "window/FittingButton.h"
 #include "window/LayoutRules.h"
 #include "window/MainFrm.h"
 #include "window/MainLayout.h"
@@ -10,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
+#include <QStyleOptionButton>
 
 using namespace LayoutRules;
 
@@ -29,6 +32,8 @@ private slots:
     void realWindowSnapsBackToTheMinimum();
     void realWindowMaximisedBecomesNormalCoveringTheWorkArea();
     void realWindowHeldWithinTheScreenWhenMoved();
+    void captionsAndListRowsWholeAtEverySize_data();
+    void captionsAndListRowsWholeAtEverySize();
 };
 
 void TestLayout::sizeElesAtTheMinimum()
@@ -211,6 +216,78 @@ void TestLayout::realWindowHeldWithinTheScreenWhenMoved()
     QTRY_COMPARE(main.frameGeometry().topLeft(), area.topLeft());
     main.move(area.right() - 100, area.bottom() - 100);
     QTRY_COMPARE(main.frameGeometry().bottomRight(), area.bottomRight());
+}
+
+void TestLayout::captionsAndListRowsWholeAtEverySize_data()
+{
+    QTest::addColumn<QSize>("asked"); // the client size asked for; the window snaps to its minimum
+    QTest::newRow("minimum") << QSize(200, 100);
+    QTest::newRow("between") << QSize(560, 360);
+    QTest::newRow("as large as the screen") << QSize(4000, 4000);
+}
+
+void TestLayout::captionsAndListRowsWholeAtEverySize()
+{
+    QFETCH(QSize, asked);
+    CoreFixture f;
+    MainFrm main(f.core);
+    for (const char *folder : { "/", "  home", "    music", "      albums" })
+        main.Dir1->addItem(QString::fromLatin1(folder));
+    qobject_cast<QStringListModel *>(main.File1->model())
+        ->setStringList({ "one.mp3", "two.mp3", "three.mp3" });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    if (asked.width() > 1000)
+        f.core.ui.MaxMe();
+    else
+        main.resize(asked);
+    QTRY_VERIFY(main.width() >= 486 && main.Moves[5]->geometry().right() == main.Frame1->width() - 8 - 1);
+    QTRY_COMPARE(main.Frame2->geometry().bottom(), main.centralWidget()->height() - 1);
+    if (asked.width() < 300)
+        QCOMPARE(main.Moves[0]->width(), 49);
+
+    for (QPushButton *button : main.Moves) {
+        // The caption as drawn: its lines in its font, all of its words.
+        const auto *fitting = dynamic_cast<FittingButton *>(button);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const FittingButton::Fit drawn
+            = fitting ? fitting->currentFit() : FittingButton::Fit { button->font(), { button->text() } };
+        QCOMPARE(drawn.lines.join(QLatin1Char(' ')), button->text());
+        const QFontMetrics metrics(drawn.font);
+        const QString why = QStringLiteral("%1 in %2x%3 at %4 pt: %5")
+                                .arg(button->text())
+                                .arg(room.width())
+                                .arg(room.height())
+                                .arg(drawn.font.pointSizeF())
+                                .arg(drawn.lines.join(QLatin1String(" | ")));
+        for (const QString &line : drawn.lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= room.width(), qPrintable(why));
+        QVERIFY2(int(drawn.lines.size()) * metrics.height() <= room.height(), qPrintable(why));
+        QVERIFY2(drawn.font.pointSizeF() >= 5, qPrintable(why));
+        // On the screen: no letter crosses the edges of the caption's room, where a caption
+        // too wide for its button is cut.
+        const QImage image = button->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto darkIn = [&](int x) {
+            for (int y = room.top(); y <= room.bottom(); ++y)
+                if (image.pixelColor(int(x * ratio), int(y * ratio)).lightness() < 96)
+                    return true;
+            return false;
+        };
+        QVERIFY2(!darkIn(room.left()) && !darkIn(room.right()), qPrintable(why));
+    }
+
+    // The folder and file lists show whole rows, no row cut through at their bottom.
+    for (QListView *list : { static_cast<QListView *>(main.Dir1), main.File1 }) {
+        const int row = list->sizeHintForRow(0);
+        const int inside = list->viewport()->height();
+        QVERIFY(row > 0);
+        QVERIFY2(inside >= row && inside % row == 0,
+            qPrintable(QStringLiteral("%1 px for rows of %2").arg(inside).arg(row)));
+    }
 }
 
 TARN_TEST_MAIN(TestLayout)
