@@ -69,16 +69,16 @@ void StartUp::run(const QStringList &arguments)
     AppSettings &settings = *m_core.appSettings;
     Playlist &playlist = *m_core.playlist;
 
-    // 1-2
+    // The start time the splash waits from, and the caption before anything loads.
     s.StartTime = int(NumberText::roundHalfEven(m_core.clock.secondsSinceMidnight()));
     s.StartingUp = true;
     m_core.display.setCaption(QLatin1String(Title));
-    // 3-4
+    // A clean slate: no history, nothing busy, the ban file in the data folder.
     status("Getting Registry Information");
     s.SongHistory.fill(0);
     s.NotBusy = true;
     s.BanFile = s.HomeDir + QLatin1String("Banned.Ini");
-    // 5
+    // The list to open; with none saved the user chooses or creates one.
     s.CurList
         = AppSettings::readList(settings.read(Keys::List.section, Keys::List.key, Keys::List.defaultText));
     if (s.CurList.isEmpty()) {
@@ -86,7 +86,7 @@ void StartUp::run(const QStringList &arguments)
             QStringLiteral("No file to open.\r\nChoose a file to open or create a new one."));
         m_core.ui.showOpener(true);
     }
-    // 6-8
+    // The play mode, the default play state and the intro mode, with their menus' marks.
     s.PlayMode = AppSettings::readPlayMode(
         settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText));
     m_core.advance->ChngP();
@@ -95,66 +95,67 @@ void StartUp::run(const QStringList &arguments)
     s.IntroMode = AppSettings::readBool(
         settings.read(Keys::IMode.section, Keys::IMode.key, Keys::IMode.defaultText), false);
     m_core.display.menusChanged();
-    // 9: the saved folder, else the fallback, without a message.
+    // The browser opens on the saved folder, else the fallback, without a message.
     status("Verifying Directories");
     QString dir = settings.read(Keys::Dir.section, Keys::Dir.key, Keys::Dir.defaultText);
     if (dir.isEmpty())
         dir = AppPaths::userHome();
     if (!m_core.ui.setBrowserFolder(dir))
         m_core.ui.setBrowserFolder(AppPaths::userHome());
-    // 10
+    // Whether the last run ended cleanly, before this run's mark replaces it below.
     s.CleanClose = AppSettings::readBool(
         settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);
-    // 11
+    // The list and its state.
     status("Loading Playlist");
     m_core.files->LdList();
-    // 12
+    // The banned files.
     status("Loading Banned Files");
     m_core.ban->LdBan();
-    // 13
+    // A current song past the list's end starts over; otherwise, after a run that did not end
+    // cleanly, the user is asked whether that song was the cause.
     if (!m_core.ui.openerShowing()) {
         if (s.CurSong >= playlist.count())
             s.CurSong = 0;
         else
             m_core.shutdown->CrashGuard();
     }
-    // 14
+    // Until the orderly end says otherwise, this run counts as one that did not end cleanly.
     settings.write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::False));
-    // 15
+    // The current song is the one the state file names.
     if (playlist.count() > 0 && s.CurSong >= 0 && s.CurSong < playlist.count())
         playlist.setCurrent(s.CurSong);
-    // 16
+    // The random numbers differ from run to run.
     m_core.random.seed(m_core.clock.secondsSinceMidnight());
-    // 17-18
+    // The recent lists; with the Open window up, the main window hides once start-up ends.
     status("Loading Last Lists");
     m_core.recent->LdLast5();
     if (m_core.ui.openerShowing())
         m_core.ui.enableInvisTimer();
-    // 19-20
+    // The current song is loaded and held, ready to play.
     status("Loading Song");
     m_core.player.setFileName(playlist.DoSngNam());
     status("Done Loading Song");
     m_core.player.Pause();
-    // 21
+    // Asked to start minimised: the main window hides once start-up ends.
     if (hasMinSwitch(arguments)) {
         status("Minimising");
         m_core.ui.enableInvisTimer();
     }
-    // 22-23
+    // The popup menu's marks for the play state, and the update check when the user wants it.
     m_core.ui.DoPopCheck();
     s.AutoUpdate = AppSettings::readBool(
         settings.read(Keys::UpdateAuto.section, Keys::UpdateAuto.key, Keys::UpdateAuto.defaultText), true);
     m_core.display.menusChanged();
     if (s.AutoUpdate)
         m_core.ui.enableUpdateTimer();
-    // 24-26
+    // The splash stays at least its two seconds, then goes.
     status("");
     waitForSplash();
     m_core.ui.closeSplash();
-    // 27
+    // Playing, paused or stopped as the user chose, unless a list is still to be opened.
     if (!m_core.ui.openerShowing())
         applyDefaultPlayState();
-    // 28-30
+    // The playback tick starts, the window fills the screen, and start-up is over.
     m_core.advance->enableTick(true);
     m_core.ui.MaxMe();
     s.StartingUp = false;

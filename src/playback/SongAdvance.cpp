@@ -155,11 +155,11 @@ void SongAdvance::DoStuff_Timer()
     Transport &transport = *m_core.transport;
     m_inTick = true;
 
-    // 1. The window holds itself within the screen when it moves or changes size, not here.
-    // 2. The state file is written at the end of the tick, with what this tick has read: the
-    // next tick's write comes forward, so the file is not a whole tick behind.
+    // Not here: the window holds itself within the screen when it moves or changes size, and
+    // the state file is written at the end of the tick, with what this tick has read, so that the
+    // file is not a whole tick behind.
 
-    // 3
+    // The rewind and fast-forward buttons held down step through the song.
     if (s.NotBusy) {
         if (transport.pressed(Transport::Rewind)) {
             player.Pause();
@@ -191,7 +191,8 @@ void SongAdvance::DoStuff_Timer()
         }
     }
 
-    // 4-6
+    // The song information follows the player; a song without length, or an intro played to
+    // its end, gives way to the next.
     transport.DoSngInf();
     // The first tick after a change of song records the song's length at once. A song loaded
     // below sets the watch again.

@@ -142,7 +142,7 @@ void PlaylistFiles::LdList()
         Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
     m_core.model.clear();
 
-    // Step 3: the list file, else its backup.
+    // The list's songs come from the list file, else from its backup.
     bool fromBackup = false;
     bool loaded = false;
     QByteArray bytes;
@@ -171,7 +171,7 @@ void PlaylistFiles::LdList()
     } else {
         loaded = true;
         m_unreadable.clear();
-        // Step 4.
+        // The songs into the view, as many as it holds.
         const QStringList paths = PlaylistFormat::parseList(bytes);
         if (paths.size() > PlaylistModel::MaxEntries) {
             // The view holds only the first part: a save would cut the rest off the file, and the
@@ -185,7 +185,8 @@ void PlaylistFiles::LdList()
     }
 
     if (loaded) {
-        // Steps 5 and 6: the state file, recreated when missing or damaged.
+        // The current song and where it stands, from the state file, recreated when missing or
+        // damaged.
         std::optional<PlaylistFormat::State> st;
         const QString stateFile = findFile(statePath(s.CurList));
         if (!stateFile.isEmpty() && ByteFiles::readAll(PathCodec::encodePath(stateFile), bytes) == 0)
@@ -198,7 +199,7 @@ void PlaylistFiles::LdList()
         }
         applyState(*st);
 
-        // Step 7: the list file is written again from the backup.
+        // A list read from its backup gets its list file back.
         if (fromBackup) {
             m_core.dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
             if (namesList(s.CurList) && m_unreadable != s.CurList) {
@@ -208,7 +209,7 @@ void PlaylistFiles::LdList()
         }
     }
 
-    // Step 8.
+    // The count and the song line show the loaded list, and the mark of a load under way goes.
     m_core.playlist->DoCnt();
     m_core.playlist->DoSngNam();
     m_core.appSettings->write(

@@ -35,7 +35,7 @@ signals:
 
 private:
     void compare(quint64 ticket);
-    // Step 6: removes the rows (none after a Cancel or a stop) and puts CurSong on its song.
+    // Removes the rows (none after a Cancel or a stop) and puts CurSong on its song.
     void windUp(const QList<int> &rows);
 
     Core &m_core;

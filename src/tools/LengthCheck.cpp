@@ -197,7 +197,8 @@ void LengthCheck::ChkLng()
     m_songPos = s.SongPos;
     m_stripped = false;
 
-    // 1-2
+    // The check is a long command the user can leave, and the player rests while the first
+    // question is open.
     command.begin([this] {
         // Exit: everything back at once, nothing removed.
         if (m_stripped) {
@@ -222,7 +223,7 @@ void LengthCheck::ChkLng()
     }
     m_asking = how == Answer::Yes;
 
-    // 3
+    // The window stripped down for the check; what it showed is kept to be put back.
     m_title = display.caption();
     m_songLine = display.songLine();
     m_ticking = m_core.advance->tickEnabled();
@@ -232,7 +233,7 @@ void LengthCheck::ChkLng()
     m_core.ui.setMenuVisibility(QList<bool>(m_menus, false));
     m_stripped = true;
 
-    // 4
+    // Whether the songs removed are banned too.
     const Answer ban = m_core.dialogs.message(QStringLiteral("Add removed songs to banned list?"), Title,
         Buttons::YesNoCancel, Dialogs::Icon::Question);
     if (ticket != m_ticket)
@@ -266,12 +267,12 @@ void LengthCheck::measureNext()
     AppState &s = m_core.state;
     DisplayState &display = m_core.display;
     if (m_phase == Phase::First && m_row >= m_count) {
-        // 6: the second measurement, of the short ones only.
+        // The second measurement, of the short ones only.
         m_phase = Phase::Second;
         m_row = nextMarked(-1);
     }
     if (m_phase == Phase::First) {
-        // 5: CurSong is recorded where the crash guard looks before the song is opened.
+        // CurSong is recorded where the crash guard looks before the song is opened.
         s.CurSong = qint16(m_row);
         m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(m_row));
         display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(m_row + 1)
@@ -354,7 +355,7 @@ void LengthCheck::windUp(bool remove)
     DisplayState &display = m_core.display;
     Playlist &pl = *m_core.playlist;
 
-    // 7: removal, from the last entry to the first, in one change of the list.
+    // Removal, from the last entry to the first, in one change of the list.
     QList<int> rows;
     if (remove) {
         for (int i = m_count - 1; i >= 0; --i) {
@@ -368,7 +369,7 @@ void LengthCheck::windUp(bool remove)
         m_core.model.removeRowsSet(rows);
     }
 
-    // 8: everything back, on every path.
+    // Everything back, on every path.
     pl.ReNum();
     pl.DoCnt();
     const KeepCurrent::Place place = KeepCurrent::after(m_curSong, rows, m_count);

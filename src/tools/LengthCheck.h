@@ -49,7 +49,7 @@ private:
     // The command is over (after the first question's Cancel, or at the end of windUp).
     void end();
     void answered(quint64 ticket, int row, double seconds);
-    // Steps 7 and 8: the removal (unless cancelled) and everything back.
+    // The removal (unless cancelled) and everything back.
     void windUp(bool remove);
     // Rows after row whose mark is set; -1 when none.
     int nextMarked(int row) const;
