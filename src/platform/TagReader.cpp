@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -75,6 +76,10 @@ QString writeEmbeddedPicture(const GstTagList *tags, const QString &coverFolder)
         const QByteArray name = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() + '.' + extension;
         const QString file = coverFolder + QLatin1Char('/') + QString::fromLatin1(name);
         const QByteArray fileBytes = PathCodec::encodePath(file);
+        // Two readers of the same song (asked again while the first still reads) write the same
+        // picture: one at a time, or one's rename finds the other's temporary file gone.
+        static std::mutex writing;
+        std::lock_guard lock(writing);
         if (!bytes.isEmpty()
             && (isRegularFile(fileBytes)
                 || (QDir().mkpath(coverFolder) && ByteFiles::writeWhole(fileBytes, bytes) == 0)))

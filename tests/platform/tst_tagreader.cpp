@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <thread>
 
 // The tags of songs as the desktop's media controls show them, read from real files.
 class TestTagReader : public QObject
@@ -100,6 +101,25 @@ private slots:
             };
             QCOMPARE(::stat(QFile::encodeName(tags.artPath).constData(), &after), 0);
             QCOMPARE(after.st_ino, before.st_ino);
+        }
+    }
+
+    // The same song read by two readers at once, as when it is asked for again while the first
+    // read runs: both find the picture, and the one written is whole.
+    void samePictureReadTwiceAtOnce()
+    {
+        QVERIFY(QDir().mkpath(file(QStringLiteral("twice"))));
+        const QString song = file(QStringLiteral("twice/covered.mp3"));
+        QVERIFY(TaggedSongs::mp3(song, QStringLiteral("Twice"), QString(), QString(), 0, m_cover));
+        const QByteArray picture = readBytes(m_cover);
+        for (int round = 0; round < 100; ++round) {
+            const QString covers = file(QStringLiteral("twice/%1").arg(round));
+            SongTags first;
+            std::thread other([&] { first = TagReader::read(song, covers); });
+            const SongTags second = TagReader::read(song, covers);
+            other.join();
+            QVERIFY2(!first.artPath.isEmpty() && first.artPath == second.artPath, qPrintable(QString::number(round)));
+            QCOMPARE(readBytes(first.artPath), picture);
         }
     }
 
