@@ -2,6 +2,7 @@
 
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
+#include "platform/StallGuard.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,9 +35,54 @@ constexpr auto kLoaderGrace = std::chrono::milliseconds(500);
 // that stopped answering is given up and left to its worker.
 constexpr auto kTeardownWait = std::chrono::milliseconds(1000);
 // Workers left behind with a pipeline stuck in a call that never returned (a share that stopped
-// answering). Past this many, files read as unplayable at once until one of them comes back.
-constexpr int kMaxStuckWorkers = 3;
-std::atomic<int> stuckWorkers { 0 };
+// answering), counted by the mount of their file. Past three on one mount, its files read as
+// unplayable at once until one of them comes back; files on other mounts (the local disk) still
+// play. The total is bounded as well.
+constexpr int kMaxStuckPerMount = 3;
+constexpr int kMaxStuckWorkers = 8;
+
+class StuckWorkers
+{
+public:
+    void add(const QByteArray &mount)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_byMount[mount];
+        ++m_total;
+    }
+    void remove(const QByteArray &mount)
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_byMount[mount] <= 0)
+            m_byMount.erase(mount);
+        --m_total;
+    }
+    // Whether a new pipeline may open a file at path ("" when not known yet: only the total counts).
+    bool mayStart(const QByteArray &path) const
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_total == 0)
+                return true;
+            if (m_total >= kMaxStuckWorkers)
+                return false;
+        }
+        if (path.isEmpty())
+            return true;
+        // The mount table is read without touching any mount.
+        const QByteArray mount = StallGuard::mountOf(path);
+        std::lock_guard lock(m_mutex);
+        const auto it = m_byMount.find(mount);
+        return it == m_byMount.end() || it->second < kMaxStuckPerMount;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<QByteArray, int> m_byMount;
+    int m_total = 0;
+};
+
+StuckWorkers stuckWorkers;
 // Longest wait for a seek to settle before position reads give the new place.
 constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
 // While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
@@ -142,13 +189,14 @@ public:
         return m_shared->done == m_shared->posted;
     }
 
-    // Leaves the thread to itself with its last job; it counts as stuck until it ends.
-    void abandon(Job last)
+    // Leaves the thread to itself with its last job; it counts as stuck on mount until it ends.
+    void abandon(Job last, const QByteArray &mount)
     {
-        stuckWorkers.fetch_add(1);
+        stuckWorkers.add(mount);
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->abandoned = true;
+            m_shared->mount = mount;
             m_shared->jobs.clear();
             m_shared->last = std::move(last);
         }
@@ -164,6 +212,7 @@ private:
         std::condition_variable finished;
         std::deque<Job> jobs;
         Job last;
+        QByteArray mount;
         quint64 posted = 0;
         quint64 done = 0;
         bool quit = false;
@@ -177,10 +226,11 @@ private:
             shared->wake.wait(lock, [&] { return shared->quit || shared->abandoned || !shared->jobs.empty(); });
             if (shared->abandoned) {
                 Job last = std::move(shared->last);
+                const QByteArray mount = shared->mount;
                 lock.unlock();
                 if (last)
                     last();
-                stuckWorkers.fetch_sub(1);
+                stuckWorkers.remove(mount);
                 return;
             }
             if (!shared->jobs.empty()) {
@@ -314,6 +364,8 @@ struct GstMediaPlayer::Private
     gint64 answer = -1;
     bool anchored = false;
     QString fileName;
+    // The file the pipeline was last given: where a worker given up on is stuck.
+    QByteArray pipelineFile;
     // Bumped whenever a file is unloaded; bus messages carry the value they were posted under.
     std::atomic<quint64> generation { 0 };
     // Last generation that posted an ERROR, written by the streaming threads' sync handler.
@@ -392,8 +444,8 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
 
 bool GstMediaPlayer::Private::createPipeline()
 {
-    // With too many workers stuck, the file system is not answering: do not pile up more.
-    if (stuckWorkers.load() >= kMaxStuckWorkers)
+    // With too many workers stuck, the file systems are not answering: do not pile up more.
+    if (!stuckWorkers.mayStart({}))
         return false;
     playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin)
@@ -435,12 +487,16 @@ void GstMediaPlayer::Private::abandonPipeline()
     forgetAnswer();
     GstElement *pipeline = playbin;
     GstElement *sink = audioSink;
-    worker->abandon([pipeline, sink] {
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        if (sink)
-            gst_object_unref(sink);
-        gst_object_unref(pipeline);
-    });
+    const QByteArray mount = pipelineFile.isEmpty() ? QByteArray() : StallGuard::mountOf(pipelineFile);
+    pipelineFile.clear();
+    worker->abandon(
+        [pipeline, sink] {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            if (sink)
+                gst_object_unref(sink);
+            gst_object_unref(pipeline);
+        },
+        mount);
     worker.reset();
     answers.reset();
     audioSink = nullptr;
@@ -755,9 +811,11 @@ void GstMediaPlayer::setFileName(const QString &path)
     if (path.isEmpty())
         return;
     // After a pipeline given up on, the next file gets a pipeline of its own.
-    if (!d->playbin && !d->createPipeline())
-        return;
     const QByteArray bytes = PathCodec::encodePath(path);
+    // A mount with too many workers stuck on it is not answering: its files are unplayable at
+    // once, on a pipeline of our own or a new one.
+    if (!stuckWorkers.mayStart(bytes) || (!d->playbin && !d->createPipeline()))
+        return;
     GError *error = nullptr;
     gchar *uri = gst_filename_to_uri(bytes.constData(), &error);
     if (!uri) {
@@ -766,6 +824,7 @@ void GstMediaPlayer::setFileName(const QString &path)
     }
     // The uri only takes effect from READY, which unload() left us in.
     g_object_set(d->playbin, "uri", uri, nullptr);
+    d->pipelineFile = bytes;
     g_free(uri);
     d->au = isAuFile(path);
 

@@ -210,7 +210,8 @@ private slots:
     }
 
     // Every song of a dead share given up on leaves a thread behind, but never more than three:
-    // then the share's songs are refused at once, and the thread count stays where it is.
+    // then the share's songs are refused at once, and the thread count stays where it is, while
+    // songs on the local disk still play.
     void threadsLeftOnADeadShareAreCapped()
     {
         auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
@@ -236,6 +237,22 @@ private slots:
         }
         QCOMPARE(threads(), capped);
         qInfo("threads: %lld before the share stopped answering, %lld with it stuck", qlonglong(before), qlonglong(capped));
+
+        // The local disk answers: its song plays, and the share's songs after it are still
+        // refused at once, leaving no further thread behind.
+        player.setFileName(m_localSong);
+        QVERIFY(player.Duration() > 2.9);
+        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QVERIFY(isPlaying(player.PlayState()));
+        player.setFileName(fs.mountPoint() + QStringLiteral("/song.wav"));
+        const qsizetype refused = threads();
+        for (int i = 0; i < 3; ++i) {
+            GapMeter gaps;
+            player.setFileName(fs.mountPoint() + (i % 2 ? QStringLiteral("/song.wav") : QStringLiteral("/other.wav")));
+            QCOMPARE(player.Duration(), 0.0);
+            QVERIFY2(gaps.largest() < kBoundMs, qPrintable(QString::number(gaps.largest())));
+        }
+        QCOMPARE(threads(), refused);
 
         // Once the share answers again, its songs play again.
         fs.release();
