@@ -81,10 +81,13 @@ bool XSession::start()
 {
     m_xvfb = std::make_unique<QProcess>();
     m_xvfb->setProcessChannelMode(QProcess::SeparateChannels);
-    // The server picks a free display and writes its number to the descriptor given.
+    // The server picks a free display and writes its number to the descriptor given. It must not
+    // reset when its last client leaves: the probe below is often that client, and a program that
+    // connects while the server resets finds no display.
     m_xvfb->start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-noreset") });
     if (!m_xvfb->waitForStarted(ToolMs))
         return false;
     QDeadlineTimer deadline(20000);
