@@ -3,6 +3,7 @@
 #include "platform/GstMediaPlayer.h"
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
+#include "platform/StuckThreads.h"
 
 #include <QCoreApplication>
 
@@ -125,7 +126,8 @@ private:
     bool m_failed = false;
 };
 
-std::atomic<int> stuckWorkerCount { 0 };
+// Threads of every probe given up in a file, by the file's mount.
+StuckThreads stuckProbes(DurationProbe::MaxStuckWorkers, 8);
 
 using Clock = std::chrono::steady_clock;
 
@@ -148,8 +150,11 @@ struct DurationProbe::Worker
     // When the step under way (opening, or letting go) began.
     Clock::time_point stepStarted;
     bool quit = false;
-    // Given up while busy: counted among the stuck until it comes back.
+    // Given up while busy: counted among the stuck on this mount until it comes back.
     bool abandoned = false;
+    QByteArray stuckOn;
+    // The file last given, kept while the pipeline lets it go (which can get stuck too).
+    QByteArray file;
     std::thread thread;
 
     static void run(std::shared_ptr<Worker> self)
@@ -181,7 +186,7 @@ struct DurationProbe::Worker
         // The pipeline is gone: a thread given up on is back and ends.
         const std::lock_guard lock(self->mutex);
         if (self->abandoned)
-            stuckWorkerCount.fetch_sub(1);
+            stuckProbes.remove(self->stuckOn);
     }
 
     static std::shared_ptr<Worker> make()
@@ -226,7 +231,7 @@ DurationProbe::~DurationProbe()
 
 int DurationProbe::stuckWorkers()
 {
-    return stuckWorkerCount.load();
+    return stuckProbes.total();
 }
 
 void DurationProbe::abandon(WorkerPtr &worker)
@@ -236,7 +241,7 @@ void DurationProbe::abandon(WorkerPtr &worker)
         worker->quit = true;
         if (worker->busy) {
             worker->abandoned = true;
-            stuckWorkerCount.fetch_add(1);
+            worker->stuckOn = stuckProbes.add(worker->file);
         }
     }
     worker->wake.notify_all();
@@ -264,6 +269,7 @@ bool DurationProbe::assign(WorkerPtr &worker, const QString &path)
     worker->path = path;
     worker->result.reset();
     worker->pending = PathCodec::encodePath(path);
+    worker->file = *worker->pending;
     worker->busy = true;
     worker->stepStarted = Clock::now();
     worker->wake.notify_all();
@@ -278,12 +284,16 @@ DurationProbe::WorkerPtr *DurationProbe::workerFor(const QString &path)
     return nullptr;
 }
 
-DurationProbe::WorkerPtr *DurationProbe::freeWorker(bool waitForOne)
+DurationProbe::WorkerPtr *DurationProbe::freeWorker(const QString &path, bool waitForOne)
 {
+    // The file's mount holds as many stuck threads as it may: it does not answer.
+    const QByteArray file = PathCodec::encodePath(path);
+    if (!stuckProbes.mayStart(file))
+        return nullptr;
     for (;;) {
-        // Every file being opened could get stuck: together with those stuck already, no more
-        // than the cap.
-        if (stuckWorkerCount.load() + busyWorkers() < MaxStuckWorkers) {
+        // Every file being opened could get stuck: together with those stuck already on the
+        // file's mount, no more than the cap.
+        if (stuckProbes.mayStart(file, busyWorkers())) {
             WorkerPtr *empty = nullptr;
             for (WorkerPtr &w : m_workers) {
                 if (!w) {
@@ -348,7 +358,7 @@ void DurationProbe::start(const QString &path)
 {
     if (path.isEmpty() || workerFor(path))
         return;
-    if (WorkerPtr *w = freeWorker(false))
+    if (WorkerPtr *w = freeWorker(path, false))
         assign(*w, path);
 }
 
@@ -358,7 +368,7 @@ double DurationProbe::duration(const QString &path)
         return 0;
     WorkerPtr *slot = workerFor(path);
     if (!slot) {
-        slot = freeWorker(true);
+        slot = freeWorker(path, true);
         // The file system does not answer: as for the player, the file is unplayable at once.
         if (!slot)
             return 0;

@@ -11,7 +11,8 @@
 // Opening a file can block for good (a named pipe, a stalled share): the caller waits at most the
 // player's own bound, letting events run meanwhile, and a pipeline stuck that long is left to its
 // thread, which is never waited for. Threads left so are capped, as the player caps its loaders:
-// with MaxStuckWorkers of them still stuck, files read as unplayable at once until one comes back.
+// with MaxStuckWorkers of them still stuck on a mount, its files read as unplayable at once until
+// one comes back; files on other mounts are still measured.
 class DurationProbe
 {
 public:
@@ -20,7 +21,7 @@ public:
     // How long a caller waits for one answer before it gives the pipeline up: the player's bound
     // for its loader, the preroll limit and a grace for the thread to come back with the answer.
     static constexpr int WaitBoundMs = PrerollTimeoutMs + 500;
-    // Threads given up in a file that never answered, for all probes together.
+    // Threads given up in a file that never answered, on one mount, for all probes together.
     static constexpr int MaxStuckWorkers = 3;
     // Pipelines one probe keeps: one opens a file while another lets the last one go.
     static constexpr int Pipelines = 3;
@@ -45,8 +46,9 @@ private:
     struct Worker;
     using WorkerPtr = std::shared_ptr<Worker>;
     WorkerPtr *workerFor(const QString &path);
-    // A pipeline that may take a file now, or none when the cap on stuck threads forbids one.
-    WorkerPtr *freeWorker(bool waitForOne);
+    // A pipeline that may take path now, or none when the cap on threads stuck on its mount
+    // forbids one.
+    WorkerPtr *freeWorker(const QString &path, bool waitForOne);
     bool assign(WorkerPtr &worker, const QString &path);
     // Leaves a worker that did not come back in time to its thread.
     void abandon(WorkerPtr &worker);

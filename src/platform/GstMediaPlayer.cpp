@@ -2,7 +2,7 @@
 
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
-#include "platform/StallGuard.h"
+#include "platform/StuckThreads.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,54 +34,9 @@ constexpr auto kLoaderGrace = std::chrono::milliseconds(500);
 // that stopped answering is given up and left to its worker.
 constexpr auto kTeardownWait = std::chrono::milliseconds(1000);
 // Workers left behind with a pipeline stuck in a call that never returned (a share that stopped
-// answering), counted by the mount of their file. Past three on one mount, its files read as
-// unplayable at once until one of them comes back; files on other mounts (the local disk) still
-// play. The total is bounded as well.
-constexpr int kMaxStuckPerMount = 3;
-constexpr int kMaxStuckWorkers = 8;
-
-class StuckWorkers
-{
-public:
-    void add(const QByteArray &mount)
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_byMount[mount];
-        ++m_total;
-    }
-    void remove(const QByteArray &mount)
-    {
-        std::lock_guard lock(m_mutex);
-        if (--m_byMount[mount] <= 0)
-            m_byMount.erase(mount);
-        --m_total;
-    }
-    // Whether a new pipeline may open a file at path ("" when not known yet: only the total counts).
-    bool mayStart(const QByteArray &path) const
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_total == 0)
-                return true;
-            if (m_total >= kMaxStuckWorkers)
-                return false;
-        }
-        if (path.isEmpty())
-            return true;
-        // The mount table is read without touching any mount.
-        const QByteArray mount = StallGuard::mountOf(path);
-        std::lock_guard lock(m_mutex);
-        const auto it = m_byMount.find(mount);
-        return it == m_byMount.end() || it->second < kMaxStuckPerMount;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::map<QByteArray, int> m_byMount;
-    int m_total = 0;
-};
-
-StuckWorkers stuckWorkers;
+// answering). Past three on one mount, its files read as unplayable at once until one of them
+// comes back; files on other mounts (the local disk) still play.
+StuckThreads stuckWorkers(3, 8);
 // Longest wait for a seek to settle before position reads give the new place.
 constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
 // While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
@@ -189,10 +143,10 @@ public:
         return m_shared->done == m_shared->posted;
     }
 
-    // Leaves the thread to itself with its last job; it counts as stuck on mount until it ends.
-    void abandon(Job last, const QByteArray &mount)
+    // Leaves the thread to itself with its last job; it counts as stuck in file until it ends.
+    void abandon(Job last, const QByteArray &file)
     {
-        stuckWorkers.add(mount);
+        const QByteArray mount = stuckWorkers.add(file);
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->abandoned = true;
@@ -487,7 +441,7 @@ void GstMediaPlayer::Private::abandonPipeline()
     forgetAnswer();
     GstElement *pipeline = playbin;
     GstElement *sink = audioSink;
-    const QByteArray mount = pipelineFile.isEmpty() ? QByteArray() : StallGuard::mountOf(pipelineFile);
+    const QByteArray file = pipelineFile;
     pipelineFile.clear();
     worker->abandon(
         [pipeline, sink] {
@@ -496,7 +450,7 @@ void GstMediaPlayer::Private::abandonPipeline()
                 gst_object_unref(sink);
             gst_object_unref(pipeline);
         },
-        mount);
+        file);
     worker.reset();
     answers.reset();
     audioSink = nullptr;

@@ -211,8 +211,10 @@ private slots:
         const int before = threadCount();
         fs.stall(StallFs::Ops(stall));
 
+        // A song on the local disk, after the share's: it is measured while the share is dead.
+        const QString local = MediaFixtures::tone(m_dir, "wav", 12);
         CoreFixture f;
-        f.core.model.setPaths(paths);
+        f.core.model.setPaths(paths + QStringList { local });
         f.dialogs.expect(LengthCheck::firstQuestion(), QStringLiteral("Q?"), Dialogs::Buttons::YesNoCancel,
             Dialogs::Answer::No);
         f.dialogs.expect(QStringLiteral("Add removed songs to banned list?"), QStringLiteral("Q?"),
@@ -230,8 +232,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.core.state.NotBusy, 120000);
         ping.stop();
         QCOMPARE(f.dialogs.failures(), QStringList());
-        // Unplayable, as the player finds them: all removed.
-        QCOMPARE(f.core.model.count(), 0);
+        // The share's songs are unplayable, as the player finds them: all removed; the local one
+        // stays.
+        QVERIFY2(f.core.model.paths() == QStringList { local }, qPrintable(f.core.model.paths().join(QLatin1Char('|'))));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("window held %1 ms").arg(longestGap)));
         QVERIFY(DurationProbe::stuckWorkers() <= DurationProbe::MaxStuckWorkers);
         const int after = threadCount();
