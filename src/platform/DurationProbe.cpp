@@ -126,8 +126,13 @@ private:
     bool m_failed = false;
 };
 
-// Threads of every probe given up in a file, by the file's mount.
-StuckThreads stuckProbes(DurationProbe::MaxStuckWorkers, 8);
+// Threads of every probe given up in a file, by the file's mount. Never destroyed: a thread may
+// come back while the program ends.
+StuckThreads &stuckProbes()
+{
+    static auto *const threads = new StuckThreads(DurationProbe::MaxStuckWorkers, 8);
+    return *threads;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -186,7 +191,7 @@ struct DurationProbe::Worker
         // The pipeline is gone: a thread given up on is back and ends.
         const std::lock_guard lock(self->mutex);
         if (self->abandoned)
-            stuckProbes.remove(self->stuckOn);
+            stuckProbes().remove(self->stuckOn);
     }
 
     static std::shared_ptr<Worker> make()
@@ -231,7 +236,7 @@ DurationProbe::~DurationProbe()
 
 int DurationProbe::stuckWorkers()
 {
-    return stuckProbes.total();
+    return stuckProbes().total();
 }
 
 void DurationProbe::abandon(WorkerPtr &worker)
@@ -241,7 +246,7 @@ void DurationProbe::abandon(WorkerPtr &worker)
         worker->quit = true;
         if (worker->busy) {
             worker->abandoned = true;
-            worker->stuckOn = stuckProbes.add(worker->file);
+            worker->stuckOn = stuckProbes().add(worker->file);
         }
     }
     worker->wake.notify_all();
@@ -288,12 +293,12 @@ DurationProbe::WorkerPtr *DurationProbe::freeWorker(const QString &path, bool wa
 {
     // The file's mount holds as many stuck threads as it may: it does not answer.
     const QByteArray file = PathCodec::encodePath(path);
-    if (!stuckProbes.mayStart(file))
+    if (!stuckProbes().mayStart(file))
         return nullptr;
     for (;;) {
         // Every file being opened could get stuck: together with those stuck already on the
         // file's mount, no more than the cap.
-        if (stuckProbes.mayStart(file, busyWorkers())) {
+        if (stuckProbes().mayStart(file, busyWorkers())) {
             WorkerPtr *empty = nullptr;
             for (WorkerPtr &w : m_workers) {
                 if (!w) {

@@ -35,8 +35,13 @@ constexpr auto kLoaderGrace = std::chrono::milliseconds(500);
 constexpr auto kTeardownWait = std::chrono::milliseconds(1000);
 // Workers left behind with a pipeline stuck in a call that never returned (a share that stopped
 // answering). Past three on one mount, its files read as unplayable at once until one of them
-// comes back; files on other mounts (the local disk) still play.
-StuckThreads stuckWorkers(3, 8);
+// comes back; files on other mounts (the local disk) still play. Never destroyed: a worker may
+// come back while the program ends.
+StuckThreads &stuckWorkers()
+{
+    static auto *const threads = new StuckThreads(3, 8);
+    return *threads;
+}
 // Longest wait for a seek to settle before position reads give the new place.
 constexpr GstClockTime kSeekTimeout = 1 * GST_SECOND;
 // While the sound runs steadily, positions are worked out from the pipeline clock, and the sink
@@ -146,7 +151,7 @@ public:
     // Leaves the thread to itself with its last job; it counts as stuck in file until it ends.
     void abandon(Job last, const QByteArray &file)
     {
-        const QByteArray mount = stuckWorkers.add(file);
+        const QByteArray mount = stuckWorkers().add(file);
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->abandoned = true;
@@ -184,7 +189,7 @@ private:
                 lock.unlock();
                 if (last)
                     last();
-                stuckWorkers.remove(mount);
+                stuckWorkers().remove(mount);
                 return;
             }
             if (!shared->jobs.empty()) {
@@ -399,7 +404,7 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
 bool GstMediaPlayer::Private::createPipeline()
 {
     // With too many workers stuck, the file systems are not answering: do not pile up more.
-    if (!stuckWorkers.mayStart({}))
+    if (!stuckWorkers().mayStart({}))
         return false;
     playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin)
@@ -764,11 +769,10 @@ void GstMediaPlayer::setFileName(const QString &path)
     d->unload(GST_STATE_READY, std::min(deadline, Private::Clock::now() + kTeardownWait));
     if (path.isEmpty())
         return;
-    // After a pipeline given up on, the next file gets a pipeline of its own.
     const QByteArray bytes = PathCodec::encodePath(path);
     // A mount with too many workers stuck on it is not answering: its files are unplayable at
-    // once, on a pipeline of our own or a new one.
-    if (!stuckWorkers.mayStart(bytes) || (!d->playbin && !d->createPipeline()))
+    // once. After a pipeline given up on, the next file gets a pipeline of its own.
+    if (!stuckWorkers().mayStart(bytes) || (!d->playbin && !d->createPipeline()))
         return;
     GError *error = nullptr;
     gchar *uri = gst_filename_to_uri(bytes.constData(), &error);
