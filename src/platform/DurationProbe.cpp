@@ -68,6 +68,8 @@ public:
         };
         if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             return 0;
+        if (const double seconds = midiLength(path); seconds > 0)
+            return seconds;
         GError *error = nullptr;
         gchar *uri = gst_filename_to_uri(path.constData(), &error);
         if (!uri) {
@@ -112,6 +114,44 @@ public:
     }
 
 private:
+    // The length of a MIDI file as the player gets it, from the parser before the synthesizer,
+    // without the synthesizer: it loads its sound font anew for every file, which cost far more
+    // than the file itself. 0 when the file is no MIDI file (or is named so wrongly): then it is
+    // measured as the player opens it.
+    static double midiLength(const QByteArray &path)
+    {
+        const QByteArray lower = path.toLower();
+        const bool named = lower.endsWith(".mid") || lower.endsWith(".midi");
+        if (!named || !midiPlayable())
+            return 0;
+        GstElement *pipeline = gst_pipeline_new(nullptr);
+        GstElement *source = gst_element_factory_make("filesrc", nullptr);
+        GstElement *parser = gst_element_factory_make("midiparse", nullptr);
+        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+        double seconds = 0;
+        if (pipeline && source && parser && sink) {
+            g_object_set(source, "location", path.constData(), nullptr);
+            g_object_set(sink, "sync", FALSE, nullptr);
+            gst_bin_add_many(GST_BIN(pipeline), source, parser, sink, nullptr);
+            gint64 ns = 0;
+            if (gst_element_link_many(source, parser, sink, nullptr)
+                && gst_element_set_state(pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE
+                && gst_element_get_state(pipeline, nullptr, nullptr,
+                       GstClockTime(DurationProbe::PrerollTimeoutMs) * GST_MSECOND)
+                    == GST_STATE_CHANGE_SUCCESS
+                && gst_element_query_duration(pipeline, GST_FORMAT_TIME, &ns) && ns > 0)
+                seconds = double(ns) / GST_SECOND;
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+        } else {
+            for (GstElement *e : { source, parser, sink })
+                if (e)
+                    gst_object_unref(gst_object_ref_sink(e));
+        }
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return seconds;
+    }
+
     bool queryDuration(double *seconds) const
     {
         gint64 ns = 0;

@@ -32,3 +32,15 @@ void giveMidiSoundFont(GstElement *playbin)
 {
     g_signal_connect(playbin, "element-setup", G_CALLBACK(&onElementSetup), nullptr);
 }
+
+bool midiPlayable()
+{
+    static const bool playable = [] {
+        GstElementFactory *factory = gst_element_factory_find("fluiddec");
+        if (!factory)
+            return false;
+        gst_object_unref(factory);
+        return soundFont() != nullptr;
+    }();
+    return playable;
+}

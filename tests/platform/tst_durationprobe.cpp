@@ -98,6 +98,10 @@ private slots:
         QTest::newRow("wma") << MediaFixtures::tone(d, "wma", 2) << true;
         QTest::newRow("snd") << MediaFixtures::tone(d, "snd", 2) << true;
         QTest::newRow("mid") << MediaFixtures::midi(d) << true;
+        QTest::newRow("mid, upper case") << rawCopy(MediaFixtures::midi(d), "NOTES.MID") << true;
+        // Named as MIDI, but not: measured as the player opens it, by what it holds.
+        QTest::newRow("mp3 named mid") << rawCopy(MediaFixtures::tone(d, "mp3", 3), "tone.mid") << true;
+        QTest::newRow("corrupt named mid") << rawCopy(MediaFixtures::corrupt(d), "corrupt.midi") << false;
         QTest::newRow("garbage after header") << MediaFixtures::wavWithGarbage(d) << true;
         QTest::newRow("corrupt") << MediaFixtures::corrupt(d) << false;
         QTest::newRow("empty") << MediaFixtures::empty(d) << false;
