@@ -1,5 +1,6 @@
 #include "window/MainLayout.h"
 
+#include "window/FrameWatch.h"
 #include "window/LayoutRules.h"
 #include "window/MainFrm.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringListModel>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,23 @@ MainLayout::MainLayout(MainFrm &window)
     m_hold.setSingleShot(true);
     m_hold.setInterval(0);
     connect(&m_hold, &QTimer::timeout, this, &MainLayout::holdWithinScreen);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &MainLayout::settleCover);
+    m_frames = new FrameWatch(m_window);
+    // A frame's borders change without the window moving: the rules look at the new outer
+    // rectangle all the same.
+    connect(m_frames, &FrameWatch::frameChanged, this, [this] {
+        if (m_cover.isValid())
+            m_settle.start();
+        else
+            m_hold.start();
+    });
+    connect(m_frames, &FrameWatch::stateChanged, this, [this] {
+        m_awaitingManager = false;
+        if (m_cover.isValid())
+            m_settle.start();
+    });
     m_window.installEventFilter(this);
     // The controls follow the client area, which the main window's layout sizes after the
     // window's own resize event.
@@ -48,27 +67,66 @@ QRect MainLayout::workArea() const
     return LayoutRules::workArea(screen->geometry(), screen->availableGeometry(), twipsPerPixel());
 }
 
+QRect MainLayout::outerGeometry() const
+{
+    // The platform window's, whose frame borders are read anew once the window manager changed
+    // them; the widget's copy is brought up to date only with the window's own moves.
+    if (const QWindow *handle = m_window.windowHandle())
+        return handle->frameGeometry();
+    return m_window.frameGeometry();
+}
+
 void MainLayout::setOuterGeometry(const QRect &outer)
 {
-    // Qt places a window by its outer corner but sizes it by its client area.
-    const QRect frame = m_window.frameGeometry();
+    // The window's own area inside the frame's borders as they stand now, placed directly: a place
+    // given by the outer corner is turned into one for the area with whatever borders Qt last
+    // read, and a maximised frame's borders differ from a normal one's.
+    const QRect frame = outerGeometry();
     const QRect client = m_window.geometry();
-    const int extraWidth = frame.width() - client.width();
-    const int extraHeight = frame.height() - client.height();
-    if (outer.size() != frame.size())
-        m_window.resize(outer.width() - extraWidth, outer.height() - extraHeight);
-    if (outer.topLeft() != frame.topLeft())
-        m_window.move(outer.topLeft());
+    const QMargins borders(client.left() - frame.left(), client.top() - frame.top(),
+        frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QRect wanted = outer.marginsRemoved(borders);
+    if (wanted != client)
+        m_window.setGeometry(wanted);
 }
 
 void MainLayout::MaxMe()
 {
-    if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    const bool maximised = m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (maximised)
         m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     const QRect area = workArea();
-    if (area.isValid())
+    if (area.isValid()) {
         setOuterGeometry(area);
+        m_cover = area;
+        m_coverTries = 0;
+        m_coverSince.start();
+        m_awaitingManager = maximised && m_frames->watching();
+        m_settle.start();
+    }
     Form_Resize();
+}
+
+void MainLayout::settleCover()
+{
+    // A maximised window is turned back first; a minimised one is left alone until it returns.
+    if (!m_cover.isValid() || m_window.windowState() != Qt::WindowNoState)
+        return;
+    // The window manager answers a maximise turned back in its own order: its restore of the old
+    // place, and the borders of a normal frame, can land after our geometry. Look again whenever
+    // something changed, and cover the area anew, until the manager has taken the window out of
+    // its maximised state and the frame covers the area.
+    if (outerGeometry() == m_cover) {
+        if (!m_awaitingManager || m_coverSince.elapsed() > CoverHoldMs)
+            m_cover = QRect();
+        return;
+    }
+    if (++m_coverTries > MaxCoverTries) {
+        m_cover = QRect();
+        return;
+    }
+    setOuterGeometry(m_cover);
+    m_settle.start();
 }
 
 void MainLayout::moveToTopLeft()
@@ -85,7 +143,7 @@ void MainLayout::holdWithinScreen()
     const QRect area = workArea();
     if (!area.isValid())
         return;
-    const QRect outer = m_window.frameGeometry();
+    const QRect outer = outerGeometry();
     const QRect held = LayoutRules::holdWithinScreen(outer, area);
     if (held != outer)
         setOuterGeometry(held);
@@ -102,7 +160,7 @@ void MainLayout::Form_Resize()
         return;
     }
     const double tpp = twipsPerPixel();
-    const QRect frame = m_window.frameGeometry();
+    const QRect frame = outerGeometry();
     const int clientWidth = int(std::lround(m_window.width() * tpp));
     const QSize snapped = LayoutRules::minimumSnap(
         int(std::lround(frame.width() * tpp)), clientWidth, int(std::lround(frame.height() * tpp)));
@@ -172,13 +230,23 @@ bool MainLayout::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
             Form_Resize();
             m_hold.start();
+            if (m_cover.isValid())
+                m_settle.start();
             break;
         case QEvent::Move:
             m_hold.start();
+            if (m_cover.isValid())
+                m_settle.start();
             break;
         case QEvent::WindowStateChange:
             if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
                 QTimer::singleShot(0, this, &MainLayout::MaxMe);
+            else if (m_window.windowState() == Qt::WindowNoState) {
+                // Back to normal: the rules skipped the window while it was not.
+                m_hold.start();
+                if (m_cover.isValid())
+                    m_settle.start();
+            }
             break;
         default:
             break;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <QTimer>
 
+class FrameWatch;
 class MainFrm;
 class QListView;
 
@@ -37,7 +39,9 @@ protected:
 private:
     void Form_Resize();
     int toPx(double twips) const;
+    QRect outerGeometry() const;
     void setOuterGeometry(const QRect &outer);
+    void settleCover();
     // A list's place cut down to whole rows, and the height of one of its rows.
     QRect wholeRows(const QListView *view, const QRect &place);
     int rowHeight(const QListView *view);
@@ -45,6 +49,18 @@ private:
     MainFrm &m_window;
     // Coalesces the events of one move or drag into one pass of the screen rules.
     QTimer m_hold;
+    // After a maximise, the area the window is to cover, looked at again whenever the window or
+    // its frame changed (after SettleMs of quiet), until the window manager has let go of its
+    // maximised state (at most CoverHoldMs, MaxCoverTries corrections).
+    static constexpr int SettleMs = 100;
+    static constexpr int CoverHoldMs = 10000;
+    static constexpr int MaxCoverTries = 10;
+    FrameWatch *m_frames = nullptr;
+    QTimer m_settle;
+    QRect m_cover;
+    QElapsedTimer m_coverSince;
+    bool m_awaitingManager = false;
+    int m_coverTries = 0;
     QString m_rowFont; // the font the row height was measured in
     int m_rowHeight = 0;
 };

@@ -71,7 +71,8 @@ XSession::~XSession()
 QString XSession::missingTools()
 {
     QStringList missing;
-    for (const char *tool : { "Xvfb", "xdotool", "xprop", "xwininfo", "xdpyinfo", "trayer", "openbox", "python3" })
+    for (const char *tool :
+        { "Xvfb", "xdotool", "xprop", "xwininfo", "xdpyinfo", "trayer", "openbox", "python3" })
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             missing << QLatin1String(tool);
     return missing.join(QLatin1String(", "));
@@ -109,7 +110,8 @@ bool XSession::start()
         probe.setStandardOutputFile(QProcess::nullDevice());
         probe.setStandardErrorFile(QProcess::nullDevice());
         probe.start(QStringLiteral("xdpyinfo"), {});
-        if (probe.waitForFinished(ToolMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        if (probe.waitForFinished(ToolMs) && probe.exitStatus() == QProcess::NormalExit
+            && probe.exitCode() == 0)
             return true;
         QThread::msleep(100);
     }
@@ -152,16 +154,22 @@ bool XSession::startTray()
 
 bool XSession::startWindowManager()
 {
-    if (!startHelper(m_wm, QStringLiteral("openbox"), {}))
-        return false;
-    // It has taken over once the root names its check window.
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (run(QStringLiteral("xprop"),
-                { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-                .contains(QLatin1String("window id")))
-            return true;
-        QThread::msleep(100);
+    // It has taken over once the root names its check window. Now and then, on a loaded machine,
+    // a freshly started one never does: it is started once more before the session gives up.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        endProcess(m_wm);
+        if (!startHelper(m_wm, QStringLiteral("openbox"), {}))
+            return false;
+        QDeadlineTimer deadline(attempt == 1 ? 20000 : 60000);
+        while (!deadline.hasExpired()) {
+            if (run(QStringLiteral("xprop"),
+                    { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                    .contains(QLatin1String("window id")))
+                return true;
+            QThread::msleep(100);
+        }
+        qWarning("the window manager had not taken over the display after %d s (%s)", attempt == 1 ? 20 : 60,
+            m_wm->state() == QProcess::Running ? "running" : "ended");
     }
     return false;
 }

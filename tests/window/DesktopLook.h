@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <climits>
 
 // What a person at the display sees of a window beyond its title: the frame the window manager
 // draws around it, what the manager lets the user do with it, and a picture of the screen.
@@ -96,11 +97,41 @@ inline QMargins frameExtents(const XSession &x, const QString &window)
     return QMargins(v[0].toInt(), v[2].toInt(), v[1].toInt(), v[3].toInt());
 }
 
+// The window's own area on the screen, its frame left out, as the X server has it (xwininfo's
+// absolute corner: a window manager's frame makes xdotool's position count its offset twice).
+inline QRect clientGeometry(const XSession &x, const QString &window)
+{
+    const QString out = x.run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    const auto value = [&](const char *name) {
+        const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s*(-?\\d+)"));
+        const auto m = re.match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    const int left = value("Absolute upper-left X"), top = value("Absolute upper-left Y");
+    const int width = value("Width"), height = value("Height");
+    if (left == INT_MIN || top == INT_MIN || width <= 0 || height <= 0)
+        return QRect();
+    return QRect(left, top, width, height);
+}
+
 // The window's outer rectangle on the screen, its frame included.
 inline QRect outerGeometry(const XSession &x, const QString &window)
 {
-    const QRect client = x.geometry(window);
+    const QRect client = clientGeometry(x, window);
     return client.isValid() ? client.marginsAdded(frameExtents(x, window)) : QRect();
+}
+
+// The part of the screen the desktop leaves to windows (_NET_WORKAREA of the first desktop).
+inline QRect workArea(const XSession &x)
+{
+    const QString out
+        = x.run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA") });
+    const qsizetype eq = out.indexOf(QLatin1Char('='));
+    const QStringList v = eq < 0 ? QStringList() : out.mid(eq + 1).split(QLatin1Char(','));
+    if (v.size() < 4)
+        return QRect();
+    return QRect(
+        v[0].trimmed().toInt(), v[1].trimmed().toInt(), v[2].trimmed().toInt(), v[3].trimmed().toInt());
 }
 
 } // namespace DesktopLook

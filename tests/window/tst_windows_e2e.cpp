@@ -3,6 +3,9 @@
 #include "window/DesktopLook.h"
 #include "window/PlayerRun.h"
 
+#include <QDebug>
+#include <QElapsedTimer>
+
 // The program's windows under a real window manager (openbox), as a desktop user meets them.
 class TestWindowsEndToEnd : public QObject
 {
@@ -12,6 +15,8 @@ private slots:
     void typingAfterTheWelcomeFillsTheNameBox();
     void windowsWithoutControlBoxCloseOnlyThroughTheirButton_data();
     void windowsWithoutControlBoxCloseOnlyThroughTheirButton();
+    void maximiseCoversTheWorkAreaEveryTime_data();
+    void maximiseCoversTheWorkAreaEveryTime();
 };
 
 void TestWindowsEndToEnd::typingAfterTheWelcomeFillsTheNameBox()
@@ -110,6 +115,77 @@ void TestWindowsEndToEnd::windowsWithoutControlBoxCloseOnlyThroughTheirButton()
     QVERIFY2(
         r.waitFor([&] { return r.windowTitled(caption).isEmpty(); }), qPrintable(r.titles().join(" | ")));
     QVERIFY(!r.windowTitled(mainCaption).isEmpty());
+}
+
+void TestWindowsEndToEnd::maximiseCoversTheWorkAreaEveryTime_data()
+{
+    QTest::addColumn<bool>("panel");
+    QTest::newRow("no panel: the screen less its bottom band") << false;
+    QTest::newRow("a panel at the bottom: the area it leaves") << true;
+}
+
+void TestWindowsEndToEnd::maximiseCoversTheWorkAreaEveryTime()
+{
+    QFETCH(bool, panel);
+    XSession x;
+    QVERIFY(x.start());
+    QVERIFY(x.startWindowManager());
+    if (panel)
+        QVERIFY(x.startTray());
+    PlayerRun r(x);
+    r.setUp(r.songs({ "Song One" }));
+    r.start();
+    const QString caption = QStringLiteral("Tarn Audio Player -- Rock --- Song One");
+    QVERIFY2(
+        r.waitFor([&] { return !r.windowTitled(caption).isEmpty(); }), qPrintable(r.titles().join(" | ")));
+    const QString main = r.windowTitled(caption);
+
+    // The program's own maximised size: the area the desktop leaves free of its panels, or with no
+    // panel the screen less a band of 400 twips (27 pixels) at its bottom.
+    const QRect screen(0, 0, 1280, 1024);
+    QRect expected;
+    QVERIFY(r.waitFor([&] {
+        const QRect area = DesktopLook::workArea(x);
+        expected = area == screen ? screen.adjusted(0, 0, 0, -27) : area;
+        return area.isValid() && (!panel || area != screen);
+    }));
+    const auto maximisedState = [&] {
+        return DesktopLook::property(x, main, QStringLiteral("_NET_WM_STATE"))
+            .filter(QStringLiteral("MAXIMIZED"))
+            .join(QLatin1Char(' '));
+    };
+    const auto where = [&] {
+        QString text;
+        QDebug(&text) << DesktopLook::outerGeometry(x, main) << maximisedState() << "expected" << expected;
+        return text;
+    };
+    // Start-up leaves the window covering the area.
+    QVERIFY2(r.waitFor([&] { return DesktopLook::outerGeometry(x, main) == expected; }), qPrintable(where()));
+
+    // The first maximise from a smaller window somewhere inside the screen (asked again while
+    // the program still holds the start-up's maximise).
+    QVERIFY2(r.waitFor([&] {
+        x.run(QStringLiteral("wmctrl"), { "-i", "-r", main, "-e", "0,200,150,600,400" });
+        return r.waitFor([&] { return DesktopLook::outerGeometry(x, main).width() < 1000; }, 1000);
+    }),
+        qPrintable(where()));
+    for (int round = 1; round <= 20; ++round) {
+        x.run(QStringLiteral("wmctrl"), { "-i", "-r", main, "-b", "add,maximized_vert,maximized_horz" });
+        // The window manager maximises; the program turns that into a normal window that covers
+        // the area, whatever order the events of the two come in, and it stays there: the
+        // rectangle holds for a second on end (passing states on the way do not count).
+        QElapsedTimer steady;
+        QVERIFY2(r.waitFor([&] {
+            if (DesktopLook::outerGeometry(x, main) != expected || !maximisedState().isEmpty()) {
+                steady.invalidate();
+                return false;
+            }
+            if (!steady.isValid())
+                steady.start();
+            return steady.elapsed() >= 1000;
+        }),
+            qPrintable(QStringLiteral("round %1: %2").arg(round).arg(where())));
+    }
 }
 
 TARN_TEST_MAIN(TestWindowsEndToEnd)
