@@ -718,7 +718,16 @@ void GstMediaPlayer::Private::seek(double seconds)
     // Until it has settled, the position reads as the place asked for.
     answers->pendingSeeks.fetch_add(1);
     GstElement *pipeline = playbin;
-    worker->post([pipeline, target, explicitStop, stop, flags, answers = answers] {
+    // A sound server's sink that has played a stream to its end does not always play a seek
+    // after it: the position stood at the place asked for and the end never came again. Opened
+    // afresh first, the sink starts as it does for a new song.
+    const bool fromEnd = atEnd;
+    worker->post([pipeline, target, explicitStop, stop, flags, fromEnd, answers = answers] {
+        if (fromEnd) {
+            gst_element_set_state(pipeline, GST_STATE_READY);
+            gst_element_set_state(pipeline, GST_STATE_PAUSED);
+            gst_element_get_state(pipeline, nullptr, nullptr, kPrerollTimeout);
+        }
         gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
             explicitStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop);
         gst_element_get_state(pipeline, nullptr, nullptr, kSeekTimeout);
