@@ -5,7 +5,6 @@
 #include "platform/PathCodec.h"
 #include "platform/StuckThreads.h"
 
-#include <QCoreApplication>
 
 #include <gst/gst.h>
 
@@ -23,9 +22,6 @@ namespace {
 // heard and conversions would only cost time (the length comes from before the decoder).
 constexpr int kPlayFlagAudio = 0x2;
 constexpr int kPlayFlagNativeAudio = 0x20;
-
-// While an answer is late, the waiting caller lets events run this often.
-constexpr auto kEventSlice = std::chrono::milliseconds(50);
 
 // One playbin, reused from file to file as the player reuses its own.
 class Pipeline
@@ -381,17 +377,7 @@ DurationProbe::WorkerPtr *DurationProbe::freeWorker(const QString &path, bool wa
         Worker &w = **oldest;
         const auto deadline = since + std::chrono::milliseconds(WaitBoundMs);
         std::unique_lock lock(w.mutex);
-        while (w.busy && w.stepStarted == since) {
-            const auto now = Clock::now();
-            if (now >= deadline)
-                break;
-            if (w.changed.wait_for(lock, std::min<Clock::duration>(kEventSlice, deadline - now),
-                    [&] { return !w.busy || w.stepStarted != since; }))
-                break;
-            lock.unlock();
-            QCoreApplication::processEvents();
-            lock.lock();
-        }
+        w.changed.wait_until(lock, deadline, [&] { return !w.busy || w.stepStarted != since; });
         const bool late = w.busy && w.stepStarted == since;
         lock.unlock();
         if (late)
@@ -424,18 +410,7 @@ double DurationProbe::duration(const QString &path)
     std::unique_lock lock(w.mutex);
     // Bounded from when the file was given to the pipeline, which may be before this call.
     const auto deadline = (w.result ? Clock::now() : w.stepStarted) + std::chrono::milliseconds(WaitBoundMs);
-    while (!w.result) {
-        const auto now = Clock::now();
-        if (now >= deadline)
-            break;
-        if (w.changed.wait_for(
-                lock, std::min<Clock::duration>(kEventSlice, deadline - now), [&] { return w.result.has_value(); }))
-            break;
-        // A slow file: the window keeps repainting meanwhile.
-        lock.unlock();
-        QCoreApplication::processEvents();
-        lock.lock();
-    }
+    w.changed.wait_until(lock, deadline, [&] { return w.result.has_value(); });
     if (w.result) {
         const double seconds = *w.result;
         w.result.reset();

@@ -9,7 +9,7 @@
 // player: pipelines of its own, each prerolled on a thread of its own, read the way the player
 // reads Duration, so both give the same number for the same file (0 when it cannot be opened).
 // Opening a file can block for good (a named pipe, a stalled share): the caller waits at most the
-// player's own bound, letting events run meanwhile, and a pipeline stuck that long is left to its
+// player's own bound, and a pipeline stuck that long is left to its
 // thread, which is never waited for. Threads left so are capped, as the player caps its loaders:
 // with MaxStuckWorkers of them still stuck on a mount, its files read as unplayable at once until
 // one comes back; files on other mounts are still measured.
@@ -26,6 +26,8 @@ public:
     // Pipelines one probe keeps: one opens a file while another lets the last one go.
     static constexpr int Pipelines = 3;
 
+    // The calls below wait (at most the bound): the window's thread asks through a worker of its
+    // own, never directly.
     DurationProbe();
     ~DurationProbe();
     DurationProbe(const DurationProbe &) = delete;
