@@ -24,10 +24,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QListView>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,6 +161,28 @@ BENCHMARK(BM_ChkDupsFullList)->Unit(benchmark::kMillisecond);
 // The folders the length check is compared on: what users have, one kind to a row.
 enum class LengthSet { ShortMp3, LongMp3, Mixed, Corrupt, Own };
 
+// An mp3 as users have them: made by the lame encoder, whose Info header gives the length as soon
+// as the file is open. (Frames alone, as the test fixtures write them, make every tool look
+// further into the file, and the slowest most.) Kept beside the fixtures for the next run.
+QString lameMp3(const QString &fixtures, int seconds)
+{
+    const QString path = fixtures + QStringLiteral("/lame-%1s.mp3").arg(seconds);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString wav = MediaFixtures::tone(fixtures, "wav", seconds);
+    if (wav.isEmpty())
+        return {};
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                                           QStringLiteral("--cbr"), wav, path + QStringLiteral(".part") });
+    if (!lame.waitForFinished(600000) || lame.exitStatus() != QProcess::NormalExit || lame.exitCode() != 0) {
+        std::fprintf(stderr, "cleanup_bench: lame could not encode %s (scripts/install-deps installs it)\n",
+            qPrintable(wav));
+        return {};
+    }
+    return QFile::rename(path + QStringLiteral(".part"), path) ? path : QString();
+}
+
 // Files of the set in a folder of their own, with varied names. Small files are copies; the long
 // ones are hard links to a few encodings (500 copies of a 4 minute song would be 2 GB), which
 // every tool reads the same way.
@@ -167,35 +191,18 @@ QStringList makeLengthSet(LengthSet set, const QString &folder)
     const QString fixtures = MediaFixtures::folder();
     QStringList sources;
     int count = 500;
-    // Long mp3s: whole frames of a minute of constant bitrate, end to end, are a valid longer mp3.
-    const auto longMp3 = [&](int minutesTimesFour) -> QString {
-        const QString minute = MediaFixtures::tone(fixtures, "mp3", 60);
-        const QString path = fixtures + QStringLiteral("/long-%1.mp3").arg(minutesTimesFour * 15);
-        if (minute.isEmpty())
-            return {};
-        if (!QFileInfo::exists(path)) {
-            QFile in(minute);
-            QFile out(path);
-            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-                return {};
-            const QByteArray bytes = in.readAll();
-            for (int i = 0; i < minutesTimesFour / 4; ++i)
-                out.write(bytes);
-        }
-        return path;
-    };
     switch (set) {
     case LengthSet::ShortMp3:
-        sources << MediaFixtures::tone(fixtures, "mp3", 5);
+        sources << lameMp3(fixtures, 5);
         break;
     case LengthSet::LongMp3:
-        sources << longMp3(12) << longMp3(16) << longMp3(20);
+        sources << lameMp3(fixtures, 180) << lameMp3(fixtures, 240) << lameMp3(fixtures, 300);
         break;
     case LengthSet::Mixed:
-        sources << MediaFixtures::tone(fixtures, "wav", 5) << MediaFixtures::tone(fixtures, "mp3", 5)
+        sources << MediaFixtures::tone(fixtures, "wav", 5) << lameMp3(fixtures, 5)
                 << MediaFixtures::tone(fixtures, "wma", 5) << MediaFixtures::midi(fixtures)
-                << MediaFixtures::tone(fixtures, "wav", 30) << longMp3(16)
-                << MediaFixtures::tone(fixtures, "wma", 60) << MediaFixtures::tone(fixtures, "mp3", 12);
+                << MediaFixtures::tone(fixtures, "wav", 30) << lameMp3(fixtures, 240)
+                << MediaFixtures::tone(fixtures, "wma", 60) << lameMp3(fixtures, 12);
         break;
     case LengthSet::Corrupt:
         sources << MediaFixtures::corrupt(fixtures) << MediaFixtures::wavWithGarbage(fixtures)
