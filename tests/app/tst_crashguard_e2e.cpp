@@ -3,6 +3,7 @@
 
 #include "playlist/PlaylistFiles.h"
 #include "support/MediaFixtures.h"
+#include "support/WindowWatchdog.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,6 +25,8 @@ struct Home
     QString state = app + QStringLiteral("Rock.Npi");
     QString banFile = app + QStringLiteral("Banned.Ini");
     QStringList songs;
+    // How long the program's window's thread went unanswered, the killed run included.
+    ProgramGaps gaps;
 
     void setUp()
     {
@@ -68,6 +71,7 @@ struct Home
             env.insert(QStringLiteral("TARN_TEST_EXIT_AFTER_START"), QStringLiteral("1"));
         else
             env.remove(QStringLiteral("TARN_TEST_EXIT_AFTER_START"));
+        gaps.addTo(env);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TARN_TEST_PLAYER_BINARY), {});
         QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));

@@ -17,7 +17,6 @@ namespace {
 // it answers), and the program is killed if it has not ended by itself.
 qint64 timeToWindow(ProgramHome &home, StallFs &fs, const QString &name)
 {
-    home.gaps.clear();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer t;
@@ -25,7 +24,7 @@ qint64 timeToWindow(ProgramHome &home, StallFs &fs, const QString &name)
     home.start(p, {}, {}, name, true);
     qint64 shown = -1;
     while (t.elapsed() < 60000) {
-        if (home.gaps.largestGapMs() >= 0) {
+        if (home.gaps.lastRunGapMs() >= 0) {
             shown = t.elapsed();
             break;
         }

@@ -42,8 +42,10 @@ private:
 };
 
 // The real program's own record of its window's thread (started with TARN_GAP_FILE): the longest
-// gap from the end of its start-up on, as it last wrote it. Kept beside a run of the program: when
-// it goes, the gap is printed, and a gap beyond the bound fails the test that ran it.
+// gap from the end of its start-up on, as it last wrote it. Kept beside the runs of the program
+// that a test makes: each run gets a record of its own, so that runs one after another or side by
+// side do not write over each other, and one killed on purpose keeps what it wrote up to the kill.
+// When it goes, the largest gap of all runs is printed, and a gap beyond the bound fails the test.
 class ProgramGaps
 {
 public:
@@ -53,10 +55,19 @@ public:
     }
     ~ProgramGaps()
     {
-        const qint64 gap = largestGapMs();
-        if (gap < 0)
+        qint64 gap = -1;
+        int recorded = 0;
+        for (int run = 1; run <= m_runs; ++run) {
+            const qint64 ms = gapOf(runPath(run));
+            if (ms >= 0) {
+                gap = qMax(gap, ms);
+                ++recorded;
+            }
+        }
+        if (recorded == 0)
             return;
-        qInfo("largest gap of the program's window thread: %lld ms (bound %d ms)", gap, m_boundMs);
+        qInfo("largest gap of the program's window thread: %lld ms over %d run(s) (bound %d ms)", gap, recorded,
+            m_boundMs);
         if (gap > m_boundMs)
             QTest::qFail(qPrintable(QStringLiteral("the program's window thread went %1 ms without answering "
                                                    "(bound %2 ms)")
@@ -67,24 +78,38 @@ public:
     ProgramGaps(const ProgramGaps &) = delete;
     ProgramGaps &operator=(const ProgramGaps &) = delete;
 
-    QString path() const { return m_dir.path() + QStringLiteral("/gaps"); }
-    void addTo(QProcessEnvironment &env) const { env.insert(QStringLiteral("TARN_GAP_FILE"), path()); }
-    // -1 while the program has written nothing (it has not finished starting up).
+    // Names a new run's own record in the environment it starts with.
+    void addTo(QProcessEnvironment &env) const
+    {
+        env.insert(QStringLiteral("TARN_GAP_FILE"), runPath(++m_runs));
+    }
+    // The largest gap of every run so far; -1 while none has written anything (none has finished
+    // starting up).
     qint64 largestGapMs() const
     {
-        QFile f(path());
+        qint64 largest = -1;
+        for (int run = 1; run <= m_runs; ++run)
+            largest = qMax(largest, gapOf(runPath(run)));
+        return largest;
+    }
+    // The same for the run started last alone.
+    qint64 lastRunGapMs() const { return m_runs > 0 ? gapOf(runPath(m_runs)) : -1; }
+
+private:
+    QString runPath(int run) const { return m_dir.path() + QStringLiteral("/gaps-%1").arg(run); }
+    static qint64 gapOf(const QString &path)
+    {
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return -1;
         bool ok = false;
         const qint64 ms = f.readAll().trimmed().toLongLong(&ok);
         return ok ? ms : -1;
     }
-    // Forgets the last run's record, before the next run.
-    void clear() const { QFile::remove(path()); }
 
-private:
     QTemporaryDir m_dir;
     int m_boundMs;
+    mutable int m_runs = 0;
 };
 
 // Fails the test when the window's thread went longer than the bound without answering; the

@@ -2,6 +2,7 @@
 
 #include "support/MediaFixtures.h"
 #include "support/TestFiles.h"
+#include "support/WindowWatchdog.h"
 #include "support/XSession.h"
 
 #include <QDeadlineTimer>
@@ -23,6 +24,8 @@ struct PlayerRun
     QString app = data + QStringLiteral("/TarnPlayer/");
     QString list = app + QStringLiteral("Rock.Npl");
     QProcess player;
+    // How long the program's window's thread went unanswered, over every start of this run.
+    ProgramGaps gaps;
 
     explicit PlayerRun(XSession &session)
         : x(session)
@@ -74,6 +77,7 @@ struct PlayerRun
         // The fake sink, unless the run plays through the private sound server.
         if (!env.contains(QStringLiteral("TARN_AUDIO_SINK")))
             env.insert(QStringLiteral("TARN_AUDIO_SINK"), QStringLiteral("fake"));
+        gaps.addTo(env);
         player.setProcessEnvironment(env);
         player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         player.start(QLatin1String(binary), arguments);
