@@ -297,8 +297,9 @@ void BM_ChkLng(benchmark::State &st, LengthSet set)
         sinceIndex.invalidate();
         f.core.lengthCheck->ChkLng();
         // Should the command hand its work to the event loop, it ends when the program is no longer busy.
+        // (Qt's overload with a time limit never waits for events: it would spin a core.)
         while (!f.core.state.NotBusy)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double ours = elapsedSeconds(t);
         oursCpu += cpuSeconds(RUSAGE_SELF) - cpu;
         st.SetIterationTime(ours);
