@@ -5,7 +5,6 @@
 #include "platform/PathCodec.h"
 #include "platform/StuckThreads.h"
 
-
 #include <gst/gst.h>
 
 #include <atomic>
@@ -45,6 +44,10 @@ public:
     }
     ~Pipeline()
     {
+        if (m_parse) {
+            gst_element_set_state(m_parse, GST_STATE_NULL);
+            gst_object_unref(m_parse);
+        }
         if (!m_playbin)
             return;
         gst_element_set_state(m_playbin, GST_STATE_NULL);
@@ -66,6 +69,15 @@ public:
             return 0;
         if (const double seconds = midiLength(path); seconds > 0)
             return seconds;
+        double parsed = 0;
+        switch (parsedLength(path, &parsed)) {
+        case Parsed::Length:
+            return parsed;
+        case Parsed::TooLate:
+            return 0;
+        case Parsed::AsThePlayer:
+            break;
+        }
         GError *error = nullptr;
         gchar *uri = gst_filename_to_uri(path.constData(), &error);
         if (!uri) {
@@ -148,6 +160,129 @@ private:
         return seconds;
     }
 
+    enum class Parsed { Length, TooLate, AsThePlayer };
+
+    // The length as the file's parser tells it, with no decoder and no sink of sound: the player
+    // asks its pipeline, which asks that same parser, so for a file whose parser knows the length
+    // (a header that says it, or raw sound of a known size) both give the same number, for a
+    // fraction of the cost. Where the parser only guesses (an mp3 without a header), where a
+    // stream is not sound the player can decode, or where anything fails, the file is measured
+    // as the player opens it. TooLate: not even the parser answered within the player's bound.
+    Parsed parsedLength(const QByteArray &path, double *seconds)
+    {
+        if (!m_parse && !makeParsePipeline())
+            return Parsed::AsThePlayer;
+        g_object_set(m_parseSource, "location", path.constData(), nullptr);
+        Parsed result = Parsed::AsThePlayer;
+        GstBus *bus = gst_element_get_bus(m_parse);
+        gst_bus_set_flushing(bus, FALSE);
+        if (gst_element_set_state(m_parse, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+            // The streams are found while the pipeline prerolls: its end is the message.
+            GstMessage *message = gst_bus_timed_pop_filtered(bus,
+                GstClockTime(DurationProbe::PrerollTimeoutMs) * GST_MSECOND,
+                GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+            gint64 ns = 0;
+            if (!message)
+                result = Parsed::TooLate;
+            else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && decodable(m_parser)
+                && gst_element_query_duration(m_parse, GST_FORMAT_TIME, &ns) && ns > 0) {
+                *seconds = double(ns) / GST_SECOND;
+                result = Parsed::Length;
+            }
+            if (message)
+                gst_message_unref(message);
+        }
+        // Ready for the next file: no file held, no message left, no sink of the last streams.
+        gst_element_set_state(m_parse, GST_STATE_NULL);
+        gst_bus_set_flushing(bus, TRUE);
+        gst_object_unref(bus);
+        GList *sinks = nullptr;
+        for (GList *l = GST_BIN_CHILDREN(m_parse); l; l = l->next)
+            if (l->data != m_parseSource && l->data != m_parser)
+                sinks = g_list_prepend(sinks, gst_object_ref(l->data));
+        for (GList *l = sinks; l; l = l->next)
+            gst_bin_remove(GST_BIN(m_parse), GST_ELEMENT(l->data));
+        g_list_free_full(sinks, gst_object_unref);
+        return result;
+    }
+
+    // A file source and a parser, kept from file to file as the playbin is: the parser reads the
+    // registry's list of what it may plug when it is made, which is most of what it costs.
+    bool makeParsePipeline()
+    {
+        GstElement *pipeline = gst_pipeline_new(nullptr);
+        GstElement *source = gst_element_factory_make("filesrc", nullptr);
+        GstElement *parser = gst_element_factory_make("parsebin", nullptr);
+        if (!pipeline || !source || !parser) {
+            for (GstElement *e : { pipeline, source, parser })
+                if (e)
+                    gst_object_unref(gst_object_ref_sink(e));
+            return false;
+        }
+        gst_object_ref_sink(pipeline);
+        gst_bin_add_many(GST_BIN(pipeline), source, parser, nullptr);
+        if (!gst_element_link(source, parser)) {
+            gst_object_unref(pipeline);
+            return false;
+        }
+        // Each stream the parser finds ends in a sink that only takes the first buffer.
+        g_signal_connect(parser, "pad-added", G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer bin) {
+            GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+            if (!sink)
+                return;
+            g_object_set(sink, "sync", FALSE, nullptr);
+            gst_bin_add(GST_BIN(bin), sink);
+            gst_element_sync_state_with_parent(sink);
+            GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
+            gst_pad_link(pad, sinkPad);
+            gst_object_unref(sinkPad);
+        }),
+            pipeline);
+        m_parse = pipeline;
+        m_parseSource = source;
+        m_parser = parser;
+        return true;
+    }
+
+    // Whether the parser found one stream, of sound the player decodes as its playbin would. (With
+    // more, the player plays one of them, and its length may not be the longest.)
+    static bool decodable(GstElement *parser)
+    {
+        int streams = 0;
+        bool all = true;
+        GstIterator *pads = gst_element_iterate_src_pads(parser);
+        GValue item = G_VALUE_INIT;
+        while (all && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+            GstCaps *caps = gst_pad_get_current_caps(GST_PAD(g_value_get_object(&item)));
+            const GstStructure *st = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+            const char *name = st ? gst_structure_get_name(st) : "";
+            ++streams;
+            if (g_str_equal(name, "audio/x-midi-event"))
+                all = midiPlayable();
+            else if (g_str_has_prefix(name, "audio/") && !g_str_has_prefix(name, "audio/x-raw"))
+                all = hasDecoderFor(caps);
+            else if (!g_str_has_prefix(name, "audio/x-raw"))
+                all = false;
+            if (caps)
+                gst_caps_unref(caps);
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(pads);
+        return streams == 1 && all;
+    }
+
+    static bool hasDecoderFor(GstCaps *caps)
+    {
+        // The audio decoders playbin would choose among, read from the registry once.
+        static GList *const decoders = gst_element_factory_list_get_elements(
+            GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+        GList *usable = gst_element_factory_list_filter(decoders, caps, GST_PAD_SINK, FALSE);
+        const bool found = usable != nullptr;
+        gst_plugin_feature_list_free(usable);
+        return found;
+    }
+
     bool queryDuration(double *seconds) const
     {
         gint64 ns = 0;
@@ -160,6 +295,10 @@ private:
     GstElement *m_playbin = nullptr;
     GstBus *m_bus = nullptr;
     bool m_failed = false;
+    // The pipeline that reads a length from the parser alone, made when first needed.
+    GstElement *m_parse = nullptr;
+    GstElement *m_parseSource = nullptr;
+    GstElement *m_parser = nullptr;
 };
 
 // Threads of every probe given up in a file, by the file's mount. Never destroyed: a thread may

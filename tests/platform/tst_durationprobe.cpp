@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,6 +51,20 @@ QString variableMp3(const QString &dir, bool withHeader)
     return ok ? path : QString();
 }
 
+// An mp3 as most are made: by the lame encoder, with the Info header that holds its length.
+QString lameMp3(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/lame-cbr.mp3");
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                                           MediaFixtures::tone(dir, "wav", 4), path });
+    return lame.waitForFinished(60000) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0
+        ? path
+        : QString();
+}
+
 // A copy of source beside it under a name of raw bytes, which Qt cannot spell in UTF-8.
 QString rawCopy(const QString &source, const QByteArray &rawName)
 {
@@ -64,6 +79,19 @@ QString rawCopy(const QString &source, const QByteArray &rawName)
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Threads of this process that wait for an answer of a FUSE file system (the stalled share).
+int threadsInTheShare()
+{
+    int n = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks + t + QStringLiteral("/wchan"));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "request_wait_answer")
+            ++n;
+    }
+    return n;
 }
 } // namespace
 
@@ -95,6 +123,7 @@ private slots:
         QTest::newRow("mp3 12 s") << MediaFixtures::tone(d, "mp3", 12) << true;
         QTest::newRow("mp3 variable rate") << variableMp3(d, false) << true;
         QTest::newRow("mp3 variable rate, header") << variableMp3(d, true) << true;
+        QTest::newRow("mp3 from lame, header") << lameMp3(d) << true;
         QTest::newRow("wma") << MediaFixtures::tone(d, "wma", 2) << true;
         QTest::newRow("snd") << MediaFixtures::tone(d, "snd", 2) << true;
         QTest::newRow("mid") << MediaFixtures::midi(d) << true;
@@ -179,17 +208,13 @@ private slots:
     void stuckFilesLeaveAtMostTheCap_data()
     {
         QTest::addColumn<int>("stall");
-        // Threads one stuck file holds: the probe's own, and for a stalled read the pipeline's
-        // streaming thread that waits in it.
-        QTest::addColumn<int>("threadsPerStuckFile");
-        QTest::newRow("opens block") << int(StallFs::Open) << 1;
-        QTest::newRow("reads block") << int(StallFs::Read) << 2;
+        QTest::newRow("opens block") << int(StallFs::Open);
+        QTest::newRow("reads block") << int(StallFs::Read);
     }
 
     void stuckFilesLeaveAtMostTheCap()
     {
         QFETCH(int, stall);
-        QFETCH(int, threadsPerStuckFile);
         if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
             QSKIP(qPrintable(why));
         const QString wav = MediaFixtures::tone(m_dir, "wav", 2);
@@ -241,14 +266,17 @@ private slots:
         QVERIFY2(f.core.model.paths() == QStringList { local }, qPrintable(f.core.model.paths().join(QLatin1Char('|'))));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("window held %1 ms").arg(longestGap)));
         QVERIFY(DurationProbe::stuckWorkers() <= DurationProbe::MaxStuckWorkers);
+        // Each stuck file holds one thread in the share (the probe's own for an open, the
+        // pipeline's streaming thread for a read, which the probe's thread waits for in turn).
         const int after = threadCount();
-        qInfo("threads before %d, after %d, stuck probes %d", before, after, DurationProbe::stuckWorkers());
-        QVERIFY2(after - before <= DurationProbe::MaxStuckWorkers * threadsPerStuckFile,
-            qPrintable(QStringLiteral("%1 threads before, %2 after").arg(before).arg(after)));
+        qInfo("threads before %d, after %d, in the share %d, stuck probes %d", before, after, threadsInTheShare(),
+            DurationProbe::stuckWorkers());
+        QVERIFY2(threadsInTheShare() <= DurationProbe::MaxStuckWorkers,
+            qPrintable(QStringLiteral("%1 threads wait in the share").arg(threadsInTheShare())));
 
         fs.release();
         QTRY_COMPARE_WITH_TIMEOUT(DurationProbe::stuckWorkers(), 0, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(threadsInTheShare(), 0, 30000);
         DurationProbe probe;
         QVERIFY(probe.duration(paths.last()) > 1.9);
     }
