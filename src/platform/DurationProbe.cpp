@@ -67,8 +67,6 @@ public:
         };
         if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             return 0;
-        if (const double seconds = midiLength(path); seconds > 0)
-            return seconds;
         double parsed = 0;
         switch (parsedLength(path, &parsed)) {
         case Parsed::Length:
@@ -122,50 +120,13 @@ public:
     }
 
 private:
-    // The length of a MIDI file as the player gets it, from the parser before the synthesizer,
-    // without the synthesizer: it loads its sound font anew for every file, which cost far more
-    // than the file itself. 0 when the file is no MIDI file (or is named so wrongly): then it is
-    // measured as the player opens it.
-    static double midiLength(const QByteArray &path)
-    {
-        const QByteArray lower = path.toLower();
-        const bool named = lower.endsWith(".mid") || lower.endsWith(".midi");
-        if (!named || !midiPlayable())
-            return 0;
-        GstElement *pipeline = gst_pipeline_new(nullptr);
-        GstElement *source = gst_element_factory_make("filesrc", nullptr);
-        GstElement *parser = gst_element_factory_make("midiparse", nullptr);
-        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-        double seconds = 0;
-        if (pipeline && source && parser && sink) {
-            g_object_set(source, "location", path.constData(), nullptr);
-            g_object_set(sink, "sync", FALSE, nullptr);
-            gst_bin_add_many(GST_BIN(pipeline), source, parser, sink, nullptr);
-            gint64 ns = 0;
-            if (gst_element_link_many(source, parser, sink, nullptr)
-                && gst_element_set_state(pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE
-                && gst_element_get_state(pipeline, nullptr, nullptr,
-                       GstClockTime(DurationProbe::PrerollTimeoutMs) * GST_MSECOND)
-                    == GST_STATE_CHANGE_SUCCESS
-                && gst_element_query_duration(pipeline, GST_FORMAT_TIME, &ns) && ns > 0)
-                seconds = double(ns) / GST_SECOND;
-            gst_element_set_state(pipeline, GST_STATE_NULL);
-        } else {
-            for (GstElement *e : { source, parser, sink })
-                if (e)
-                    gst_object_unref(gst_object_ref_sink(e));
-        }
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return seconds;
-    }
-
     enum class Parsed { Length, TooLate, AsThePlayer };
 
     // The length as the file's parser tells it, with no decoder and no sink of sound: the player
     // asks its pipeline, which asks that same parser, so for a file whose parser knows the length
-    // (a header that says it, or raw sound of a known size) both give the same number, for a
-    // fraction of the cost. Where the parser only guesses (an mp3 without a header), where a
+    // (a header that says it, raw sound of a known size, a MIDI file) both give the same number,
+    // for a fraction of the cost; for MIDI, without the synthesizer, which loads its sound font
+    // anew for every file. Where the parser only guesses (an mp3 without a header), where a
     // stream is not sound the player can decode, or where anything fails, the file is measured
     // as the player opens it. TooLate: not even the parser answered within the player's bound.
     Parsed parsedLength(const QByteArray &path, double *seconds)

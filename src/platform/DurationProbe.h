@@ -9,10 +9,10 @@
 // player: pipelines of its own, each prerolled on a thread of its own, read the way the player
 // reads Duration, so both give the same number for the same file (0 when it cannot be opened).
 // Opening a file can block for good (a named pipe, a stalled share): the caller waits at most the
-// player's own bound, and a pipeline stuck that long is left to its
-// thread, which is never waited for. Threads left so are capped, as the player caps its loaders:
-// with MaxStuckWorkers of them still stuck on a mount, its files read as unplayable at once until
-// one comes back; files on other mounts are still measured.
+// player's own bound, and a pipeline stuck that long is left to its thread, which is never waited
+// for. Threads left so are capped, as the player caps its loaders: with MaxStuckWorkers of them
+// still stuck on a mount, its files read as unplayable at once until one comes back; files on
+// other mounts are still measured.
 class DurationProbe
 {
 public:
