@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 
 #include <sys/stat.h>
@@ -51,6 +52,13 @@ constexpr GstClockTime kPositionRecheck = 250 * GST_MSECOND;
 constexpr gint64 kEstimateRecheckUs = 250 * 1000;
 // Two answers of the sink count as steady when the position moved with the clock to within this.
 constexpr GstClockTime kSteadyTolerance = 2 * GST_MSECOND;
+// A sound server's stream that was opened and never played keeps its own time running while it
+// waits (PulseAudio does); once played, the sink places the song's start that far in and plays
+// as much silence first. Past this much waiting, the stream is opened afresh before it plays.
+constexpr gint64 kStreamWaitedUs = 100 * 1000;
+// The sink has played everything it was given and nothing new came for this long: the file stopped
+// delivering (a share that stalls), and the song waits where its sound stopped.
+constexpr gint64 kStarvedUs = 150 * 1000;
 
 // playbin's GstPlayFlags: audio only (no video window for cover art), software volume.
 constexpr int kPlayFlagAudio = 0x2;
@@ -222,6 +230,72 @@ struct WorkerAnswers
     std::atomic<gint64> lengthAnswer { -1 };
 };
 
+// What reaches the audio sink, written on the streaming thread, read by the user-interface thread:
+// where the sound it was given ends, and whether the stream's end came.
+struct SinkWatch
+{
+    GstSegment segment;
+    std::atomic<gint64> bufferEnd { -1 }; // stream time, ns
+    std::atomic<gint64> arrivedAt { 0 }; // monotonic, us
+    std::atomic<bool> ended { false };
+    // Set while the song waits for its file; the next buffer clears it and says so on the bus.
+    std::atomic<bool> waiting { false };
+
+    SinkWatch() { gst_segment_init(&segment, GST_FORMAT_TIME); }
+    void reset()
+    {
+        bufferEnd.store(-1);
+        ended.store(false);
+        waiting.store(false);
+    }
+};
+
+constexpr const char *kDataAgainMessage = "tarn-data-again";
+
+GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+{
+    SinkWatch &watch = **static_cast<std::shared_ptr<SinkWatch> *>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstClockTime end = GST_BUFFER_PTS(buffer);
+        if (GST_CLOCK_TIME_IS_VALID(end)) {
+            if (GST_BUFFER_DURATION_IS_VALID(buffer))
+                end += GST_BUFFER_DURATION(buffer);
+            const guint64 streamTime = gst_segment_to_stream_time(&watch.segment, GST_FORMAT_TIME, end);
+            if (GST_CLOCK_TIME_IS_VALID(streamTime))
+                watch.bufferEnd.store(gint64(streamTime));
+        }
+        watch.arrivedAt.store(g_get_monotonic_time());
+        if (watch.waiting.exchange(false)) {
+            GstObject *sink = gst_pad_get_parent(pad);
+            if (sink) {
+                gst_element_post_message(GST_ELEMENT(sink),
+                    gst_message_new_application(sink, gst_structure_new_empty(kDataAgainMessage)));
+                gst_object_unref(sink);
+            }
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_SEGMENT:
+        gst_event_copy_segment(event, &watch.segment);
+        watch.ended.store(false);
+        break;
+    case GST_EVENT_EOS:
+        watch.ended.store(true);
+        break;
+    case GST_EVENT_FLUSH_STOP:
+    case GST_EVENT_STREAM_START:
+        watch.bufferEnd.store(-1);
+        watch.ended.store(false);
+        break;
+    default:
+        break;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 // What opening one file needs, and what came of it.
 struct LoadJob
 {
@@ -342,6 +416,15 @@ struct GstMediaPlayer::Private
     bool lengthFromEnd = false;
     mutable double lastPosition = 0;
     double volume = 1.0;
+    std::shared_ptr<SinkWatch> sinkWatch;
+    // Since when the sound waits (a preroll, a pause), in monotonic us; -1 while playing. And
+    // whether the sink's stream has played since it was opened.
+    gint64 waitingSince = -1;
+    bool soundStarted = false;
+    // The file stopped delivering: the pipeline is paused where the sound ended, and plays on from
+    // there once the file delivers again.
+    bool waitingForData = false;
+    double waitPosition = 0;
 
     using Clock = PipelineWorker::Clock;
 
@@ -357,6 +440,11 @@ struct GstMediaPlayer::Private
     void askLength() const;
     void followLength() const;
     bool queryPosition(gint64 *ns);
+    GstElement *findClockSink();
+    void notePaused();
+    bool streamWaitedUnplayed();
+    void watchForStarvation(gint64 heardNs);
+    void handleDataAgain(quint64 gen);
     bool position(gint64 *ns);
     void forgetAnswer();
     void dropClockSink();
@@ -364,7 +452,7 @@ struct GstMediaPlayer::Private
     void handleError(quint64 gen);
     void handleDurationChanged(quint64 gen);
     void handleClockLost(quint64 gen);
-    void seek(double seconds);
+    void seek(double seconds, bool reopen = false);
 };
 
 GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *message, gpointer data)
@@ -392,6 +480,11 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
         QMetaObject::invokeMethod(
             d->q, [d, gen] { d->handleClockLost(gen); }, Qt::QueuedConnection);
         break;
+    case GST_MESSAGE_APPLICATION:
+        if (gst_message_has_name(message, kDataAgainMessage))
+            QMetaObject::invokeMethod(
+                d->q, [d, gen] { d->handleDataAgain(gen); }, Qt::QueuedConnection);
+        break;
     default:
         break;
     }
@@ -411,9 +504,18 @@ bool GstMediaPlayer::Private::createPipeline()
         return false; // no playbin: every file reads as unplayable
     gst_object_ref_sink(playbin);
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume, nullptr);
+    sinkWatch = std::make_shared<SinkWatch>();
     if (GstElement *sink = makeAudioSink()) {
         g_object_set(playbin, "audio-sink", sink, nullptr);
         audioSink = sink; // keeps the reference makeAudioSink gave
+        if (GstPad *pad = gst_element_get_static_pad(sink, "sink")) {
+            gst_pad_add_probe(pad,
+                GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
+                    | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                &watchSinkPad, new std::shared_ptr<SinkWatch>(sinkWatch),
+                [](gpointer p) { delete static_cast<std::shared_ptr<SinkWatch> *>(p); });
+            gst_object_unref(pad);
+        }
     }
     giveMidiSoundFont(playbin);
     busContext = new BusContext;
@@ -497,6 +599,11 @@ void GstMediaPlayer::Private::forgetFile()
     estimated = false;
     lengthFromEnd = false;
     lastPosition = 0;
+    waitingSince = -1;
+    soundStarted = false;
+    waitingForData = false;
+    if (sinkWatch)
+        sinkWatch->reset();
     forgetAnswer();
 }
 
@@ -524,6 +631,11 @@ void GstMediaPlayer::Private::forgetAnswer()
 
 bool GstMediaPlayer::Private::position(gint64 *ns)
 {
+    // Waiting for the file: the sound stopped where what was given ended.
+    if (waitingForData) {
+        *ns = gint64(waitPosition * GST_SECOND);
+        return true;
+    }
     // Anything but steady playing (paused, starting, at the end): the sink knows best.
     if (!playing || autoStartPending || atEnd) {
         forgetAnswer();
@@ -572,9 +684,8 @@ void GstMediaPlayer::Private::dropClockSink()
     clockSink = nullptr;
 }
 
-bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
+GstElement *GstMediaPlayer::Private::findClockSink()
 {
-    // A position is the sink's own count (or its stream's segment): no file is read for it.
     if (!clockSink && audioSink) {
         if (!GST_IS_BIN(audioSink)) {
             clockSink = GST_ELEMENT(gst_object_ref(audioSink));
@@ -607,7 +718,13 @@ bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
             gst_iterator_free(it);
         }
     }
-    if (clockSink) {
+    return clockSink;
+}
+
+bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
+{
+    // A position is the sink's own count (or its stream's segment): no file is read for it.
+    if (findClockSink()) {
         if (!positionQuery)
             positionQuery = gst_query_new_position(GST_FORMAT_TIME);
         if (gst_element_query(clockSink, positionQuery)) {
@@ -618,6 +735,50 @@ bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
         }
     }
     return gst_element_query_position(playbin, GST_FORMAT_TIME, ns) && *ns >= 0;
+}
+
+void GstMediaPlayer::Private::notePaused()
+{
+    waitingSince = g_get_monotonic_time();
+}
+
+bool GstMediaPlayer::Private::streamWaitedUnplayed()
+{
+    // Only a sink of a device or a server has a stream of its own; the fake sink has none.
+    GstElement *sink = findClockSink();
+    return !soundStarted && waitingSince >= 0 && sink && GST_IS_AUDIO_BASE_SINK(sink)
+        && g_get_monotonic_time() - waitingSince > kStreamWaitedUs;
+}
+
+void GstMediaPlayer::Private::watchForStarvation(gint64 heardNs)
+{
+    if (!sinkWatch || waitingForData || !playing || autoStartPending || atEnd || answers->pendingSeeks.load() > 0)
+        return;
+    const gint64 end = sinkWatch->bufferEnd.load();
+    if (end < 0 || heardNs < end || sinkWatch->ended.load()
+        || g_get_monotonic_time() - sinkWatch->arrivedAt.load() < kStarvedUs)
+        return;
+    // Everything given was heard and the file sends nothing: stop the clock with the sound, so
+    // that the song goes on from here rather than from where the clock would have run to.
+    waitingForData = true;
+    waitPosition = double(end) / GST_SECOND;
+    sinkWatch->waiting.store(true);
+    forgetAnswer();
+    changeState(GST_STATE_PAUSED);
+    // Data that came between the look and the flag said nothing: go on at once.
+    if (sinkWatch->bufferEnd.load() != end && sinkWatch->waiting.exchange(false))
+        handleDataAgain(generation.load());
+}
+
+void GstMediaPlayer::Private::handleDataAgain(quint64 gen)
+{
+    if (gen != generation.load() || !open || !waitingForData)
+        return;
+    // The sink played on into silence before the pause took hold: back to where the sound ended.
+    const bool resume = playing;
+    seek(waitPosition);
+    if (resume)
+        changeState(GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::Private::askLength() const
@@ -666,6 +827,7 @@ void GstMediaPlayer::Private::handleEos(quint64 gen)
     atEnd = true;
     playing = false;
     autoStartPending = false;
+    notePaused();
     forgetAnswer();
     emit q->EndOfStream(0);
 }
@@ -703,8 +865,11 @@ void GstMediaPlayer::Private::handleClockLost(quint64 gen)
     changeState(GST_STATE_PLAYING);
 }
 
-void GstMediaPlayer::Private::seek(double seconds)
+void GstMediaPlayer::Private::seek(double seconds, bool reopen)
 {
+    waitingForData = false;
+    if (sinkWatch)
+        sinkWatch->waiting.store(false);
     if (duration > 0 && seconds > duration)
         seconds = duration;
     if (seconds < 0)
@@ -720,10 +885,16 @@ void GstMediaPlayer::Private::seek(double seconds)
     GstElement *pipeline = playbin;
     // A sound server's sink that has played a stream to its end does not always play a seek
     // after it: the position stood at the place asked for and the end never came again. Opened
-    // afresh first, the sink starts as it does for a new song.
-    const bool fromEnd = atEnd;
-    worker->post([pipeline, target, explicitStop, stop, flags, fromEnd, answers = answers] {
-        if (fromEnd) {
+    // afresh first (so is a stream whose clock ran on while it waited), the sink starts as it
+    // does for a new song.
+    const bool afresh = atEnd || reopen;
+    if (afresh) {
+        soundStarted = false;
+        if (!playing && waitingSince < 0)
+            notePaused();
+    }
+    worker->post([pipeline, target, explicitStop, stop, flags, afresh, answers = answers] {
+        if (afresh) {
             gst_element_set_state(pipeline, GST_STATE_READY);
             gst_element_set_state(pipeline, GST_STATE_PAUSED);
             gst_element_get_state(pipeline, nullptr, nullptr, kPrerollTimeout);
@@ -823,12 +994,15 @@ void GstMediaPlayer::setFileName(const QString &path)
     d->estimated = job->estimated;
     d->lengthAskedAt = g_get_monotonic_time();
 
+    d->notePaused();
     d->playing = true;
     d->autoStartPending = true;
     QTimer::singleShot(0, this, [this, gen] {
         if (gen != d->generation.load() || !d->autoStartPending)
             return;
         d->autoStartPending = false;
+        d->waitingSince = -1;
+        d->soundStarted = true;
         d->changeState(GST_STATE_PLAYING);
     });
     QMetaObject::invokeMethod(
@@ -847,8 +1021,12 @@ double GstMediaPlayer::CurrentPosition() const
     // While a seek settles, the place asked for.
     if (d->answers->pendingSeeks.load() == 0) {
         gint64 ns = 0;
-        if (d->position(&ns))
+        if (d->position(&ns)) {
+            d->watchForStarvation(ns);
+            if (d->waitingForData)
+                ns = gint64(d->waitPosition * GST_SECOND);
             d->lastPosition = double(ns) / GST_SECOND;
+        }
     }
     // A seek in a stream without an index lands by guess; its known end still bounds it.
     if (d->lengthFromEnd && d->lastPosition > d->duration)
@@ -885,10 +1063,18 @@ void GstMediaPlayer::Play()
     if (!d->open)
         return;
     d->autoStartPending = false;
-    // At the end, playing from there reaches the end again, as it would from any other place.
-    if (d->atEnd)
-        d->seek(CurrentPosition());
+    const double position = CurrentPosition();
+    // A stream that waited unplayed would start with as much silence: opened afresh, it starts at once.
+    const bool afresh = d->streamWaitedUnplayed();
+    d->waitingSince = -1;
     d->playing = true;
+    // Waiting for the file: it plays on by itself once the file delivers.
+    if (d->waitingForData)
+        return;
+    // At the end, playing from there reaches the end again, as it would from any other place.
+    if (d->atEnd || afresh)
+        d->seek(position, afresh);
+    d->soundStarted = true;
     d->forgetAnswer();
     d->changeState(GST_STATE_PLAYING);
 }
@@ -901,6 +1087,7 @@ void GstMediaPlayer::Pause()
     d->playing = false;
     d->forgetAnswer();
     d->changeState(GST_STATE_PAUSED);
+    d->notePaused();
 }
 
 double GstMediaPlayer::Volume() const

@@ -87,6 +87,17 @@ bool ListCommands::refuseName(const QString &name)
     return true;
 }
 
+bool ListCommands::keepExistingList(const QString &name, const QString &path)
+{
+    // The old songs would be left only in the backup, which the next save replaces.
+    struct stat info = {};
+    if (::stat(PathCodec::encodePath(path).constData(), &info) != 0)
+        return false;
+    return m_core.dialogs.message(QStringLiteral("The list %1 already exists. Replace it?").arg(name), {},
+               Dialogs::Buttons::YesNoDefaultNo, Dialogs::Icon::Question)
+        != Dialogs::Answer::Yes;
+}
+
 void ListCommands::consultKeepHidden()
 {
     if (Check1)
@@ -186,7 +197,8 @@ bool ListCommands::ChngFile(const QString &fileName)
 
 bool ListCommands::CreateNewFile(const QString &name)
 {
-    if (refuseName(name) || m_core.longCommand->refuse(m_core.dialogs))
+    if (refuseName(name) || m_core.longCommand->refuse(m_core.dialogs)
+        || keepExistingList(name, listPath(name)))
         return false;
     // The list being left keeps its unsaved changes.
     m_core.files->SavList();
@@ -214,10 +226,14 @@ bool ListCommands::OkClk(SaveOption option, bool saveEnabled, const QString &nam
     if (option == SaveOption::SaveAs) {
         if (refuseName(name))
             return false;
+        // Saving the current list under its own name replaces nothing of another list.
+        const QString path = listPath(name);
+        if ((!saveEnabled || path != m_core.state.CurList) && keepExistingList(name, path))
+            return false;
         // New empties the view below: the list being left keeps its unsaved changes.
         if (!saveEnabled)
             m_core.files->SavList();
-        m_core.state.CurList = listPath(name);
+        m_core.state.CurList = path;
         m_core.recent->MoveLastDown();
     }
     if (!saveEnabled) {

@@ -51,6 +51,8 @@ public:
 
 private:
     bool refuseName(const QString &name);
+    // True when a list file stands at path and the user does not want it replaced.
+    bool keepExistingList(const QString &name, const QString &path);
     void consultKeepHidden();
     void moveMainBack();
 

@@ -1,14 +1,21 @@
 #include "support/MediaFixtures.h"
+#include "support/SinkMonitor.h"
+#include "support/StallFs.h"
 #include "support/TestMain.h"
 
 #include "platform/GstMediaPlayer.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 
 // The player against a real sound server (the private PulseAudio the test run starts; this test
 // runs only there): its sound reaches the server as one stream, which runs with the wall clock
 // while playing and is corked, not gone, while paused; a seek while playing keeps it running.
+// What the listener hears is the server's sink recorded, measured in the server's own samples.
 namespace {
 
 QString pactl(const QStringList &arguments)
@@ -48,6 +55,19 @@ QStringList streams()
     take();
     return corked;
 }
+
+constexpr double WavBytesPerSecond = 44100 * 4;
+
+// Asks the position as the program's tick does while a song plays.
+struct Tick
+{
+    explicit Tick(MediaPlayer &player)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [&player] { player.CurrentPosition(); });
+        timer.start(250);
+    }
+    QTimer timer;
+};
 
 } // namespace
 
@@ -104,6 +124,118 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 5.5, 30000);
         QVERIFY(player.CurrentPosition() < 9);
         QVERIFY(player.PlayState() != 0 && player.PlayState() != 6);
+    }
+
+    // However the song came to wait loaded, Play is heard at once, from the place shown.
+    void playIsHeardAtOnceAfterTheSongWaited_data()
+    {
+        QTest::addColumn<QString>("way");
+        // Default play state Stop, a list opened, a check or a search that ends, a song handed over.
+        QTest::newRow("loaded and paused at once") << "loaded";
+        // The automatic start ran a moment before Pause came.
+        QTest::newRow("started, then paused") << "started";
+        // Start-up from the current position.
+        QTest::newRow("loaded at a saved place") << "place";
+        // Next, Previous or a double click while paused.
+        QTest::newRow("another song while paused") << "another";
+        // The end of Once Through, then Stop.
+        QTest::newRow("after the end") << "end";
+    }
+    void playIsHeardAtOnceAfterTheSongWaited()
+    {
+        QFETCH(QString, way);
+        const QString song = MediaFixtures::tone(MediaFixtures::folder(), "wav", 20);
+        const QString shortSong = MediaFixtures::tone(MediaFixtures::folder(), "wav", 1);
+        QVERIFY(!song.isEmpty() && !shortSong.isEmpty());
+        GstMediaPlayer player;
+        if (way == "loaded") {
+            player.setFileName(song);
+            player.Pause();
+        } else if (way == "started") {
+            player.setFileName(song);
+            QTest::qWait(30);
+            player.Pause();
+        } else if (way == "place") {
+            player.setFileName(song);
+            player.setCurrentPosition(6.0);
+            player.Pause();
+        } else if (way == "another") {
+            player.setFileName(shortSong);
+            QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 0.3, 30000);
+            player.Pause();
+            player.setFileName(song);
+            player.Pause();
+        } else {
+            QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+            player.setFileName(shortSong);
+            QVERIFY(ended.wait(30000));
+            player.setCurrentPosition(0);
+        }
+        const double shown = player.CurrentPosition();
+        QTest::qWait(5000);
+        QCOMPARE(player.CurrentPosition(), shown);
+
+        // Recorded from now: a sink left idle so far (the @pulse-idle run) stays idle until Play.
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        const qint64 atPlay = monitor.frames();
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.firstSoundFrom(atPlay) >= 0, 30000);
+        const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
+        QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
+
+        // It plays on from the place shown: what was heard since is what the position moved by.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
+        const double moved = player.CurrentPosition() - shown;
+        const double heard = monitor.soundSeconds(atPlay, monitor.frames());
+        QVERIFY2(qAbs(moved - heard) < 0.2,
+            qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
+    }
+
+    // A file that stops delivering mid-song stops sound and position together; when it delivers
+    // again the song goes on from there, and the player says Playing throughout.
+    void aStalledSongGoesOnFromWhereItsSoundStopped()
+    {
+        if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir backing;
+        const QString source = MediaFixtures::tone(backing.path(), "wav", 8);
+        QVERIFY(!source.isEmpty());
+        StallFs fs;
+        QVERIFY(fs.mount(backing.path()));
+        const QString name = QFileInfo(source).fileName();
+
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        const qint64 startFrame = monitor.frames();
+        GstMediaPlayer player;
+        Tick tick(player);
+        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        player.setFileName(fs.mountPoint() + QLatin1Char('/') + name);
+        const double duration = player.Duration();
+        QVERIFY2(qAbs(duration - 8.0) < 0.05, qPrintable(QString::number(duration)));
+        // Opening the file read its end (tags); from here on the share stops at 3 s into the song.
+        fs.stallReadsAfter(name, qint64(44 + 3 * WavBytesPerSecond));
+
+        QTRY_VERIFY_WITH_TIMEOUT(fs.blockedCalls() > 0, 30000);
+        // Everything the file gave is heard, then the position rests where the sound stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(startFrame, monitor.frames()) > 2.5, 30000);
+        QTest::qWait(3000);
+        const double rested = player.CurrentPosition();
+        QVERIFY2(rested > 2.5 && rested < 3.5, qPrintable(QString::number(rested)));
+        QCOMPARE(player.PlayState(), 2);
+        const double heardBefore = monitor.soundSeconds(startFrame, monitor.frames());
+        QVERIFY2(qAbs(heardBefore - rested) < 0.2,
+            qPrintable(QStringLiteral("heard %1 s, the position says %2 s").arg(heardBefore).arg(rested)));
+        QTest::qWait(500);
+        QCOMPARE(player.CurrentPosition(), rested);
+
+        fs.release();
+        QVERIFY(ended.wait(30000));
+        // The whole song was heard: nothing of it was skipped.
+        const double heard = monitor.soundSeconds(startFrame, monitor.frames());
+        QVERIFY2(heard > duration - 0.2 && heard < duration + 0.2,
+            qPrintable(QStringLiteral("heard %1 s of a %2 s song").arg(heard).arg(duration)));
     }
 };
 

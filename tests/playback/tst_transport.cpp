@@ -2,6 +2,7 @@
 
 #include "PlaybackRig.h"
 #include "support/MediaFixtures.h"
+#include "support/SinkMonitor.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -322,6 +323,57 @@ private slots:
         QCOMPARE(pressedButton(rig.transport()), button);
         if (advances)
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
+    }
+
+    // Every way the program leaves a song loaded and not playing: after five seconds of waiting,
+    // the Play button is heard at once (through the test run's sound server only).
+    void playIsHeardAtOnceAfterASongWaited_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("next while paused") << "next";
+        QTest::newRow("previous while paused") << "previous";
+        QTest::newRow("next while stopped") << "stopped next";
+        QTest::newRow("stopped") << "stop";
+        QTest::newRow("default play state Stop") << "default stop";
+    }
+    void playIsHeardAtOnceAfterASongWaited()
+    {
+        if (qgetenv("TARN_AUDIO_SINK") != "pulse")
+            QSKIP("heard through the test run's sound server (the @pulse entry)");
+        QFETCH(QString, way);
+        const QString longer = MediaFixtures::tone(m_dir, "wav", 20);
+        PlaybackRig rig;
+        rig.setList({ longer, m_three, longer });
+        rig.load(1);
+        if (way == "default stop") {
+            // As start-up and an opened list leave it with the default play state Stop.
+            rig.player.Pause();
+            rig.transport().ChangePOpts(Transport::PauseButton);
+        } else {
+            rig.transport().ChangePOpts(Transport::PlayButton);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 0.3, 30000);
+            rig.transport().ChangePOpts(way.startsWith("stop") ? Transport::StopButton : Transport::PauseButton);
+            if (way.endsWith("next"))
+                rig.advance().NxtSng();
+            else if (way == "previous")
+                rig.advance().PrevSng();
+        }
+        QVERIFY(!rig.playing());
+        const double shown = rig.player.CurrentPosition();
+        QTest::qWait(5000);
+
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        const qint64 atPlay = monitor.frames();
+        rig.transport().ChangePOpts(Transport::PlayButton);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.firstSoundFrom(atPlay) >= 0, 30000);
+        const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
+        QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
+        const double moved = rig.player.CurrentPosition() - shown;
+        const double heard = monitor.soundSeconds(atPlay, monitor.frames());
+        QVERIFY2(qAbs(moved - heard) < 0.2,
+            qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
     }
 
     void newStreamRefreshesIcon()

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -329,12 +330,88 @@ private slots:
         s->File1->setCurrentItem(items.first());
         s->File1_Click();
         QCOMPARE(s->nameBox->text(), QString("Old"));
+        f->dialogs.expect(QStringLiteral("The list Old already exists. Replace it?"), {},
+            Dialogs::Buttons::YesNoDefaultNo, Dialogs::Answer::Yes);
         s->okButton->click();
         QVERIFY(!main->saver());
         QCOMPARE(core().state.CurList, list("Old"));
         QCOMPARE(readLines(list("Old")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QCOMPARE(readLines(f->home() + "Old.Bak"), QStringList({ "/m/old1.mp3", "/m/old2.mp3" }));
         QCOMPARE(recent().first(), list("Old"));
+    }
+
+    // Create New File, Save As and New with the name of a list that exists ask before the old
+    // songs are left only in the backup; No leaves the window open with the name in it.
+    void replacingAnExistingListAsksFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("create over another, yes") << "create" << "Old" << true << true;
+        QTest::newRow("create over another, no") << "create" << "Old" << true << false;
+        QTest::newRow("create over the current, yes") << "create" << "Cur" << true << true;
+        QTest::newRow("create over the current, no") << "create" << "Cur" << true << false;
+        QTest::newRow("create a new name") << "create" << "Fresh" << false << false;
+        QTest::newRow("save as another, yes") << "saveAs" << "Old" << true << true;
+        QTest::newRow("save as another, no") << "saveAs" << "Old" << true << false;
+        QTest::newRow("save as the current") << "saveAs" << "Cur" << false << false;
+        QTest::newRow("save as a new name") << "saveAs" << "Fresh" << false << false;
+        QTest::newRow("new over another, no") << "new" << "Old" << true << false;
+        QTest::newRow("new over the current, yes") << "new" << "Cur" << true << true;
+    }
+    void replacingAnExistingListAsksFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QFETCH(bool, asked);
+        QFETCH(bool, yes);
+        const QStringList oldSongs { "/m/old1.mp3", "/m/old2.mp3" };
+        const QStringList curSongs { "/m/a.mp3", "/m/b.mp3" };
+        writeList("Old", oldSongs);
+        useList("Cur", curSongs);
+        const QStringList targetBefore = readLines(list(target));
+        if (asked)
+            f->dialogs.expect(QStringLiteral("The list %1 already exists. Replace it?").arg(target), {},
+                Dialogs::Buttons::YesNoDefaultNo, yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        QLineEdit *nameBox = nullptr;
+        QPushButton *button = nullptr;
+        std::function<bool()> windowOpen;
+        if (command == "create") {
+            click(2);
+            QVERIFY(main->opener());
+            nameBox = main->opener()->nameBox;
+            button = main->opener()->createButton;
+            windowOpen = [this] { return main->opener() != nullptr; };
+        } else {
+            click(command == "new" ? 0 : 3);
+            Saver *s = main->saver();
+            QVERIFY(s);
+            if (command == "saveAs")
+                s->Options[1]->click();
+            nameBox = s->nameBox;
+            button = s->okButton;
+            windowOpen = [this] { return main->saver() != nullptr; };
+        }
+        nameBox->setText(target);
+        button->click();
+        QVERIFY(f->dialogs.allShown());
+        if (asked && !yes) {
+            QVERIFY(windowOpen());
+            QCOMPARE(nameBox->text(), target);
+            QCOMPARE(core().state.CurList, list("Cur"));
+            QCOMPARE(core().model.count(), curSongs.size());
+            QCOMPARE(readLines(list(target)), targetBefore);
+            QCOMPARE(readLines(list("Old")), oldSongs);
+            return;
+        }
+        QVERIFY(!windowOpen());
+        QCOMPARE(core().state.CurList, list(target));
+        const QStringList expected = command == "saveAs" ? curSongs : QStringList();
+        QCOMPARE(readLines(list(target)), expected);
+        // What the name held before is the backup (an existing list's songs are not lost at once).
+        if (targetBefore != QStringList { "<missing>" } && targetBefore != expected)
+            QCOMPARE(readLines(f->home() + target + ".Bak"), targetBefore);
     }
 
     void saverCancelChangesNothing()

@@ -15,6 +15,8 @@ const char *toString(Dialogs::Buttons b)
         return "YesNoCancel";
     case Dialogs::Buttons::RetryCancel:
         return "RetryCancel";
+    case Dialogs::Buttons::YesNoDefaultNo:
+        return "YesNoDefaultNo";
     }
     return "?";
 }
@@ -62,6 +64,7 @@ Dialogs::Answer ScriptedDialogs::message(
         case Buttons::Ok:
             return Answer::Ok;
         case Buttons::YesNo:
+        case Buttons::YesNoDefaultNo:
             return Answer::No;
         default:
             return Answer::Cancel;
@@ -109,7 +112,8 @@ namespace {
 bool parseButtons(const QString &s, Dialogs::Buttons &b)
 {
     static const QList<Dialogs::Buttons> all = { Dialogs::Buttons::Ok, Dialogs::Buttons::OkCancel,
-        Dialogs::Buttons::YesNo, Dialogs::Buttons::YesNoCancel, Dialogs::Buttons::RetryCancel };
+        Dialogs::Buttons::YesNo, Dialogs::Buttons::YesNoCancel, Dialogs::Buttons::RetryCancel,
+        Dialogs::Buttons::YesNoDefaultNo };
     for (auto v : all)
         if (s == QLatin1String(toString(v))) {
             b = v;

@@ -1,0 +1,95 @@
+#include "support/SinkMonitor.h"
+
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr int FrameBytes = 4;
+// Quieter than the fixtures' tones at their quietest point of a window, louder than dither.
+constexpr int SoundLevel = 600;
+} // namespace
+
+SinkMonitor::~SinkMonitor()
+{
+    if (m_parec.state() != QProcess::NotRunning) {
+        m_parec.kill();
+        m_parec.waitForFinished(5000);
+    }
+}
+
+bool SinkMonitor::start()
+{
+    m_parec.start(QStringLiteral("parec"),
+        { QStringLiteral("--device=tarn_null.monitor"), QStringLiteral("--format=s16le"),
+            QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"),
+            QStringLiteral("--raw"), QStringLiteral("--client-name=tarn-test-monitor") });
+    if (!m_parec.waitForStarted(10000))
+        return false;
+    // Recording once the server hands over its first block.
+    for (int i = 0; i < 100 && m_data.isEmpty(); ++i) {
+        m_parec.waitForReadyRead(100);
+        m_data += m_parec.readAllStandardOutput();
+    }
+    return !m_data.isEmpty();
+}
+
+qint64 SinkMonitor::frames()
+{
+    // Take what is waiting in the pipe, until a short wait brings nothing more.
+    do
+        m_data += m_parec.readAllStandardOutput();
+    while (m_parec.waitForReadyRead(5));
+    return m_data.size() / FrameBytes;
+}
+
+bool SinkMonitor::windowHasSound(qint64 window) const
+{
+    const qint64 first = window * WindowFrames * 2;
+    const qint64 last = qMin<qint64>(first + WindowFrames * 2, m_data.size() / 2);
+    for (qint64 i = first; i < last; ++i) {
+        qint16 sample;
+        std::memcpy(&sample, m_data.constData() + i * 2, sizeof sample);
+        if (std::abs(int(sample)) > SoundLevel)
+            return true;
+    }
+    return false;
+}
+
+qint64 SinkMonitor::firstSoundFrom(qint64 from)
+{
+    const qint64 windows = frames() / WindowFrames;
+    for (qint64 w = from / WindowFrames; w < windows; ++w)
+        if (windowHasSound(w))
+            return w * WindowFrames;
+    return -1;
+}
+
+double SinkMonitor::soundSeconds(qint64 from, qint64 to)
+{
+    const qint64 last = qMin(frames(), to) / WindowFrames;
+    qint64 sound = 0;
+    for (qint64 w = from / WindowFrames; w < last; ++w)
+        sound += windowHasSound(w) ? 1 : 0;
+    return double(sound * WindowFrames) / Rate;
+}
+
+double SinkMonitor::longestSilenceWithin(qint64 from, qint64 to)
+{
+    const qint64 last = qMin(frames(), to) / WindowFrames;
+    qint64 longest = 0;
+    qint64 run = 0;
+    bool heard = false;
+    for (qint64 w = from / WindowFrames; w < last; ++w) {
+        if (windowHasSound(w)) {
+            if (heard)
+                longest = qMax(longest, run);
+            heard = true;
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return double(longest * WindowFrames) / Rate;
+}
