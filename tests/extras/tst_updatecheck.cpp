@@ -652,7 +652,11 @@ void TestUpdateCheck::abortedFetchLetsGo()
     }
     QVERIFY(tookMs <= 2 * (TimeoutMs + 1000));
     VERIFY_WINDOW_ANSWERED(watch, 100);
+#ifndef __SANITIZE_ADDRESS__
+    // (The address sanitizer keeps freed memory aside: there the process grows with the time a
+    // check takes, not with what it holds.)
     QVERIFY2(grownKb <= 10 * 1024, qPrintable(QStringLiteral("%1 KB more than the plain case").arg(grownKb)));
+#endif
 }
 
 // A check dropped while it fetches (its window closed) closes its connection at once, without
