@@ -2,12 +2,9 @@
 
 #include "extras/VersionDate.h"
 #include "platform/Dialogs.h"
+#include "platform/HttpFetch.h"
 
 #include <QDeadlineTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 namespace {
 const QString Happy = QStringLiteral(":)");
@@ -17,6 +14,21 @@ bool webScheme(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Where a redirect leads; an empty QUrl when the answer is none.
+QUrl redirectTarget(const HttpFetch::Answer &answer)
+{
+    switch (answer.status) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+        return QUrl(QString::fromUtf8(answer.location));
+    default:
+        return {};
+    }
 }
 } // namespace
 
@@ -77,53 +89,48 @@ void UpdateCheck::fetch(const QString &name, void (UpdateCheck::*then)(Outcome, 
 void UpdateCheck::hop(const QUrl &url, int redirects, QDeadlineTimer deadline,
     void (UpdateCheck::*then)(Outcome, const QString &))
 {
-    QNetworkRequest request(url);
-    // Redirects are followed here, one request each, so that every hop is checked (only http
-    // and https) and counted.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // A manager of its own for each request, gone with it: its connections go too, also one cut
-    // off half-way (a head without end, a handshake that stalls), which a manager would keep.
-    auto *network = new QNetworkAccessManager(this);
-    QNetworkReply *reply = network->get(request);
-    m_reply = reply;
-    // Why we aborted, if we did; the time-out is the one abort that sets nothing.
-    auto aborted = std::make_shared<Outcome>(Outcome::TimedOut);
-    QTimer::singleShot(int(qMax<qint64>(0, deadline.remainingTime())), reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, aborted](qint64 received, qint64 total) {
-        if (received > MaxBytes || total > MaxBytes) {
-            *aborted = Outcome::TooLarge;
-            reply->abort();
-        }
-    });
-    connect(
-        reply, &QNetworkReply::finished, this, [this, network, reply, aborted, redirects, deadline, then] {
-            network->deleteLater();
-            m_reply.clear();
+    // Redirects are followed here, one fetch each, so that every hop is checked (only http and
+    // https) and counted. Each fetch runs on a thread of its own and closes its connection as it
+    // ends, so that a server that never finishes its answer holds neither the window nor a
+    // connection.
+    auto *fetch = new HttpFetch(url, deadline, MaxBytes, this);
+    m_fetch = fetch;
+    connect(fetch, &HttpFetch::answered, this,
+        [this, fetch, url, redirects, deadline, then](const HttpFetch::Answer &answer) {
+            fetch->deleteLater();
+            m_fetch.clear();
             Outcome outcome = Outcome::Fetched;
             QString text;
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            if (reply->error() == QNetworkReply::OperationCanceledError) {
-                outcome = *aborted;
-            } else if (reply->error() != QNetworkReply::NoError) {
+            switch (answer.outcome) {
+            case HttpFetch::Outcome::TimedOut:
+                outcome = Outcome::TimedOut;
+                break;
+            case HttpFetch::Outcome::Failed:
                 outcome = Outcome::Failed;
-            } else if (status >= 300 && status < 400 && target.isValid() && !target.isEmpty()) {
-                const QUrl next = reply->url().resolved(target);
-                if (!webScheme(next) || redirects >= MaxRedirects) {
+                break;
+            case HttpFetch::Outcome::TooLarge:
+                outcome = Outcome::TooLarge;
+                break;
+            case HttpFetch::Outcome::Answered:
+                if (answer.status >= 400) {
                     outcome = Outcome::Failed;
+                } else if (const QUrl target = redirectTarget(answer);
+                           target.isValid() && !target.isEmpty()) {
+                    const QUrl next = url.resolved(target);
+                    if (!webScheme(next) || redirects >= MaxRedirects) {
+                        outcome = Outcome::Failed;
+                    } else {
+                        hop(next, redirects + 1, deadline, then);
+                        return;
+                    }
                 } else {
-                    hop(next, redirects + 1, deadline, then);
-                    return;
+                    text = QString::fromUtf8(answer.body);
                 }
-            } else {
-                const QByteArray body = reply->read(MaxBytes + 1);
-                if (body.size() > MaxBytes)
-                    outcome = Outcome::TooLarge;
-                else
-                    text = QString::fromUtf8(body);
+                break;
             }
             (this->*then)(outcome, text);
         });
+    fetch->start();
 }
 
 void UpdateCheck::versionFetched(Outcome outcome, const QString &text)

@@ -8,8 +8,7 @@
 #include <functional>
 
 class Dialogs;
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpFetch;
 
 // The update check: fetches the published version ("marl.ver") and the download address
 // ("marl.loc") from the update location and says whether the published version is newer.
@@ -35,7 +34,7 @@ public:
 
     bool locationSet() const;
     // True while a fetch is under way.
-    bool busy() const { return !m_reply.isNull(); }
+    bool busy() const { return !m_fetch.isNull(); }
     void ChkUpd();
 
     const QString &versionText() const { return m_versionText; }
@@ -62,7 +61,7 @@ private:
 
     Dialogs &m_dialogs;
     std::function<QString()> m_location;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<HttpFetch> m_fetch;
     QUrl m_base;
     int m_timeoutMs = TimeoutMs;
     QString m_versionText;

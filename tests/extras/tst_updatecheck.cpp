@@ -9,16 +9,26 @@
 #include "extras/UpDater.h"
 #include "extras/UpdateCheck.h"
 #include "extras/VersionDate.h"
+#include "platform/HttpAnswerReader.h"
 #include "support/CoreFixture.h"
+#include "support/WindowWatchdog.h"
 #include "window/MainFrm.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 const QString Newer
@@ -27,6 +37,47 @@ const QString Newer
 const QString NoConnection = QStringLiteral("Cannot connect to the internet.");
 const QString Unreadable = QStringLiteral("The latest version published cannot be read as a version.");
 const QString Address = QStringLiteral("https://downloads.example.org/tarn/setup.tar.gz");
+
+// A certificate for 127.0.0.1 (valid 2000 to 2100) and its key, made for these tests alone.
+const char TestCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBXTCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABOWgu0RpVYKElScI
+LELUca/Lm3DFgijyxlrCKF2L4Ps6bCXX6ipxWmsOpYRxUWW5pEfmFd5ECBetriPb
+nNHM8x+jQzBBMA8GA1UdEwEB/wQFMAMBAf8wDwYDVR0RBAgwBocEfwAAATAdBgNV
+HQ4EFgQUovXaBqrTE9fx715pRam3cW6LxuIwCgYIKoZIzj0EAwIDSQAwRgIhAK83
+1q7E2dGdEgzuJvEB8NB8k5ZVizeczkyKnNUY8UqfAiEA6+9R8T7SkNDHdTF1fi3K
+1fHD4s5cPHct/1E3+j7PIX8=
+-----END CERTIFICATE-----
+)";
+const char TestKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgeA/DPscgEnMKn9FW
+mmWf4bCxN/rEyby3MagYRG46R22hRANCAATloLtEaVWChJUnCCxC1HGvy5twxYIo
+8sZawihdi+D7Omwl1+oqcVprDqWEcVFluaRH5hXeRAgXra4j25zRzPMf
+-----END PRIVATE KEY-----
+)";
+
+QSslConfiguration serverTls()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(QByteArray(TestCertificate)));
+    tls.setPrivateKey(QSslKey(QByteArray(TestKey), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
+
+// While it lives, the program trusts the test certificate as it trusts the system's.
+struct TrustTestCertificate
+{
+    TrustTestCertificate()
+    {
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(QSslCertificate(QByteArray(TestCertificate)));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(before); }
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+};
 
 // A small HTTP server on 127.0.0.1: each path answers with its route, anything else with 404.
 class HttpServer : public QObject
@@ -45,18 +96,37 @@ public:
     static Route trickling(const QByteArray &body) { return { body, 200, {}, false, true }; }
     static Route redirect(const QByteArray &to) { return { {}, 302, to, false, false }; }
 
-    HttpServer()
+    enum Scheme { Http, Https };
+
+    explicit HttpServer(Scheme scheme = Http)
+        : scheme(scheme)
     {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
+        if (scheme == Https) {
+            auto *tls = new QSslServer(this);
+            tls->setSslConfiguration(serverTls());
+            server = tls;
+        } else {
+            server = new QTcpServer(this);
+        }
+        server->listen(QHostAddress::LocalHost);
+        const auto accept = [this] {
+            while (QTcpSocket *s = server->nextPendingConnection())
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-        });
+        };
+        // A secure connection is pending once its handshake is done.
+        connect(server, &QTcpServer::newConnection, this, accept);
+        connect(server, &QTcpServer::pendingConnectionAvailable, this, accept);
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1/updates").arg(server.serverPort()); }
+    QString base() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/updates")
+            .arg(QLatin1String(scheme == Https ? "https" : "http"))
+            .arg(server->serverPort());
+    }
     void route(const char *name, Route r) { routes.insert(QByteArray("/updates/") + name, r); }
 
-    QTcpServer server;
+    const Scheme scheme;
+    QTcpServer *server;
     QHash<QByteArray, Route> routes;
     QList<QByteArray> requested;
 
@@ -143,50 +213,176 @@ void runCheck(UpDater &w)
 Q_DECLARE_METATYPE(HttpServer::Route)
 
 namespace {
-// A server on 127.0.0.1 that never finishes an answer, and counts the connections still open.
-class HostileServer : public QObject
+// A server on 127.0.0.1 that never finishes an answer. It runs on a thread of its own, so that
+// the test's window thread is the program's alone, and notes when each connection came and went.
+class HostileServer
 {
 public:
-    enum Mode { EndlessHead, ManyHeaders, SilentHandshake };
+    enum Mode {
+        EndlessHead, // a short header line every 10 ms
+        ManyHeaders, // 4000 header lines at once, then silence
+        SilentHandshake, // reads the greeting and says nothing
+        EndlessLine, // one header line that never ends, as fast as it is read
+        HeadersWithoutEnd, // short header lines without end, as fast as they are read
+    };
+    struct Connection
+    {
+        qint64 acceptedMs = -1;
+        qint64 closedMs = -1; // -1: still open
+    };
 
     explicit HostileServer(Mode mode)
     {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this, mode] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                ++accepted;
-                ++open;
-                connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                    --open;
-                    s->deleteLater();
-                });
-                if (mode == EndlessHead) {
-                    s->write("HTTP/1.1 200 OK\r\n");
-                    auto *more = new QTimer(s);
-                    connect(more, &QTimer::timeout, s, [s, n = 0]() mutable {
-                        s->write("X-More-" + QByteArray::number(n++) + ": yes\r\n");
-                    });
-                    more->start(10);
-                } else if (mode == ManyHeaders) {
-                    QByteArray head = "HTTP/1.1 200 OK\r\n";
-                    for (int i = 0; i < 4000; ++i)
-                        head += "X-Header-" + QByteArray::number(i) + ": yes\r\n";
-                    s->write(head);
-                }
-                // A silent handshake reads the greeting and says nothing.
-            }
-        });
+        m_clock.start();
+        m_home = new QObject;
+        m_home->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_home, &QObject::deleteLater);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_home, [this, mode] { listen(mode); }, Qt::BlockingQueuedConnection);
     }
-    QString base(const char *scheme) const
+    ~HostileServer()
     {
-        return QStringLiteral("%1://127.0.0.1:%2/updates")
-            .arg(QLatin1String(scheme))
-            .arg(server.serverPort());
+        m_thread.quit();
+        m_thread.wait();
     }
 
-    QTcpServer server;
-    int accepted = 0;
-    int open = 0;
+    QString base(const char *scheme) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/updates").arg(QLatin1String(scheme)).arg(m_port);
+    }
+    QList<Connection> connections() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_connections;
+    }
+    int open() const
+    {
+        const QList<Connection> all = connections();
+        return int(std::count_if(all.begin(), all.end(), [](const Connection &c) { return c.closedMs < 0; }));
+    }
+
+private:
+    void listen(Mode mode)
+    {
+        auto *server = new QTcpServer(m_home);
+        server->listen(QHostAddress::LocalHost);
+        m_port = server->serverPort();
+        QObject::connect(server, &QTcpServer::newConnection, m_home, [this, server, mode] {
+            while (QTcpSocket *s = server->nextPendingConnection())
+                serve(s, mode);
+        });
+    }
+
+    void serve(QTcpSocket *s, Mode mode)
+    {
+        qsizetype index;
+        {
+            QMutexLocker lock(&m_mutex);
+            index = m_connections.size();
+            m_connections.append({ m_clock.elapsed(), -1 });
+        }
+        const auto closed = [this, index] {
+            QMutexLocker lock(&m_mutex);
+            if (m_connections[index].closedMs < 0)
+                m_connections[index].closedMs = m_clock.elapsed();
+        };
+        QObject::connect(s, &QTcpSocket::disconnected, m_home, closed);
+        QObject::connect(s, &QTcpSocket::errorOccurred, m_home, closed);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+        switch (mode) {
+        case EndlessHead: {
+            s->write("HTTP/1.1 200 OK\r\n");
+            auto *more = new QTimer(s);
+            QObject::connect(more, &QTimer::timeout, s,
+                [s, n = 0]() mutable { s->write("X-More-" + QByteArray::number(n++) + ": yes\r\n"); });
+            more->start(10);
+            break;
+        }
+        case ManyHeaders: {
+            QByteArray head = "HTTP/1.1 200 OK\r\n";
+            for (int i = 0; i < 4000; ++i)
+                head += "X-Header-" + QByteArray::number(i) + ": yes\r\n";
+            s->write(head);
+            break;
+        }
+        case SilentHandshake:
+            break;
+        case EndlessLine:
+            s->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+            pump(s, QByteArray(16 * 1024, 'a'));
+            break;
+        case HeadersWithoutEnd: {
+            s->write("HTTP/1.1 200 OK\r\n");
+            QByteArray lines;
+            for (int i = 0; lines.size() < 16 * 1024; ++i)
+                lines += "X-Header-" + QByteArray::number(i) + ": yes\r\n";
+            pump(s, lines);
+            break;
+        }
+        }
+    }
+
+    // Sends piece after piece for as long as the other end reads, holding little unsent.
+    static void pump(QTcpSocket *s, const QByteArray &piece)
+    {
+        const auto more = [s, piece] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * piece.size())
+                s->write(piece);
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+    }
+
+    QThread m_thread;
+    QObject *m_home; // on m_thread, with the server and its connections
+    quint16 m_port = 0;
+    QElapsedTimer m_clock;
+    mutable QMutex m_mutex;
+    QList<Connection> m_connections;
+};
+
+// The most memory the process held at once while it lived, in KB, sampled every 5 ms on a thread
+// of its own (the window's thread of a program that waits is the one that cannot sample).
+class PeakResident
+{
+public:
+    PeakResident()
+        : m_sampler([this] {
+            while (!m_stop) {
+                m_peakKb = qMax(m_peakKb.load(), residentKb());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    {
+    }
+    ~PeakResident() { stop(); }
+    qint64 stop()
+    {
+        if (m_sampler.joinable()) {
+            m_stop = true;
+            m_sampler.join();
+            m_peakKb = qMax(m_peakKb.load(), residentKb());
+        }
+        return m_peakKb;
+    }
+
+    static qint64 residentKb()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::atomic<qint64> m_peakKb = 0;
+    std::thread m_sampler;
 };
 } // namespace
 
@@ -204,6 +400,11 @@ private slots:
     void busyGuard();
     void abortedFetchLetsGo_data();
     void abortedFetchLetsGo();
+    void droppedCheckLetsGo();
+    void answerForms_data();
+    void answerForms();
+    void https_data();
+    void https();
     void redirectLoopStops();
     void locationSetting_data();
     void locationSetting();
@@ -381,7 +582,8 @@ void TestUpdateCheck::busyGuard()
 }
 
 // A fetch given up (its time ran out, or the server sent what no answer is) closes its
-// connection at once, not when the program ends.
+// connection at once, not when the program ends, and never holds the window's thread, however
+// fast the server sends: a head over its bound ends the fetch as one that failed.
 void TestUpdateCheck::abortedFetchLetsGo_data()
 {
     QTest::addColumn<int>("mode");
@@ -389,23 +591,182 @@ void TestUpdateCheck::abortedFetchLetsGo_data()
     QTest::newRow("endless head") << int(HostileServer::EndlessHead) << QStringLiteral("http");
     QTest::newRow("4000 headers") << int(HostileServer::ManyHeaders) << QStringLiteral("http");
     QTest::newRow("handshake that stalls") << int(HostileServer::SilentHandshake) << QStringLiteral("https");
+    QTest::newRow("endless header line, fast") << int(HostileServer::EndlessLine) << QStringLiteral("http");
+    QTest::newRow("headers without end, fast")
+        << int(HostileServer::HeadersWithoutEnd) << QStringLiteral("http");
 }
 
 void TestUpdateCheck::abortedFetchLetsGo()
 {
     QFETCH(int, mode);
     QFETCH(QString, scheme);
+    constexpr int TimeoutMs = 1500;
     Fixture f;
+
+    // The plain case first, over the same scheme: the memory a check takes that ends well.
+    TrustTestCertificate trust;
+    HttpServer plain(scheme == QLatin1String("https") ? HttpServer::Https : HttpServer::Http);
+    plain.route("marl.ver", HttpServer::ok("20.01.03"));
+    plain.route("marl.loc", HttpServer::ok(Address.toUtf8()));
+    qint64 plainKb;
+    {
+        UpdateCheck check(f.dialogs, [&] { return plain.base(); });
+        QSignalSpy done(&check, &UpdateCheck::finished);
+        PeakResident peak;
+        check.ChkUpd();
+        QVERIFY(done.wait(30000));
+        plainKb = peak.stop();
+        QCOMPARE(check.versionText(), QStringLiteral("20.01.03"));
+        QVERIFY(f.messages().isEmpty());
+    }
+
     HostileServer server { HostileServer::Mode(mode) };
     const QString base = server.base(qPrintable(scheme));
     UpdateCheck check(f.dialogs, [&] { return base; });
-    check.setTimeoutMs(1000);
+    check.setTimeoutMs(TimeoutMs);
+    QSignalSpy done(&check, &UpdateCheck::finished);
+    WindowWatchdog watch;
+    PeakResident peak;
+    QElapsedTimer took;
+    took.start();
+    check.ChkUpd();
+    QVERIFY(done.wait(60000));
+    const qint64 tookMs = took.elapsed();
+    // Both connections close within a second of the time-out, or sooner; an abandoned one stays
+    // open until the server goes.
+    (void)QTest::qWaitFor([&] { return server.open() == 0; }, 2000);
+    const qint64 grownKb = peak.stop() - plainKb;
+
+    QStringList open;
+    for (const HostileServer::Connection &c : server.connections())
+        open << (c.closedMs < 0 ? QStringLiteral("never") : QString::number(c.closedMs - c.acceptedMs));
+    qInfo("check took %lld ms; connections closed after %s ms; window's thread's largest gap %lld ms; memory "
+          "%+lld KB over the plain case",
+        tookMs, qPrintable(open.join(QLatin1String(", "))), watch.largestGapMs(), grownKb);
+
+    QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+    QCOMPARE(server.connections().size(), 2);
+    for (const HostileServer::Connection &c : server.connections()) {
+        QVERIFY(c.closedMs >= 0);
+        QVERIFY(c.closedMs - c.acceptedMs <= TimeoutMs + 1000);
+    }
+    QVERIFY(tookMs <= 2 * (TimeoutMs + 1000));
+    VERIFY_WINDOW_ANSWERED(watch, 100);
+#ifndef __SANITIZE_ADDRESS__
+    // (The address sanitizer keeps freed memory aside: there the process grows with the time a
+    // check takes, not with what it holds.)
+    QVERIFY2(grownKb <= 10 * 1024, qPrintable(QStringLiteral("%1 KB more than the plain case").arg(grownKb)));
+#endif
+}
+
+// A check dropped while it fetches (its window closed) closes its connection at once, without
+// waiting for it.
+void TestUpdateCheck::droppedCheckLetsGo()
+{
+    Fixture f;
+    HostileServer server { HostileServer::EndlessHead };
+    const QString base = server.base("http");
+    auto check = std::make_unique<UpdateCheck>(f.dialogs, [&] { return base; });
+    check->ChkUpd();
+    QTRY_COMPARE(server.connections().size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(server.open(), 1);
+    WindowWatchdog watch;
+    QElapsedTimer since;
+    since.start();
+    check.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, 5000);
+    QVERIFY(since.elapsed() <= 1000);
+    QTest::qWait(200);
+    VERIFY_WINDOW_ANSWERED(watch, 100);
+    QVERIFY(f.messages().isEmpty());
+}
+
+// What a server may answer besides a plain answer of a stated length, and how the check takes it.
+void TestUpdateCheck::answerForms_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // to every request; the server closes after it
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("messages");
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QStringList newer { msg(":)", Newer) };
+    const QStringList none { msg(":(", NoConnection) };
+    QTest::newRow("chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n21.\r\n5\r\n01.03\r\n0\r\n\r\n"
+                             << QStringLiteral("21.01.03") << newer;
+    QTest::newRow("no length, ends at the close")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\n21.01.03") << QStringLiteral("21.01.03") << newer;
+    QTest::newRow("interim answer first")
+        << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 8\r\n\r\n21.01.03"
+        << QStringLiteral("21.01.03") << newer;
+    QByteArray filler;
+    for (int i = 0; filler.size() < HttpAnswerReader::HeadBytes - 1000; ++i)
+        filler += "X-Header-" + QByteArray::number(i) + ": yes\r\n";
+    QTest::newRow("long head within its bound")
+        << ok + filler + "Content-Length: 8\r\n\r\n21.01.03" << QStringLiteral("21.01.03") << newer;
+    QTest::newRow("head over its bound")
+        << ok + filler + filler + "Content-Length: 8\r\n\r\n21.01.03" << QString() << none;
+    QTest::newRow("cut off before its length") << ok + "Content-Length: 8\r\n\r\n21.01" << QString() << none;
+    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << QString() << none;
+    QTest::newRow("length over the bound")
+        << ok + "Content-Length: " + QByteArray::number(UpdateCheck::MaxBytes + 1) + "\r\n\r\n21.01.03"
+        << QString()
+        << QStringList { msg(":(", QStringLiteral("The update location did not answer with a version.")) };
+}
+
+void TestUpdateCheck::answerForms()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, version);
+    QFETCH(QStringList, messages);
+    Fixture f;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&server, answer] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [s, answer] {
+                s->readAll();
+                s->write(answer);
+                s->disconnectFromHost();
+            });
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1/updates").arg(server.serverPort());
+    UpdateCheck check(f.dialogs, [&] { return base; });
     QSignalSpy done(&check, &UpdateCheck::finished);
     check.ChkUpd();
     QVERIFY(done.wait(30000));
-    QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
-    QVERIFY(server.accepted >= 1);
-    QTRY_COMPARE_WITH_TIMEOUT(server.open, 0, 10000);
+    QCOMPARE(check.versionText(), version);
+    QCOMPARE(f.messages(), messages);
+}
+
+// https is checked as a browser would: a certificate the system does not trust is no connection.
+void TestUpdateCheck::https_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("trusted certificate") << true;
+    QTest::newRow("untrusted certificate") << false;
+}
+
+void TestUpdateCheck::https()
+{
+    QFETCH(bool, trusted);
+    Fixture f;
+    std::optional<TrustTestCertificate> trust;
+    if (trusted)
+        trust.emplace();
+    HttpServer secure(HttpServer::Https);
+    secure.route("marl.ver", HttpServer::ok("21.01.03"));
+    secure.route("marl.loc", HttpServer::ok(Address.toUtf8()));
+    UpDater w(f.core.dialogs, [&] { return secure.base(); });
+    runCheck(w);
+    if (trusted) {
+        QCOMPARE(f.messages(), QStringList { msg(":)", Newer) });
+        QCOMPARE(w.latestVersionField->text(), QStringLiteral("21.01.03"));
+        QCOMPARE(w.urlBox->text(), Address);
+    } else {
+        QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
+        QVERIFY(w.latestVersionField->text().isEmpty());
+    }
 }
 
 // A redirect loop ends after MaxRedirects hops: each document is asked for at most once more.
