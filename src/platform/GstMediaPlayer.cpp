@@ -885,8 +885,8 @@ void GstMediaPlayer::Private::seek(double seconds, bool reopen)
     GstElement *pipeline = playbin;
     // A sound server's sink that has played a stream to its end does not always play a seek
     // after it: the position stood at the place asked for and the end never came again. Opened
-    // afresh first (so is a stream whose clock ran on while it waited), the sink starts as it
-    // does for a new song.
+    // afresh first (as is a stream that waited unplayed), the sink starts as it does for a new
+    // song.
     const bool afresh = atEnd || reopen;
     if (afresh) {
         soundStarted = false;
