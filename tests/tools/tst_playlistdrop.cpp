@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -253,8 +254,23 @@ private slots:
         QCOMPARE(window->nameFilters(), QStringList({ ListImport::nameFilter() }));
         // As every List item, it records where the window stands.
         QCOMPARE(int(core().state.WinLeft), main->x());
+        // In a folder it shows the playlists, in any letter case, and the folders; no songs.
+        window->setDirectory(m_music);
+        const auto *files = window->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(files);
+        const auto shown = [files] {
+            QStringList names;
+            for (int r = 0; r < files->model()->rowCount(files->rootIndex()); ++r)
+                names << files->model()->index(r, 0, files->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList({ "RADIO.PLS", "album", "list.m3u8", "mix.m3u" }), 10000);
         QSignalSpy done(drop(), &PlaylistDrop::added);
-        window->selectFile(song(PathCodec::decodePath(file)));
+        // The name typed, and Open.
+        auto *name = window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QString::fromLatin1(file));
         static_cast<QDialog *>(window)->accept(); // as its Open button does
         QVERIFY(done.wait(30000));
 

@@ -325,6 +325,35 @@ private slots:
         QVERIFY(main->isVisible());
     }
 
+    // The Find window, a window of its own, keeps the keys typed in it: its search box takes
+    // Space, and no key of the main window acts there.
+    void findWindowKeepsItsKeys()
+    {
+        startSong(1, Transport::PlayButton);
+        select({ 2 });
+        focusOn(main->List1);
+        pressKey(main->List1, Qt::Key_F, Qt::ControlModifier);
+        auto *find = main->findChild<Searcher *>();
+        QVERIFY(find);
+        find->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(find));
+        find->searchBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(find->searchBox));
+
+        for (const char *letter : { "a", " ", "b" })
+            pressKey(find->searchBox, letter[0] == ' ' ? Qt::Key_Space : Qt::Key_A + (letter[0] - 'a'));
+        pressKey(find->searchBox, Qt::Key_O, Qt::ControlModifier);
+        pressKey(find->searchBox, Qt::Key_MediaNext);
+        pressKey(find->searchBox, Qt::Key_Home);
+        pressKey(find->searchBox, Qt::Key_Delete);
+
+        QCOMPARE(find->searchBox->text(), QStringLiteral(" b"));
+        QCOMPARE(pressedButton(), int(Transport::PlayButton));
+        QCOMPARE(int(core().state.CurSong), 1);
+        QCOMPARE(core().model.paths(), m_songs);
+        QVERIFY(!main->opener());
+    }
+
     // While a long command has put the window's controls away, the keys of what cannot be
     // reached do nothing.
     void keysRestWhileControlsAreAway()
