@@ -2,6 +2,7 @@
 #include "BenchCore.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
+#include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
@@ -10,6 +11,7 @@
 #include "tools/FindInList.h"
 #include "tools/Reorder.h"
 #include "tools/SongsMenu.h"
+#include "window/PlayingSongFollower.h"
 
 #include <QApplication>
 #include <QListView>
@@ -220,6 +222,45 @@ BENCHMARK(BM_Moves)
     // The untimed putting back costs more than the click: a fixed count keeps the run short.
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
+
+// A change of song by Next on a full list in a shown view, with the repaint that follows: from
+// an entry in sight (row 0) or from one far out of sight (the middle of the list).
+void BM_NextSong(benchmark::State &st)
+{
+    ShownList f;
+    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    const int from = int(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        f.core.state.CurSong = qint16(from);
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        f.core.advance->NxtSng();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_NextSong)->Arg(0)->Arg(PlaylistModel::MaxEntries / 2)->Unit(benchmark::kMicrosecond);
+
+// The same with the main window's keeping of the song in sight, the view at the list's top before
+// each change: from row 0 the new song is in sight already; from the middle the view goes to it,
+// and the page it shows is drawn anew.
+void BM_NextSongFollowed(benchmark::State &st)
+{
+    ShownList f;
+    new PlayingSongFollower(f.core, &f.view);
+    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    const int from = int(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        f.core.state.CurSong = qint16(from);
+        f.view.scrollToTop();
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        f.core.advance->NxtSng();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_NextSongFollowed)->Arg(0)->Arg(PlaylistModel::MaxEntries / 2)->Unit(benchmark::kMicrosecond);
 
 // Sorting a full shuffled list by song name, keys included (target: under 50 ms).
 void BM_SortSongs(benchmark::State &st)

@@ -45,6 +45,9 @@ struct UiHooks
     Hook<> holdWithinScreen; // keeps a normal main window on the screen
     Hook<> MaxMe; // main window fills the screen
     Hook<int> scrollPlaylistTo; // the playlist entry to show as the top visible one
+    // The song changed to the entry given: the playlist view brings it into sight, unless the
+    // user is using the list.
+    Hook<int> showPlayingSong;
     // Closes every window of the program, the main window last, letting each close (the
     // orderly end).
     Hook<> closeWindows;

@@ -5,6 +5,7 @@
 #include "desktop/MprisAdaptors.h"
 #include "desktop/PlayerVolume.h"
 #include "platform/MediaPlayer.h"
+#include "playback/MediaControls.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 
@@ -161,42 +162,34 @@ void Mpris::Quit()
     QTimer::singleShot(0, this, [this] { m_core.shutdown->EndRt(); });
 }
 
-void Mpris::press(int n)
-{
-    Transport &t = *m_core.transport;
-    if (t.POptsGuard)
-        return;
-    t.ChangePOpts(n);
-}
-
 void Mpris::Play()
 {
-    press(Transport::PlayButton);
+    MediaControls::play(m_core);
 }
 
 void Mpris::Pause()
 {
-    press(Transport::PauseButton);
+    MediaControls::pause(m_core);
 }
 
 void Mpris::PlayPause()
 {
-    press(m_core.transport->pressed(Transport::PlayButton) ? Transport::PauseButton : Transport::PlayButton);
+    MediaControls::playPause(m_core);
 }
 
 void Mpris::Stop()
 {
-    press(Transport::StopButton);
+    MediaControls::stop(m_core);
 }
 
 void Mpris::Next()
 {
-    m_core.advance->NxtSng();
+    MediaControls::next(m_core);
 }
 
 void Mpris::Previous()
 {
-    m_core.advance->PrevSng();
+    MediaControls::previous(m_core);
 }
 
 qlonglong Mpris::Position() const

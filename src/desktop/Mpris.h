@@ -64,8 +64,6 @@ signals:
     void busNameSettled(const QString &name);
 
 private:
-    // Presses transport button n as the program does; not while the buttons are being changed.
-    void press(int n);
     // Looks at the properties after the present event has been handled, so that a song change
     // (a new file, a new caption, other buttons) is announced once.
     void scheduleAnnounce();

@@ -48,6 +48,7 @@ QString SongAdvance::nameCurrentSong()
 void SongAdvance::loadCurrentFile()
 {
     m_core.player.setFileName(nameCurrentSong());
+    m_core.ui.showPlayingSong(m_core.state.CurSong);
     // The next tick finds out whether it plays, and records its length.
     m_watchStart = true;
     plan(TickIntervalMs);

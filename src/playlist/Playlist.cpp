@@ -65,6 +65,17 @@ void Playlist::DoCnt()
 
 QString Playlist::DoSngNam()
 {
+    markCurrent();
+    return showSongName();
+}
+
+void Playlist::markCurrent()
+{
+    m_model.setPlayingRow(m_state.CurSong);
+}
+
+QString Playlist::showSongName()
+{
     const int n = m_model.count();
     if (n == 0 || m_state.CurSong < 0 || m_state.CurSong >= n)
         return {};

@@ -33,9 +33,13 @@ public:
 
     // List Count ← the number of entries.
     void DoCnt();
-    // Caption and song line for CurSong; returns its path, or "" (changing nothing) when
-    // CurSong names no entry.
+    // Caption and song line for CurSong, and its entry marked as the song that plays; returns
+    // its path, or "" (changing nothing but the mark, which goes) when CurSong names no entry.
     QString DoSngNam();
+    // DoSngNam without the mark: the song line names another song for a moment (Find).
+    QString showSongName();
+    // The mark on CurSong's entry, or on none when it names no entry.
+    void markCurrent();
     // Renumbers from 1 in view order; the selection is lost, CurSong is kept.
     void ReNum();
 

@@ -1,5 +1,7 @@
 #include "playlist/PlaylistModel.h"
 
+#include <QFont>
+
 #include <algorithm>
 
 int PlaylistModel::rowCount(const QModelIndex &parent) const
@@ -9,9 +11,24 @@ int PlaylistModel::rowCount(const QModelIndex &parent) const
 
 QVariant PlaylistModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= count())
         return {};
-    return shownText(entryText(index.row()));
+    switch (role) {
+    case Qt::DisplayRole:
+        return shownText(entryText(index.row()));
+    case PlayingRole:
+        return index.row() == m_playingRow;
+    case Qt::FontRole: {
+        if (index.row() != m_playingRow)
+            return {};
+        // Only the weight is set: the view's own font gives the rest.
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    default:
+        return {};
+    }
 }
 
 QString PlaylistModel::shownText(const QString &text)
@@ -66,6 +83,7 @@ int PlaylistModel::setPaths(QStringList paths)
     }
     beginResetModel();
     m_paths = std::move(paths);
+    m_playingRow = -1;
     endResetModel();
     return dropped;
 }
@@ -76,6 +94,7 @@ void PlaylistModel::clear()
         return;
     beginResetModel();
     m_paths.clear();
+    m_playingRow = -1;
     endResetModel();
 }
 
@@ -85,6 +104,10 @@ void PlaylistModel::removeAt(int row)
         return;
     beginRemoveRows({}, row, row);
     m_paths.removeAt(row);
+    if (row == m_playingRow)
+        m_playingRow = -1;
+    else if (row < m_playingRow)
+        --m_playingRow;
     endRemoveRows();
     // Rows below shift up: their numbers change.
     if (row < count())
@@ -112,6 +135,11 @@ void PlaylistModel::removeRowsSet(QList<int> rows)
         kept.append(m_paths[r]);
     }
     m_paths = std::move(kept);
+    if (m_playingRow >= 0) {
+        const auto above = std::lower_bound(rows.cbegin(), rows.cend(), m_playingRow);
+        const bool gone = above != rows.cend() && *above == m_playingRow;
+        m_playingRow = gone ? -1 : m_playingRow - int(above - rows.cbegin());
+    }
     endResetModel();
 }
 
@@ -122,7 +150,15 @@ void PlaylistModel::move(int from, int to)
     // Told as a change of the rows between the two places, the only ones whose text changes: a
     // move of rows would have a view lay out the whole list again.
     m_paths.move(from, to);
-    emit dataChanged(index(std::min(from, to)), index(std::max(from, to)), { Qt::DisplayRole });
+    if (m_playingRow == from)
+        m_playingRow = to;
+    else if (from < m_playingRow && to >= m_playingRow)
+        --m_playingRow;
+    else if (from > m_playingRow && to <= m_playingRow)
+        ++m_playingRow;
+    // The mark's font changes in these rows too, when it moved.
+    emit dataChanged(
+        index(std::min(from, to)), index(std::max(from, to)), { Qt::DisplayRole, Qt::FontRole, PlayingRole });
 }
 
 void PlaylistModel::swapRows(int a, int b)
@@ -130,11 +166,34 @@ void PlaylistModel::swapRows(int a, int b)
     if (a == b || a < 0 || b < 0 || a >= count() || b >= count())
         return;
     m_paths.swapItemsAt(a, b);
-    emit dataChanged(index(std::min(a, b)), index(std::max(a, b)), { Qt::DisplayRole });
+    if (m_playingRow == a)
+        m_playingRow = b;
+    else if (m_playingRow == b)
+        m_playingRow = a;
+    emit dataChanged(
+        index(std::min(a, b)), index(std::max(a, b)), { Qt::DisplayRole, Qt::FontRole, PlayingRole });
 }
 
 void PlaylistModel::renumber()
 {
     if (count() > 0)
         emit dataChanged(index(0), index(count() - 1), { Qt::DisplayRole });
+}
+
+void PlaylistModel::setPlayingRow(int row)
+{
+    if (row < 0 || row >= count())
+        row = -1;
+    if (row == m_playingRow)
+        return;
+    const int before = m_playingRow;
+    m_playingRow = row;
+    tellPlaying(before);
+    tellPlaying(row);
+}
+
+void PlaylistModel::tellPlaying(int row)
+{
+    if (row >= 0)
+        emit dataChanged(index(row), index(row), { Qt::FontRole, PlayingRole });
 }

@@ -5,7 +5,8 @@
 
 // The playlist: the song paths in playlist order. Each row shows as the entry
 // "<row + 1>. <path>", so the numbers always follow the order and renumbering costs nothing.
-// Paths are kept exactly as added (PathCodec keeps undecodable bytes).
+// Paths are kept exactly as added (PathCodec keeps undecodable bytes). One row may be marked as
+// the song that plays: drawn in bold (Qt::FontRole) and told by PlayingRole.
 class PlaylistModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ public:
     // hold the program up or break its connection to the display.
     static constexpr int MaxShownChars = 4096;
     static QString shownText(const QString &text);
+    // True on the row marked as the song that plays.
+    static constexpr int PlayingRole = Qt::UserRole + 1;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -47,6 +50,15 @@ public:
     // Tells views that every number may have changed.
     void renumber();
 
+    // The row marked as the song that plays, -1 for none. Marking another row tells views of the
+    // two rows alone. The mark follows its entry through moves and removals, and goes with it;
+    // a list replaced whole has none.
+    int playingRow() const { return m_playingRow; }
+    void setPlayingRow(int row);
+
 private:
+    void tellPlaying(int row);
+
     QStringList m_paths;
+    int m_playingRow = -1;
 };

@@ -73,11 +73,12 @@ void FindInList::Serch(const QString &text)
     const QString line = d.songLine();
     const qint16 cur = m_core.state.CurSong;
     m_core.state.CurSong = qint16(i);
-    pl.DoSngNam();
+    // The found song is named, not marked as the one that plays: it does not play.
+    pl.showSongName();
     m_core.dialogs.message(QStringLiteral("Found Song :") + d.songLine(), QLatin1String(FoundTitle));
     m_core.state.CurSong = cur;
-    // Put back exactly what was shown, also when the current song names no entry and
-    // DoSngNam has nothing to show.
+    // Put back exactly what was shown, also when the current song names no entry and there is
+    // nothing to show.
     d.setCaption(caption);
     d.setSongLine(line);
 }

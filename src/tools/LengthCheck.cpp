@@ -389,6 +389,8 @@ void LengthCheck::windUp(bool remove)
         // Entries above it went: its number changed.
         if (place.index != m_curSong)
             pl.DoSngNam();
+        // The mark leaves the last song measured.
+        pl.markCurrent();
         // The state file names the user's song again.
         m_core.files->SavList2();
     }

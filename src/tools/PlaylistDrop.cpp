@@ -69,6 +69,11 @@ bool PlaylistDrop::eventFilter(QObject *watched, QEvent *event)
 void PlaylistDrop::dropUriList(const QByteArray &uriList)
 {
     const PlaylistExchange::Entries entries = PlaylistExchange::parseUriList(uriList);
+    dropPaths(entries.paths, entries.others);
+}
+
+void PlaylistDrop::dropPaths(const QStringList &paths, const QStringList &others)
+{
     int running = looking.load();
     do {
         if (running >= MaxLooking) {
@@ -77,10 +82,10 @@ void PlaylistDrop::dropUriList(const QByteArray &uriList)
         }
     } while (!looking.compare_exchange_weak(running, running + 1));
     auto self = std::make_shared<QPointer<PlaylistDrop>>(this);
-    std::thread([entries, self] {
+    std::thread([paths, others, self] {
         // As a command line would name them: files, folders and playlists, in the order dropped.
-        OpenRequest r = OpenRequest::fromCommandLine(entries.paths, QStringLiteral("/"));
-        r.refused += entries.others;
+        OpenRequest r = OpenRequest::fromCommandLine(paths, QStringLiteral("/"));
+        r.refused += others;
         looking.fetch_sub(1);
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(

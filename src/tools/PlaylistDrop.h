@@ -26,6 +26,9 @@ public:
     // system: that happens on a thread of its own, and the songs are added once the answer has
     // come and no long command holds the list. Returns at once.
     void dropUriList(const QByteArray &uriList);
+    // The same for paths given as such (a playlist chosen to import); others: names of what
+    // cannot be added, said with the rest.
+    void dropPaths(const QStringList &paths, const QStringList &others = {});
     // Adds what the look at the files found, when the list is free.
     void add(const OpenRequest &request);
 

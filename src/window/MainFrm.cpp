@@ -26,8 +26,10 @@
 #include "window/FittingButton.h"
 #include "window/Icons.h"
 #include "window/MainLayout.h"
+#include "window/MainKeys.h"
 #include "window/MainMenus.h"
 #include "window/NumberField.h"
+#include "window/PlayingSongFollower.h"
 #include "window/StrippedWindow.h"
 #include "window/Tray.h"
 #include "window/Twips.h"
@@ -84,6 +86,8 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     MainMenus::build(*this, m_core);
     buildControls();
+    MainKeys::install(*this, m_core);
+    new PlayingSongFollower(m_core, List1);
     m_layout = new MainLayout(*this);
     m_tray = new Tray(m_core, this);
     m_tray->windows[Tray::MainFrm] = [this] { return this; };
@@ -152,7 +156,7 @@ void MainFrm::buildControls()
     delete defaultSelection;
     List1->installEventFilter(this);
     connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->List1_DblClick(); });
-    new PlaylistDrop(m_core, List1);
+    playlistDrop = new PlaylistDrop(m_core, List1);
 
     static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
         "Move Song Up One", "Move Song Down One", "Move Song Down 5", "Move Song To Bottom" };

@@ -13,6 +13,7 @@ class Extras;
 class MainLayout;
 class Tray;
 class Opener;
+class PlaylistDrop;
 class NumberField;
 class Saver;
 class QAction;
@@ -50,6 +51,7 @@ public:
     QListWidget *Dir1 = nullptr;
     QListView *File1 = nullptr; // over the browser's file list and its selection
     QListView *List1 = nullptr; // the playlist view
+    PlaylistDrop *playlistDrop = nullptr; // adds what is dropped on it, and imported playlists
     QFrame *Frame1 = nullptr;
     QFrame *Frame2 = nullptr;
     NumberField *listCountField = nullptr; // list count
@@ -61,7 +63,7 @@ public:
     // Menus and their items; an index that has no item is null.
     std::array<QMenu *, 6> Main {};
     QAction *MainExit = nullptr;
-    std::array<QAction *, 20> SubList {};
+    std::array<QAction *, 21> SubList {};
     std::array<QAction *, 9> SubDir {};
     std::array<QAction *, 10> SubSong {};
     std::array<QAction *, 6> SubMode {};

@@ -11,6 +11,7 @@
 #include "tools/AddRemove.h"
 #include "tools/DuplicateCheck.h"
 #include "tools/LengthCheck.h"
+#include "tools/ListImport.h"
 #include "tools/Reorder.h"
 #include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
@@ -53,9 +54,10 @@ void build(MainFrm &w, Core &core)
     w.MainExit = bar->addAction(QStringLiteral("E&xit"));
     on(w.MainExit, w, [&core] { core.shutdown->EndRt(); });
 
-    addItems<20>(w.Main[0], w.SubList,
+    addItems<21>(w.Main[0], w.SubList,
         { "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
-            "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Export As M3U8..." });
+            "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Import Playlist...",
+            "Export As M3U8..." });
     for (int i = 13; i <= 18; ++i)
         w.SubList[i]->setVisible(false);
     // Every List item first records where the window stands (a position outside the 16-bit range
@@ -77,7 +79,8 @@ void build(MainFrm &w, Core &core)
     listItem(12, [&core] { core.addRemove->RemoveSelectedSongs(); });
     for (int i = 0; i < RecentLists::Shown; ++i)
         listItem(14 + i, [&core, i] { core.recent->openRecent(i); });
-    listItem(19, [&core, &w] { ListExport(core).askAndExport(&w); });
+    listItem(19, [&w] { ListImport::ask(&w, *w.playlistDrop); });
+    listItem(20, [&core, &w] { ListExport(core).askAndExport(&w); });
 
     addItems<9>(w.Main[1], w.SubDir,
         { "Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",

@@ -284,8 +284,8 @@ private slots:
         QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join(QLatin1Char('\n'))));
     }
 
-    // The List menu keeps its items in their order and gains one at its end, which asks for a
-    // file in a save window and writes the list there.
+    // The List menu keeps its items in their order and gains two at its end, the last of which
+    // asks for a file in a save window and writes the list there.
     void exportFromTheListMenu()
     {
         CoreFixture f;
@@ -296,10 +296,10 @@ private slots:
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions,
             QStringList({ "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All",
-                "&Deselect All", "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Export As M3U8..." }));
-        QCOMPARE(main.SubList[19], main.Main[0]->actions().last());
+                "&Deselect All", "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Import Playlist...", "Export As M3U8..." }));
+        QCOMPARE(main.SubList[20], main.Main[0]->actions().last());
 
-        main.SubList[19]->trigger();
+        main.SubList[20]->trigger();
         QFileDialog *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = main.findChild<QFileDialog *>()) && window->isVisible(), 10000);
         QCOMPARE(window->windowTitle(), QLatin1String(ListExport::WindowTitle));

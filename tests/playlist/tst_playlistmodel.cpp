@@ -2,6 +2,8 @@
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
 
+#include <QFont>
+
 class TestPlaylistModel : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ private slots:
     void doSngNamWithoutSongChangesNothing();
     void numbersFollowTheOrder();
     void capacityRefusesWithOneMessage();
+    void markStaysOnItsEntry_data();
+    void markStaysOnItsEntry();
 };
 
 void TestPlaylistModel::nameFromDirec_data()
@@ -175,6 +179,64 @@ void TestPlaylistModel::capacityRefusesWithOneMessage()
     QCOMPARE(f.core.playlist->entryText(PlaylistModel::MaxEntries - 1), QStringLiteral("32767. /b.mp3"));
     QCOMPARE(f.core.playlist->entryText(0), QStringLiteral("1. /m/0.mp3"));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+}
+
+// The mark of the song that plays follows its entry through the list's changes and goes with it;
+// a list replaced whole has none.
+void TestPlaylistModel::markStaysOnItsEntry_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("markedAfter"); // in a list of a..f with d (row 3) marked
+    QTest::newRow("moved up") << "move 3 0" << 0;
+    QTest::newRow("another moved from above to below it") << "move 1 5" << 2;
+    QTest::newRow("another moved from below to above it") << "move 4 0" << 4;
+    QTest::newRow("another moved above it") << "move 0 2" << 3;
+    QTest::newRow("swapped") << "swap 3 5" << 5;
+    QTest::newRow("another swapped") << "swap 0 1" << 3;
+    QTest::newRow("one above removed") << "remove 1" << 2;
+    QTest::newRow("itself removed") << "remove 3" << -1;
+    QTest::newRow("one below removed") << "remove 4" << 3;
+    QTest::newRow("rows around removed at once") << "removeSet 5 0 2" << 1;
+    QTest::newRow("itself among rows removed at once") << "removeSet 3 1" << -1;
+    QTest::newRow("another list") << "setPaths" << -1;
+    QTest::newRow("cleared") << "clear" << -1;
+    QTest::newRow("marked past the end") << "mark 6" << -1;
+    QTest::newRow("marked -1") << "mark -1" << -1;
+}
+
+void TestPlaylistModel::markStaysOnItsEntry()
+{
+    QFETCH(QString, change);
+    QFETCH(int, markedAfter);
+    PlaylistModel model;
+    model.setPaths({ "/m/a.mp3", "/m/b.mp3", "/m/c.mp3", "/m/d.mp3", "/m/e.mp3", "/m/f.mp3" });
+    model.setPlayingRow(3);
+    const QStringList words = change.split(QLatin1Char(' '));
+    QList<int> n;
+    for (int i = 1; i < words.size(); ++i)
+        n << words[i].toInt();
+    if (words[0] == QLatin1String("move"))
+        model.move(n[0], n[1]);
+    else if (words[0] == QLatin1String("swap"))
+        model.swapRows(n[0], n[1]);
+    else if (words[0] == QLatin1String("remove"))
+        model.removeAt(n[0]);
+    else if (words[0] == QLatin1String("removeSet"))
+        model.removeRowsSet(n);
+    else if (words[0] == QLatin1String("setPaths"))
+        model.setPaths({ "/m/d.mp3", "/m/x.mp3", "/m/y.mp3", "/m/z.mp3" });
+    else if (words[0] == QLatin1String("clear"))
+        model.clear();
+    else if (words[0] == QLatin1String("mark"))
+        model.setPlayingRow(n[0]);
+
+    QCOMPARE(model.playingRow(), markedAfter);
+    if (markedAfter >= 0 && words[0] != QLatin1String("setPaths"))
+        QCOMPARE(model.path(markedAfter), QStringLiteral("/m/d.mp3"));
+    for (int r = 0; r < model.count(); ++r) {
+        QCOMPARE(model.index(r).data(PlaylistModel::PlayingRole).toBool(), r == markedAfter);
+        QCOMPARE(model.index(r).data(Qt::FontRole).value<QFont>().bold(), r == markedAfter);
+    }
 }
 
 TARN_TEST_MAIN(TestPlaylistModel)

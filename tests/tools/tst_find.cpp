@@ -169,8 +169,13 @@ void TestFind::displayAsBeforeAfterAMatch()
     const QString line = f.core.display.songLine();
 
     f.expectFound(match);
+    // The found song is named, never marked in the list as the one that plays.
+    int markedWhileShown = -2;
+    f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown &) { markedWhileShown = f.core.model.playingRow(); };
     f.core.find->Find(QStringLiteral("blue"));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
+    QCOMPARE(markedWhileShown, curSong);
+    QCOMPARE(f.core.model.playingRow(), curSong);
     QCOMPARE(f.dialogs.shown().first().text, QStringLiteral("Found Song :3. Blue Day"));
     QCOMPARE(f.core.display.caption(), caption);
     QCOMPARE(f.core.display.songLine(), line);

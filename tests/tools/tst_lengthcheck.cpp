@@ -204,8 +204,9 @@ void TestLengthCheck::removesShortSongs()
     const QByteArray banFile = readBytes(s.BanFile);
     QCOMPARE(banFile.count(QFile::encodeName(song("short")) + "\r\n"), 1);
 
-    // Everything as before.
+    // Everything as before, the list's mark of the song that plays too.
     QCOMPARE(s.CurSong, qint16(0));
+    QCOMPARE(f.core.model.playingRow(), remaining.isEmpty() ? -1 : 0);
     QCOMPARE(f.core.display.caption(), caption);
     // An empty list has no song to name.
     QCOMPARE(f.core.display.songLine(), remaining.isEmpty() ? QString() : songLine);

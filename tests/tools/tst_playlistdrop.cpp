@@ -9,11 +9,16 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistImport.h"
 #include "tools/AddRemove.h"
+#include "tools/ListImport.h"
 #include "tools/PlaylistDrop.h"
 #include "window/MainFrm.h"
 
+#include <QAction>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -201,6 +206,91 @@ private slots:
         QVERIFY(!dragOver(text));
         QVERIFY(!letGo(text));
         QTest::qWait(200);
+        QCOMPARE(core().model.count(), 1);
+    }
+
+    // The List menu's "Import Playlist...", just before "Export As M3U8..." at its end: a file
+    // window over the playlists of other players, whose choice is added as a drop of that file.
+    void importPlaylist_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // in the music folder
+        QTest::addColumn<QByteArrayList>("added");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("M3U: its entries, the missing one too")
+            << QByteArray("mix.m3u") << QByteArrayList { "one.mp3", "missing.mp3" }
+            << QStringList { PlaylistImport::othersNote("<music>/mix.m3u", 2) };
+        QTest::newRow("M3U8: the ban list applies as for a drop")
+            << QByteArray("list.m3u8") << QByteArrayList { "one.mp3", "album/x.mp3" } << QStringList();
+        QTest::newRow("PLS in capitals") << QByteArray("RADIO.PLS") << QByteArrayList { "two.wav" }
+                                         << QStringList { PlaylistImport::othersNote("<music>/RADIO.PLS", 1) };
+        QTest::newRow("a song named instead: added as its drop would be")
+            << QByteArray("one.mp3") << QByteArrayList { "one.mp3" } << QStringList();
+    }
+    void importPlaylist()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArrayList, added);
+        QFETCH(QStringList, refused);
+        writeBytes(song(QStringLiteral("list.m3u8")), "#EXTM3U\nbanned.mp3\none.mp3\nalbum/x.mp3\n");
+        writeBytes(song(QStringLiteral("RADIO.PLS")),
+            "[playlist]\r\nFile1=two.wav\r\nFile2=http://radio.example/live\r\nNumberOfEntries=2\r\n");
+        for (QString &r : refused)
+            r.replace(QStringLiteral("<music>"), m_music);
+        if (!refused.isEmpty())
+            f->dialogs.expect(OpenRequest::refusedMessage(refused));
+        QStringList captions;
+        for (const QAction *a : main->Main[0]->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions.mid(captions.size() - 2), QStringList({ "Import Playlist...", "Export As M3U8..." }));
+        QCOMPARE(main->SubList[19]->text(), QStringLiteral("Import Playlist..."));
+        main->move(140, 100);
+
+        main->SubList[19]->trigger();
+        QFileDialog *window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((window = main->findChild<QFileDialog *>()) && window->isVisible(), 10000);
+        QCOMPARE(window->windowTitle(), QLatin1String(ListImport::WindowTitle));
+        QCOMPARE(window->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(window->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(window->nameFilters(), QStringList({ ListImport::nameFilter() }));
+        // As every List item, it records where the window stands.
+        QCOMPARE(int(core().state.WinLeft), main->x());
+        // In a folder it shows the playlists, in any letter case, and the folders; no songs.
+        window->setDirectory(m_music);
+        const auto *files = window->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(files);
+        const auto shown = [files] {
+            QStringList names;
+            for (int r = 0; r < files->model()->rowCount(files->rootIndex()); ++r)
+                names << files->model()->index(r, 0, files->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList({ "RADIO.PLS", "album", "list.m3u8", "mix.m3u" }), 10000);
+        QSignalSpy done(drop(), &PlaylistDrop::added);
+        // The name typed, and Open.
+        auto *name = window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QString::fromLatin1(file));
+        static_cast<QDialog *>(window)->accept(); // as its Open button does
+        QVERIFY(done.wait(30000));
+
+        QStringList expected { song(QStringLiteral("two.wav")) };
+        for (const QByteArray &a : added)
+            expected << song(PathCodec::decodePath(a));
+        QCOMPARE(core().model.paths(), expected);
+        QCOMPARE(core().state.CurSong, 0);
+        QVERIFY(f->dialogs.allShown());
+    }
+
+    // The window closed without a choice adds nothing.
+    void importCancelled()
+    {
+        main->SubList[19]->trigger();
+        QFileDialog *window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((window = main->findChild<QFileDialog *>()) && window->isVisible(), 10000);
+        QSignalSpy done(drop(), &PlaylistDrop::added);
+        window->reject();
+        QVERIFY(!done.wait(500));
         QCOMPARE(core().model.count(), 1);
     }
 };
