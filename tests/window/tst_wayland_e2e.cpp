@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 
 // The program as a Wayland client, on a headless weston of the test's own and a session bus of
 // its own: it starts without a word on standard error, plays, and ends through the desktop's
@@ -94,11 +95,15 @@ private slots:
         SessionBus bus;
         QVERIFY(bus.start());
         QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("test"));
+        const auto closeConnection = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test")); });
         QVERIFY(connection.isConnected());
 
         XSession noX; // never started: the run is on Wayland alone
         PlayerRun r(noX);
-        r.setUp(r.songs({ "Song One" }));
+        // One song long enough to be heard moving whenever it is asked.
+        const QString song = r.dir.filePath(QStringLiteral("Song One.wav"));
+        QVERIFY(QFile::copy(MediaFixtures::tone(MediaFixtures::folder(), QStringLiteral("wav"), 60.0), song));
+        r.setUp({ QFile::encodeName(song) });
         {
             // Played at the end of start-up.
             QSettings s(r.config + QStringLiteral("/TarnPlayer/TarnPlayer.ini"), QSettings::IniFormat);
@@ -117,6 +122,15 @@ private slots:
         r.player.start(QStringLiteral(TARN_PLAYER_BINARY),
             minSwitch ? QStringList { QStringLiteral("-MIN") } : QStringList());
         QVERIFY2(r.player.waitForStarted(), qPrintable(r.player.errorString()));
+        // What the program said, and how it ended if it did.
+        QByteArray said;
+        const auto saying = [&] {
+            said += r.player.readAllStandardError();
+            QByteArray text = said;
+            if (r.player.state() == QProcess::NotRunning)
+                text += "\n(ended with status " + QByteArray::number(r.player.exitCode()) + ")";
+            return text;
+        };
 
         const auto property = [&](const QString &name) {
             QDBusMessage call = QDBusMessage::createMethodCall(Mpris, QStringLiteral("/org/mpris/MediaPlayer2"),
@@ -131,11 +145,15 @@ private slots:
             return property(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing")
                 || r.player.state() != QProcess::Running;
         }),
-            r.player.readAllStandardError().constData());
-        QCOMPARE(r.player.state(), QProcess::Running);
+            saying().constData());
+        QVERIFY2(r.player.state() == QProcess::Running, saying().constData());
         // The song goes on: its position moves.
         const qint64 first = property(QStringLiteral("Position")).toLongLong();
-        QVERIFY(r.waitFor([&] { return property(QStringLiteral("Position")).toLongLong() > first; }));
+        QVERIFY2(r.waitFor([&] {
+            return property(QStringLiteral("Position")).toLongLong() > first || r.player.state() != QProcess::Running;
+        }),
+            saying().constData());
+        QVERIFY2(r.player.state() == QProcess::Running, saying().constData());
         // No notification-area icon took the place of the window anywhere on the bus.
         for (const QString &name : connection.interface()->registeredServiceNames().value())
             QVERIFY2(!name.startsWith(QLatin1String("org.kde.StatusNotifierItem")), qPrintable(name));
@@ -147,9 +165,8 @@ private slots:
         QCOMPARE(r.player.exitStatus(), QProcess::NormalExit);
         QCOMPARE(r.player.exitCode(), 0);
         // Nothing said: no warning from Qt's Wayland client, the compositor or the program.
-        const QByteArray err = r.player.readAllStandardError();
-        QVERIFY2(err.isEmpty(), err.constData());
-        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
+        saying();
+        QVERIFY2(said.isEmpty(), said.constData());
     }
 };
 
