@@ -1,4 +1,5 @@
 #include "app/Core.h"
+#include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/SingleInstance.h"
 #include "platform/AppPaths.h"
@@ -16,13 +17,13 @@
 
 #include <gst/gst.h>
 
+#include <cstdio>
 #include <thread>
 
 #ifdef TARN_SCRIPTED_DIALOGS
 #include "app/Shutdown.h"
 #include "support/ScriptedDialogs.h"
 #include <QTimer>
-#include <cstdio>
 #endif
 
 #ifdef TARN_LIBRARY_ENTRY
@@ -32,6 +33,22 @@ extern "C" __attribute__((visibility("default"))) int tarn_main(int argc, char *
 int main(int argc, char *argv[])
 #endif
 {
+    // --help, --version and a mistaken option are answered before the program starts: no
+    // window, no settings, no home folder, no word with a running player.
+    const CommandLine commandLine = CommandLine::read(OpenRequest::arguments(argc, argv));
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fputs(qPrintable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s\n%s", qPrintable(commandLine.error), qPrintable(CommandLine::usage()));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
     // On X, a repaint through shared memory makes the next one wait for the server's answer: a
     // second wake-up for each tenth-of-a-second repaint of the position box. The small repaints
     // of a running player cost less through the connection itself.
@@ -45,7 +62,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // One program per home folder: a later start hands its files over before it touches any.
     const OpenRequest request
-        = OpenRequest::fromCommandLine(OpenRequest::arguments(argc, argv), QDir::currentPath());
+        = OpenRequest::fromCommandLine(CommandLine::read(OpenRequest::arguments(argc, argv)).arguments,
+            QDir::currentPath());
     SingleInstance instance;
     if (const std::optional<int> rc = DesktopSession::handOver(instance, request)) {
         mediaStarted();
@@ -90,6 +108,7 @@ int main(int argc, char *argv[])
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    arguments = CommandLine::read(arguments).arguments;
     DesktopSession desktop(core, instance, request);
     QObject::connect(&splash, &Splash::mainWindowShown, &desktop, &DesktopSession::startUpEnded);
     // Tests that start the program may have it record how long its window's thread went unanswered.

@@ -7,7 +7,8 @@
 #include <QProcess>
 
 // `cmake --install` of this build into a temporary prefix: what lands where, the desktop entry
-// as the desktop's own checker sees it, and the installed program starting from its link.
+// and the AppStream data as the desktop's own checkers see them, the manual page, and the
+// installed program starting from its link.
 namespace {
 // The build folder: the program is build/src/tarn-player.
 QString buildDir()
@@ -26,6 +27,10 @@ QString runTool(const QString &program, const QStringList &arguments, int *exitC
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
+    if (!p.waitForStarted(30000)) {
+        *exitCode = -2; // not installed
+        return p.errorString();
+    }
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -61,6 +66,8 @@ private slots:
         QTest::newRow("launcher") << "lib/tarn-player/tarn-player" << 0;
         QTest::newRow("library") << "lib/tarn-player/libtarn-player.so" << 0;
         QTest::newRow("desktop entry") << "share/applications/tarn-player.desktop" << 0;
+        QTest::newRow("manual page") << "share/man/man1/tarn-player.1.gz" << 0;
+        QTest::newRow("AppStream data") << "share/metainfo/tarn-player.metainfo.xml" << 0;
         QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/tarn-player.svg" << 0;
         for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
             QTest::addRow("icon %d", size)
@@ -103,6 +110,49 @@ private slots:
         for (const char *t : { "audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/basic", "audio/midi",
                  "audio/x-mpegurl", "application/vnd.apple.mpegurl", "audio/x-scpls" })
             QVERIFY2(types.contains(QLatin1String(t)), t);
+    }
+
+    // The software centres' checker passes it; its id is the desktop entry's name, and its
+    // release the project's version. The id is not a reversed domain name (the checker's one
+    // warning): it is the name the program gives the desktop and the media controls as its own.
+    void appStreamData()
+    {
+        const QString data = m_prefix.path() + QStringLiteral("/share/metainfo/tarn-player.metainfo.xml");
+        int rc = 0;
+        const QString out = runTool(QStringLiteral("appstreamcli"),
+            { QStringLiteral("validate"), QStringLiteral("--no-net"),
+                QStringLiteral("--override=cid-desktopapp-is-not-rdns=info"), data },
+            &rc);
+        if (rc == -2)
+            QSKIP("appstreamcli is not installed (scripts/install-deps installs the appstream package)");
+        QVERIFY2(rc == 0, qPrintable(out));
+
+        const QString text = QString::fromUtf8(readAll(data));
+        QVERIFY(text.contains(QLatin1String("<id>tarn-player</id>")));
+        QVERIFY(text.contains(QLatin1String("<launchable type=\"desktop-id\">tarn-player.desktop</launchable>")));
+        QVERIFY(QFileInfo::exists(m_prefix.path() + QStringLiteral("/share/applications/tarn-player.desktop")));
+        QVERIFY(text.contains(QLatin1String("<release version=\"" TARN_PROJECT_VERSION "\"")));
+        for (const char *t : { "audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/basic", "audio/midi",
+                 "audio/x-mpegurl", "audio/x-scpls" })
+            QVERIFY2(text.contains(QStringLiteral("<mediatype>%1</mediatype>").arg(QLatin1String(t))), t);
+        QVERIFY(text.contains(QLatin1String("<screenshot type=\"default\">")));
+        QVERIFY(text.contains(QLatin1String("<content_rating type=\"oars-1.1\"")));
+    }
+
+    // The manual page names the switches, the files the program keeps and the environment it
+    // reads, under the project's version.
+    void manualPage()
+    {
+        int rc = 0;
+        const QString page = runTool(QStringLiteral("gzip"),
+            { QStringLiteral("-dc"), m_prefix.path() + QStringLiteral("/share/man/man1/tarn-player.1.gz") }, &rc);
+        QVERIFY2(rc == 0, qPrintable(page));
+        QVERIFY(page.startsWith(QLatin1String(".TH TARN-PLAYER 1 ")));
+        QVERIFY(page.contains(QLatin1String("\"Tarn Audio Player " TARN_PROJECT_VERSION "\"")));
+        for (const char *word : { "\\-MIN", "\\-\\-help", "\\-\\-version", "TarnPlayer.ini", "Banned.Ini",
+                 ".Npl", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TARN_AUDIO_SINK",
+                 "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
+            QVERIFY2(page.contains(QLatin1String(word)), word);
     }
 
     // Started from the link, the launcher finds its library and the program runs.
