@@ -58,10 +58,10 @@ public:
     void stateChanged();
 
     // Hands entry CurSong to the player as a change of song: the caption and song line show
-    // it, the list marks it and brings it into sight, and the state file names it before the player opens it, so that a file which hangs
-    // or crashes the player while opening is the one the next start asks about. Nothing else:
-    // the new song starts by itself and the settings are not written. Every change of song
-    // goes through here.
+    // it, the list marks it and brings it into sight, and the state file names it before the
+    // player opens it, so that a file which hangs or crashes the player while opening is the one
+    // the next start asks about. Nothing else: the new song starts by itself and the settings
+    // are not written. Every change of song goes through here.
     void loadCurrentFile();
     // The part of it before the player: shows entry CurSong and names it in the state file;
     // returns its path. The length check, which measures songs without the player, names each

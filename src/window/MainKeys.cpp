@@ -47,7 +47,10 @@ protected:
         const bool stripped = !m_window.Frame1->isVisible();
         if (!stripped && !isTextBox(QApplication::focusWidget()))
             return false;
-        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        // The keypad's keys count as the others, as they do for shortcuts.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
         if (!m_keys.contains(pressed))
             return false;
         event->accept();

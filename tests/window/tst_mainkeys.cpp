@@ -291,6 +291,8 @@ private slots:
         QTest::newRow("media Next") << true << int(Qt::Key_MediaNext) << 0 << "ab";
         QTest::newRow("read-only song line: Space") << false << int(Qt::Key_Space) << 0 << "";
         QTest::newRow("read-only song line: Delete") << false << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("read-only song line: the keypad's Delete")
+            << false << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << "";
         QTest::newRow("read-only song line: Ctrl+O")
             << false << int(Qt::Key_O) << int(Qt::ControlModifier) << "";
     }
