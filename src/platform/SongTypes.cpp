@@ -47,42 +47,52 @@ constexpr std::uint64_t pack(const char *extension)
     return packed << 8 | std::uint64_t(length);
 }
 
+// The packed extensions in an open-addressed table, so that a name of no song type (most names a
+// walk over a drive meets) is told apart in one or two comparisons.
+constexpr int Slots = 64;
+constexpr int slotOf(std::uint64_t packed)
+{
+    return int((packed * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 struct PackedTypes
 {
-    std::uint64_t values[std::size(Types)] {};
+    std::uint64_t values[Slots] {};
+    int types[Slots] {};
     constexpr PackedTypes()
     {
-        for (std::size_t i = 0; i < std::size(Types); ++i)
-            values[i] = pack(Types[i].extension);
+        for (std::size_t i = 0; i < std::size(Types); ++i) {
+            const std::uint64_t packed = pack(Types[i].extension);
+            int slot = slotOf(packed);
+            while (values[slot] != 0)
+                slot = (slot + 1) % Slots;
+            values[slot] = packed;
+            types[slot] = int(i);
+        }
     }
 };
 constexpr PackedTypes Packed;
 
-// The packed extension of the last dot's part, when the dot is among the last five characters
-// and what follows it is ASCII; 0 otherwise. at(i) gives character i as a number.
+// The packed extension after the last dot, when the dot is among the last five characters and
+// what follows it is ASCII; 0 otherwise. at(i) gives character i as a number. One pass from the
+// end: a walk over a drive asks this of every name it meets.
 template<typename At>
 std::uint64_t packedEnd(qsizetype length, At at)
 {
-    const qsizetype stop = length > LongestExtension + 1 ? length - LongestExtension - 1 : 0;
-    qsizetype dot = -1;
-    for (qsizetype i = length - 1; i >= stop; --i) {
-        if (at(i) == '.') {
-            dot = i;
-            break;
-        }
-    }
-    if (dot < 0 || dot == length - 1)
-        return 0;
     std::uint64_t packed = 0;
-    for (qsizetype i = dot + 1; i < length; ++i) {
+    const qsizetype stop = length > LongestExtension + 1 ? length - LongestExtension - 1 : 0;
+    for (qsizetype i = length - 1; i >= stop; --i) {
         std::uint32_t c = at(i);
+        const qsizetype letters = length - 1 - i;
+        if (c == '.')
+            return letters == 0 ? 0 : packed << 8 | std::uint64_t(letters);
         if (c >= 0x80)
             return 0;
         if (c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
-        packed = packed << 8 | c;
+        packed |= std::uint64_t(c) << (8 * letters);
     }
-    return packed << 8 | std::uint64_t(length - dot - 1);
+    return 0;
 }
 
 // Index of the type the packed extension names, or -1.
@@ -90,9 +100,9 @@ int typeOf(std::uint64_t packed)
 {
     if (packed == 0)
         return -1;
-    for (std::size_t i = 0; i < std::size(Types); ++i)
-        if (Packed.values[i] == packed)
-            return int(i);
+    for (int slot = slotOf(packed); Packed.values[slot] != 0; slot = (slot + 1) % Slots)
+        if (Packed.values[slot] == packed)
+            return Packed.types[slot];
     return -1;
 }
 
