@@ -1,7 +1,7 @@
 // The clean-up commands at the sizes big collections reach: the media search against find over
 // the same tree, the duplicate check on a full list, and the length check against
 // gst-discoverer-1.0 and mediainfo over the same folders (short mp3s, long mp3s, a mix of the
-// formats, corrupt files). Each comparison runs side by side in one process and reports ratios.
+// five formats, long FLAC and Opus files, corrupt files). Each comparison runs side by side in one process and reports ratios.
 //
 // Set TARN_LENGTH_FOLDER to add a row for the files of a folder of one's own.
 //
@@ -9,6 +9,7 @@
 // TARN_MEDIA_TREE to reuse one already made.
 #include "BenchCore.h"
 #include "platform/Dialogs.h"
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistModel.h"
 #include "search/MediaSearch.h"
@@ -105,9 +106,11 @@ void BM_MediaSearchVsFind(benchmark::State &st)
         st.SkipWithError("no tree");
         return;
     }
-    const QByteArray find = "find '" + QFile::encodeName(tree)
-        + "' -xdev \\( -iname '*.mp3' -o -iname '*.wav' -o -iname '*.wma' -o -iname '*.snd' -o -iname "
-          "'*.mid' \\) >/dev/null";
+    // find looks for the same song types as the search.
+    QByteArray names;
+    for (const QString &e : SongTypes::extensions())
+        names += (names.isEmpty() ? "" : " -o") + QByteArray(" -iname '*.") + e.toLatin1() + "'";
+    const QByteArray find = "find '" + QFile::encodeName(tree) + "' -xdev \\(" + names + " \\) >/dev/null";
     Fixture f;
     f.core.addRemove->browser().setDrives({ { tree, tree } });
     // Both start from a warm cache.
@@ -121,7 +124,14 @@ void BM_MediaSearchVsFind(benchmark::State &st)
         benchmark::DoNotOptimize(std::system(find.constData()));
         const double findSeconds = elapsedSeconds(t);
         t.start();
+        // The walk runs on a thread of its own and ends with finished().
+        bool done = false;
+        const QMetaObject::Connection ended
+            = QObject::connect(f.core.search.get(), &MediaSearch::finished, [&done] { done = true; });
         f.core.search->Srch();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(ended);
         const double ours = elapsedSeconds(t);
         st.SetIterationTime(ours);
         findTotal += findSeconds;
@@ -159,7 +169,7 @@ void BM_ChkDupsFullList(benchmark::State &st)
 BENCHMARK(BM_ChkDupsFullList)->Unit(benchmark::kMillisecond);
 
 // The folders the length check is compared on: what users have, one kind to a row.
-enum class LengthSet { ShortMp3, LongMp3, Mixed, Corrupt, Own };
+enum class LengthSet { ShortMp3, LongMp3, Mixed, Corrupt, LongFlac, LongOpus, Own };
 
 // An mp3 as users have them: made by the lame encoder, whose Info header gives the length as soon
 // as the file is open. (Frames alone, as the test fixtures write them, make every tool look
@@ -204,6 +214,15 @@ QStringList makeLengthSet(LengthSet set, const QString &folder)
                 << MediaFixtures::tone(fixtures, "wav", 30) << lameMp3(fixtures, 240)
                 << MediaFixtures::tone(fixtures, "wma", 60) << lameMp3(fixtures, 12);
         break;
+    case LengthSet::LongFlac:
+    case LengthSet::LongOpus: {
+        // The formats music is kept in today, at the lengths of songs.
+        const char *ext = set == LengthSet::LongFlac ? "flac" : "opus";
+        sources << MediaFixtures::tone(fixtures, ext, 180) << MediaFixtures::tone(fixtures, ext, 240)
+                << MediaFixtures::tone(fixtures, ext, 300);
+        count = 200;
+        break;
+    }
     case LengthSet::Corrupt:
         sources << MediaFixtures::corrupt(fixtures) << MediaFixtures::wavWithGarbage(fixtures)
                 << MediaFixtures::empty(fixtures);
@@ -330,6 +349,14 @@ BENCHMARK_CAPTURE(BM_ChkLng, long_mp3_3_to_5min, LengthSet::LongMp3)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChkLng, mixed_wav_mp3_wma_mid, LengthSet::Mixed)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChkLng, long_flac_3_to_5min, LengthSet::LongFlac)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChkLng, long_opus_3_to_5min, LengthSet::LongOpus)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "desktop/MprisAdaptors.h"
 
 #include "desktop/Mpris.h"
+#include "platform/SongTypes.h"
+#include "playlist/PlaylistExchange.h"
 
 MprisRootAdaptor::MprisRootAdaptor(Mpris *mpris)
     : QDBusAbstractAdaptor(mpris)
@@ -25,12 +27,8 @@ QStringList MprisRootAdaptor::SupportedUriSchemes() const
 
 QStringList MprisRootAdaptor::SupportedMimeTypes() const
 {
-    // What the desktop entry declares: mp3, wav, wma, au/snd and MIDI, and M3U and PLS playlists.
-    return { QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-mpeg"), QStringLiteral("audio/mp3"),
-        QStringLiteral("audio/x-wav"), QStringLiteral("audio/wav"), QStringLiteral("audio/vnd.wave"),
-        QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/basic"), QStringLiteral("audio/midi"),
-        QStringLiteral("audio/x-midi"), QStringLiteral("audio/x-mpegurl"),
-        QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls") };
+    // What the desktop entry declares: the song types and the playlists read.
+    return SongTypes::mimeTypes() + PlaylistExchange::mimeTypes();
 }
 
 void MprisRootAdaptor::Raise()

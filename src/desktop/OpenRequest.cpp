@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "platform/PathCodec.h"
+#include "platform/SongTypes.h"
 #include "playlist/PlaylistImport.h"
 #include "tools/Browser.h"
 
@@ -50,7 +51,7 @@ QStringList OpenRequest::mediaFilesOf(const QString &folder)
         const QByteArray full = base + name;
         if (::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             const QString decoded = PathCodec::decodePath(name);
-            if (Browser::matchesPattern(decoded))
+            if (SongTypes::isSong(decoded))
                 files.append(decoded);
         }
     }
@@ -84,7 +85,7 @@ OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QSt
             r.songs += mediaFilesOf(path);
         } else if (exists && S_ISREG(st.st_mode) && PlaylistImport::isPlaylist(path)) {
             PlaylistImport::addTo(path, arg, r.songs, r.refused);
-        } else if (exists && S_ISREG(st.st_mode) && Browser::matchesPattern(path)
+        } else if (exists && S_ISREG(st.st_mode) && SongTypes::isSong(path)
             && ::access(bytes.constData(), R_OK) == 0) {
             r.songs.append(path);
         } else if (!exists && StartUp::hasMinSwitch({ arg })) {
@@ -114,8 +115,8 @@ QString OpenRequest::refusedMessage(const QStringList &refused, int count)
         }
         shown << line;
     }
-    QString text = QStringLiteral(
-                       "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:\r\n")
+    QString text = QStringLiteral("Only media files (%1) and folders can be added. Not added:\r\n")
+                       .arg(SongTypes::listText())
         + shown.join(QStringLiteral("\r\n"));
     if (count > shown.size())
         text += QStringLiteral("\r\n... and %1 more (%2 in all).").arg(count - shown.size()).arg(count);

@@ -1,5 +1,6 @@
 #include "platform/DurationProbe.h"
 
+#include "platform/GstElementChoice.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
@@ -220,6 +221,9 @@ private:
             ++streams;
             if (g_str_equal(name, "audio/x-midi-event"))
                 all = midiPlayable();
+            // Raw AAC: the parser's length is a guess from the frames it has read so far.
+            else if (g_strcmp0(gst_structure_get_string(st, "stream-format"), "adts") == 0)
+                all = false;
             else if (g_str_has_prefix(name, "audio/") && !g_str_has_prefix(name, "audio/x-raw"))
                 all = hasDecoderFor(caps);
             else if (!g_str_has_prefix(name, "audio/x-raw"))
@@ -343,6 +347,8 @@ DurationProbe::DurationProbe()
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
+    // The player's own choice of elements, so that both read a file alike.
+    chooseReliableElements();
 }
 
 DurationProbe::~DurationProbe()

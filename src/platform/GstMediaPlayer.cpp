@@ -1,5 +1,7 @@
 #include "platform/GstMediaPlayer.h"
 
+#include "platform/AdtsLength.h"
+#include "platform/GstElementChoice.h"
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
 #include "platform/StuckThreads.h"
@@ -342,6 +344,9 @@ double prerolledDuration(GstElement *pipeline, bool *estimated)
         return double(ns) / GST_SECOND;
     if (estimated)
         *estimated = true;
+    // Raw AAC tells no length; the parser's guess depends on how far it has read.
+    if (const double adts = AdtsLength::ofPlaybin(pipeline); adts > 0)
+        return adts;
     // An mp3 without a Xing header tells its bitrate at preroll and its size less the tags: size
     // over bitrate is its length when the bitrate is constant, a first guess when it is not.
     GstTagList *tags = nullptr;
@@ -915,6 +920,7 @@ GstMediaPlayer::GstMediaPlayer(QObject *parent)
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
+    chooseReliableElements();
     d->q = this;
     d->createPipeline();
 }

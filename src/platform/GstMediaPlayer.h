@@ -8,7 +8,7 @@ typedef struct _GstElement GstElement;
 
 // The length in seconds of the file prerolled in pipeline (a playbin in PAUSED), as the player
 // reports it right after opening: the stream's own duration, or for a stream that tells none
-// (an mp3 without a Xing header) its size over its bitrate; 0 when neither is known. estimated,
+// (an mp3 without a Xing header, raw AAC) its size over its bitrate; 0 when neither is known. estimated,
 // when given, says whether the length was a guess from the bitrate.
 double prerolledDuration(GstElement *pipeline, bool *estimated = nullptr);
 

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/DisplayState.h"
 #include "platform/Dialogs.h"
+#include "platform/SongTypes.h"
 #include "playlist/PlaylistModel.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace {
 constexpr QChar Separator = QLatin1Char('/');
 constexpr const char *ProgramTitle = "Tarn Audio Player";
 
-// The name less its last four characters (the extension), trimmed. A name of four characters
+// A list file's name less its last four characters (".Npl"), trimmed. A name of four characters
 // or fewer has nothing left once cut; we show it whole rather than nothing.
 QString cutExtension(const QString &name)
 {
@@ -45,7 +46,8 @@ QString Playlist::pathOfEntry(const QString &entry)
 
 QString Playlist::songName(const QString &entry)
 {
-    return cutExtension(NameFromDirec(entry));
+    // The five's last four characters; the whole extension of the other song types.
+    return SongTypes::withoutExtension(NameFromDirec(entry)).trimmed().toString();
 }
 
 QString Playlist::listName(const QString &listPath)

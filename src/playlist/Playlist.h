@@ -21,8 +21,9 @@ public:
     static QString NameFromDirec(const QString &path);
     // The path of an entry: its text after the first ". ".
     static QString pathOfEntry(const QString &entry);
-    // The song name of an entry (or path): after the last separator, less its last four
-    // characters, trimmed.
+    // The song name of an entry (or path): after the last separator, less its extension (the
+    // last four characters for the five first song types and names of no song type, the whole
+    // extension for the others), trimmed.
     static QString songName(const QString &entry);
     // The list name of a list file path: its file name less the extension, trimmed.
     static QString listName(const QString &listPath);

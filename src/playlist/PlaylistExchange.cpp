@@ -98,6 +98,12 @@ Format formatOf(const QString &fileName)
     return Format::None;
 }
 
+QStringList mimeTypes()
+{
+    return { QStringLiteral("audio/x-mpegurl"), QStringLiteral("application/vnd.apple.mpegurl"),
+        QStringLiteral("audio/x-scpls") };
+}
+
 Entries parseM3u(const QByteArray &bytes, const QString &folder)
 {
     Entries entries;

@@ -13,6 +13,8 @@ namespace PlaylistExchange {
 enum class Format { None, M3u, Pls };
 // By the name's extension, in any letter case: ".m3u" and ".m3u8" are M3U, ".pls" is PLS.
 Format formatOf(const QString &fileName);
+// The desktop's MIME types of the formats read: M3U, M3U8 and PLS.
+QStringList mimeTypes();
 
 struct Entries
 {

@@ -2,8 +2,8 @@
 
 #include "platform/ByteFiles.h"
 #include "platform/PathCodec.h"
+#include "platform/SongTypes.h"
 #include "playlist/PlaylistExchange.h"
-#include "tools/Browser.h"
 
 #include <sys/stat.h>
 
@@ -33,7 +33,7 @@ Songs read(const QString &path)
         = PlaylistExchange::parse(PlaylistExchange::formatOf(path), content, folder);
     result.others = int(entries.others.size());
     for (const QString &p : entries.paths) {
-        if (Browser::matchesPattern(p))
+        if (SongTypes::isSong(p))
             result.songs.append(p);
         else
             ++result.others;

@@ -4,6 +4,7 @@
 #include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
@@ -40,23 +41,6 @@ bool byName(const QString &a, const QString &b)
 {
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
-}
-
-// The file list's pattern on the raw name, so that names that do not match are never decoded.
-bool isMediaName(const char *name, size_t length)
-{
-    if (length < 4 || name[length - 4] != '.')
-        return false;
-    char ext[3];
-    for (int i = 0; i < 3; ++i) {
-        const char c = name[length - 3 + i];
-        ext[i] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    static const char *const extensions[] = { "mp3", "wav", "wma", "snd", "mid" };
-    for (const char *e : extensions)
-        if (ext[0] == e[0] && ext[1] == e[1] && ext[2] == e[2])
-            return true;
-    return false;
 }
 
 using SteadyClock = std::chrono::steady_clock;
@@ -213,7 +197,7 @@ Listing readFolder(const QByteArray &path, const std::set<QByteArray> &mounts)
                 out.folders.append({ PathCodec::decodePath(raw), raw });
             continue;
         }
-        if (!isMediaName(name, length))
+        if (!SongTypes::isSongName(name, length))
             continue;
         // A link to a file is listed as the file list shows it; a link to a folder never is.
         if (type == DT_LNK && (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)))

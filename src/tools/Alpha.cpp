@@ -1,5 +1,6 @@
 #include "tools/Alpha.h"
 
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@ namespace SortKeys {
 
 QString sortName(const QString &path)
 {
-    const QString file = Playlist::NameFromDirec(path);
-    return file.size() > 4 ? file.left(file.size() - 4) : file;
+    return SongTypes::withoutExtension(Playlist::NameFromDirec(path)).toString();
 }
 
 SortKey makeKey(const QString &path, int position)
@@ -90,7 +90,7 @@ QList<int> sortOrder(const QStringList &paths)
         const QString &path = paths.at(p);
         const size_t start = text.size();
         const QStringView file = QStringView(path).sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
-        appendFolded(text, file.first(file.size() > 4 ? file.size() - 4 : file.size()));
+        appendFolded(text, SongTypes::withoutExtension(file));
         appendAscii(text, SortKeys::NameMarker, SortKeys::NameMarker + markers);
         char digits[12];
         appendAscii(text, digits, std::to_chars(digits, digits + sizeof digits, p).ptr);

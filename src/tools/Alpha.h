@@ -19,8 +19,9 @@ namespace SortKeys {
 inline constexpr const char *NameMarker = "#$%&*";
 inline constexpr const char *PathMarker = "*&%$#";
 
-// The name a song sorts by: the text after the path's last separator less its last four
-// characters (the dot and the extension). A name of four characters or fewer is kept whole.
+// The name a song sorts by: the text after the path's last separator less its extension (the
+// last four characters for the five first song types and names of no song type, the whole
+// extension for the others). A name no longer than that is kept whole.
 QString sortName(const QString &path);
 // The key of the song at position in the list.
 SortKey makeKey(const QString &path, int position);

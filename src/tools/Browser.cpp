@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DriveList.h"
 #include "platform/PathCodec.h"
+#include "platform/SongTypes.h"
 #include "platform/StallGuard.h"
 
 #include <QDir>
@@ -58,7 +59,7 @@ void list(const QByteArray &base, Listing &out)
         const QString decoded = PathCodec::decodePath(name);
         if (S_ISDIR(st.st_mode))
             out.subfolders.append(decoded);
-        else if (S_ISREG(st.st_mode) && Browser::matchesPattern(decoded))
+        else if (S_ISREG(st.st_mode) && SongTypes::isSong(decoded))
             out.files.append(decoded);
     }
     ::closedir(d);
@@ -79,15 +80,6 @@ Browser::Browser(Dialogs &dialogs, QObject *parent)
     , m_dialogs(dialogs)
 {
     refreshDrives();
-}
-
-bool Browser::matchesPattern(const QString &fileName)
-{
-    static const char *const extensions[] = { ".mp3", ".wav", ".wma", ".snd", ".mid" };
-    for (const char *e : extensions)
-        if (fileName.endsWith(QLatin1String(e), Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 QString Browser::songPath(const QString &folder, const QString &fileName)

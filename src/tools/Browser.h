@@ -24,8 +24,6 @@ public:
 
     explicit Browser(Dialogs &dialogs, QObject *parent = nullptr);
 
-    // The file list's pattern, matched without regard to letter case.
-    static bool matchesPattern(const QString &fileName);
     // Folder, a separator only if the folder does not already end with one, the file name.
     static QString songPath(const QString &folder, const QString &fileName);
     static QString deviceUnavailableMessage();

@@ -2,6 +2,7 @@
 
 #include "platform/CommandInterpreter.h"
 #include "platform/PathCodec.h"
+#include "platform/SongTypes.h"
 
 #include <charconv>
 
@@ -13,10 +14,12 @@ QString targetFolder(const QString &typed)
 }
 
 namespace {
-// The bytes of the last four characters of source, whose bytes are src.
+// The bytes of the extension of source, whose bytes are src: its last four characters for the
+// five song types, the whole extension for the others.
 QByteArray extension(const QString &source, const QByteArray &src)
 {
-    const QStringView tail = QStringView(source).last(std::min<qsizetype>(4, source.size()));
+    const QStringView tail
+        = QStringView(source).last(std::min<qsizetype>(SongTypes::extensionLength(source), source.size()));
     for (QChar c : tail)
         if (c.unicode() >= 0x80)
             return PathCodec::encodePath(tail.toString());

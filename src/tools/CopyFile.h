@@ -22,7 +22,8 @@ struct Files
 };
 // Both files for sources copied into folder (which ends with its separator). The target name
 // with numbers is the position from 0, padded with zeros to the width of the largest
-// position, and the source's last four characters (its extension); without, it is the
-// source's own file name.
+// position, and the source's extension with its dot (its last four characters for the five
+// first song types and names of no song type, the whole extension for the others); without,
+// it is the source's own file name.
 Files make(const QStringList &sources, const QString &folder, bool numbers);
 } // namespace CopyFile

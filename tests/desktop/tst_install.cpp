@@ -1,3 +1,5 @@
+#include "platform/SongTypes.h"
+#include "playlist/PlaylistExchange.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -108,8 +110,12 @@ private slots:
         QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("AudioVideo;Audio;Player;"));
         const QStringList types = keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';'));
         for (const char *t : { "audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/basic", "audio/midi",
-                 "audio/x-mpegurl", "application/vnd.apple.mpegurl", "audio/x-scpls" })
+                 "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4", "audio/aac", "audio/x-aiff",
+                 "audio/x-wavpack", "audio/x-mpegurl", "application/vnd.apple.mpegurl", "audio/x-scpls" })
             QVERIFY2(types.contains(QLatin1String(t)), t);
+        // The program's own list, each type ended by ';', and nothing else: what the desktop
+        // offers to open with the program is what it adds.
+        QCOMPARE(types, SongTypes::mimeTypes() + PlaylistExchange::mimeTypes() + QStringList { QString() });
     }
 
     // The software centres' checker passes it; its id is the desktop entry's name, and its

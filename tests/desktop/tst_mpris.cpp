@@ -3,7 +3,9 @@
 #include "app/Shutdown.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlayerVolume.h"
+#include "platform/SongTypes.h"
 #include "playback/PlaybackRig.h"
+#include "playlist/PlaylistExchange.h"
 #include "support/MediaFixtures.h"
 #include "support/SessionBus.h"
 #include "support/TaggedSongs.h"
@@ -399,6 +401,11 @@ private slots:
         const char *root = "org.mpris.MediaPlayer2";
         QCOMPARE(rig.get(root, "Identity").toString(), QStringLiteral("Tarn Audio Player"));
         QCOMPARE(rig.get(root, "DesktopEntry").toString(), QStringLiteral("tarn-player"));
+        // The types the desktop entry declares: every song type, and the playlists read.
+        const QStringList types = rig.get(root, "SupportedMimeTypes").toStringList();
+        for (const char *t : { "audio/mpeg", "audio/midi", "audio/flac", "audio/x-opus+ogg", "audio/x-scpls" })
+            QVERIFY2(types.contains(QLatin1String(t)), t);
+        QCOMPARE(types, SongTypes::mimeTypes() + PlaylistExchange::mimeTypes());
         QVERIFY(rig.get(root, "CanRaise").toBool());
         QVERIFY(rig.get(root, "CanQuit").toBool());
 

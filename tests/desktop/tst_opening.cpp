@@ -163,8 +163,8 @@ private slots:
         QTest::addColumn<QStringList>("refused");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
-        const QString head = QStringLiteral(
-            "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:\r\n");
+        const QString head = QStringLiteral("Only media files (%1) and folders can be added. Not added:\r\n")
+                                 .arg(QStringLiteral("mp3, wav, wma, snd, mid, flac, ogg, oga, opus, m4a, aac, aif, aiff, wv, au, midi"));
         QTest::newRow("one") << QStringList { "a.txt" } << 0 << head + "a.txt";
         QTest::newRow("five") << QStringList { "1", "2", "3", "4", "5" } << 5
                               << head + "1\r\n2\r\n3\r\n4\r\n5";
@@ -282,8 +282,8 @@ private slots:
         QStringList lines = rig.dialogs.shown()[0].text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 2 + OpenRequest::MessageNames);
         QCOMPARE(lines.takeFirst(),
-            QStringLiteral(
-                "Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not added:"));
+            QStringLiteral("Only media files (%1) and folders can be added. Not added:")
+                .arg(QStringLiteral("mp3, wav, wma, snd, mid, flac, ogg, oga, opus, m4a, aac, aif, aiff, wv, au, midi")));
         QCOMPARE(lines.takeLast(), QStringLiteral("... and 45 more (50 in all)."));
         names[0].replace(QChar(0), QChar::ReplacementCharacter);
         for (const QString &line : lines)
@@ -364,8 +364,8 @@ private slots:
         r.songs = { song("two.wav") };
         r.refused = { QStringLiteral("/no/such.mp3"), QStringLiteral("notes.txt") };
         rig.dialogs.expect(
-            QStringLiteral("Only media files (mp3, wav, wma, snd, mid) and folders can be added. Not "
-                           "added:\r\n/no/such.mp3\r\nnotes.txt"));
+            QStringLiteral("Only media files (%1) and folders can be added. Not added:\r\n/no/such.mp3\r\nnotes.txt")
+                .arg(QStringLiteral("mp3, wav, wma, snd, mid, flac, ogg, oga, opus, m4a, aac, aif, aiff, wv, au, midi")));
         session.open(r);
         QCOMPARE(rig.core.model.count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs.allShown(), 10000);

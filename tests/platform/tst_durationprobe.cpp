@@ -131,6 +131,14 @@ private slots:
         // Named as MIDI, but not: measured as the player opens it, by what it holds.
         QTest::newRow("mp3 named mid") << rawCopy(MediaFixtures::tone(d, "mp3", 3), "tone.mid") << true;
         QTest::newRow("corrupt named mid") << rawCopy(MediaFixtures::corrupt(d), "corrupt.midi") << false;
+        // The formats music is kept in today.
+        for (const char *ext : { "flac", "ogg", "oga", "opus", "m4a", "aac", "aif", "aiff", "wv", "au" }) {
+            QTest::addRow("%s 2 s", ext) << MediaFixtures::tone(d, QLatin1String(ext), 2) << true;
+            QTest::addRow("%s 12 s", ext) << MediaFixtures::tone(d, QLatin1String(ext), 12) << true;
+        }
+        QTest::newRow("midi") << rawCopy(MediaFixtures::midi(d), "notes.midi") << true;
+        QTest::newRow("corrupt named flac") << rawCopy(MediaFixtures::corrupt(d), "corrupt.flac") << false;
+        QTest::newRow("wav named opus") << rawCopy(MediaFixtures::tone(d, "wav", 2), "tone.opus") << true;
         QTest::newRow("garbage after header") << MediaFixtures::wavWithGarbage(d) << true;
         QTest::newRow("corrupt") << MediaFixtures::corrupt(d) << false;
         QTest::newRow("empty") << MediaFixtures::empty(d) << false;

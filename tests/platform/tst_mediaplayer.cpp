@@ -198,6 +198,9 @@ private slots:
         QTest::newRow("wma") << MediaFixtures::tone(m_dir, "wma", 6.0) << 6.0;
         QTest::newRow("snd") << MediaFixtures::tone(m_dir, "snd", 6.0) << 6.0;
         QTest::newRow("mid") << MediaFixtures::midi(m_dir) << MediaFixtures::midiSeconds();
+        // The formats music is kept in today.
+        for (const char *ext : { "flac", "ogg", "oga", "opus", "m4a", "aac", "aif", "wv", "au" })
+            QTest::newRow(ext) << MediaFixtures::tone(m_dir, QLatin1String(ext), 6.0) << 6.0;
     }
 
     void playsAndSeeksEachFormat()
@@ -243,6 +246,9 @@ private slots:
         QTest::newRow("mp3") << MediaFixtures::tone(m_dir, "mp3", 0.5);
         QTest::newRow("snd") << MediaFixtures::tone(m_dir, "snd", 0.5);
         QTest::newRow("mid") << MediaFixtures::midi(m_dir);
+        QTest::newRow("flac") << MediaFixtures::tone(m_dir, "flac", 0.5);
+        QTest::newRow("opus") << MediaFixtures::tone(m_dir, "opus", 0.5);
+        QTest::newRow("aac") << MediaFixtures::tone(m_dir, "aac", 0.5);
     }
 
     void endOfStreamIsRaisedOnce()

@@ -4,6 +4,7 @@
 #include "app/SettingsKeys.h"
 #include "playlist/PlaylistFiles.h"
 #include "support/MediaFixtures.h"
+#include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -515,14 +516,20 @@ private slots:
     {
         PlaybackRig rig;
         const QString missing = m_dir + QStringLiteral("/no such song.mp3");
+        // Named as the formats of today, but none of them.
+        const QString noFlac = m_dir + QStringLiteral("/no flac.flac");
+        const QString noOpus = m_dir + QStringLiteral("/no opus.OPUS");
+        QFile::remove(noFlac);
+        QVERIFY(QFile::copy(MediaFixtures::corrupt(m_dir), noFlac));
+        writeBytes(noOpus, "OggS and no more than this");
         rig.setList({ MediaFixtures::tone(m_dir, "wav", 0.5), MediaFixtures::corrupt(m_dir),
-                        MediaFixtures::empty(m_dir), missing, m_three },
+                        MediaFixtures::empty(m_dir), missing, noFlac, noOpus, m_three },
             true);
         rig.load(0);
         rig.transport().ChangePOpts(1);
         rig.advance().enableTick(true);
-        // The short song ends, the three bad ones go by, the last one plays.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.state().CurSong, qint16(4), 5000);
+        // The short song ends, the bad ones go by, the last one plays.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state().CurSong, qint16(6), 5000);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
         QVERIFY(rig.dialogs.shown().isEmpty());

@@ -333,14 +333,14 @@ private slots:
         const auto removeOddName = qScopeGuard([&] { ::unlink(PathCodec::encodePath(d + path("/\xe9t\xe9.wav")).constData()); });
         QVERIFY(writeFile(d + QStringLiteral("/list.m3u"),
             "#EXTM3U\r\nthere.mp3\r\nmissing.mp3\r\nnotes.txt\r\nsub\r\nhttp://radio.example/live\r\n"
-            "\xe9t\xe9.wav\r\nother.m3u\r\n"));
+            "\xe9t\xe9.wav\r\nother.m3u\r\nBlue Day.FLAC\r\nsong.opus\r\nsong.flac.txt\r\n"));
         const PlaylistImport::Songs s = PlaylistImport::read(d + QStringLiteral("/list.m3u"));
         QVERIFY(!s.unreadable);
         // The missing song is added: it is unplayable when its turn comes, as in any list.
         QCOMPARE(s.songs,
             QStringList({ d + QStringLiteral("/there.mp3"), d + QStringLiteral("/missing.mp3"),
-                d + path("/\xe9t\xe9.wav") }));
-        QCOMPARE(s.others, 4);
+                d + path("/\xe9t\xe9.wav"), d + QStringLiteral("/Blue Day.FLAC"), d + QStringLiteral("/song.opus") }));
+        QCOMPARE(s.others, 5);
 
         QVERIFY(writeFile(d + QStringLiteral("/a folder.pls"), QByteArray()));
         QVERIFY(QDir().mkpath(d + QStringLiteral("/folder.m3u")));
@@ -353,7 +353,7 @@ private slots:
             { QStringLiteral("list.m3u"), QStringLiteral("a folder.pls"), QStringLiteral("gone.m3u") }, d);
         QCOMPARE(r.songs, s.songs);
         QCOMPARE(r.refused,
-            QStringList({ PlaylistImport::othersNote(QStringLiteral("list.m3u"), 4), QStringLiteral("gone.m3u") }));
+            QStringList({ PlaylistImport::othersNote(QStringLiteral("list.m3u"), 5), QStringLiteral("gone.m3u") }));
         QCOMPARE(PlaylistImport::othersNote(QStringLiteral("x.pls"), 1),
             QStringLiteral("x.pls (1 entry that is not a local media file)"));
         QCOMPARE(PlaylistImport::othersNote(QStringLiteral("%1 %2.pls"), 4),

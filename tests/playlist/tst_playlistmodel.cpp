@@ -62,6 +62,25 @@ void TestPlaylistModel::doSngNam_data()
     QTest::newRow("short name shown whole") << "/m/a.b"
                                             << "a.b"
                                             << "/m/a.b";
+    // The song types beyond the five lose their whole extension.
+    QTest::newRow("flac") << "/music/Blue Day.flac"
+                          << "Blue Day"
+                          << "/music/Blue Day.flac";
+    QTest::newRow("opus in upper case") << "/music/Blue Day.OPUS"
+                                        << "Blue Day"
+                                        << "/music/Blue Day.OPUS";
+    QTest::newRow("two-letter extension") << "/music/Blue Day.au"
+                                          << "Blue Day"
+                                          << "/music/Blue Day.au";
+    QTest::newRow("blank before a long extension") << "/music/Blue Day .aiff"
+                                                   << "Blue Day"
+                                                   << "/music/Blue Day .aiff";
+    QTest::newRow("no song type: the last four") << "/music/Blue Day.jpeg"
+                                                 << "Blue Day."
+                                                 << "/music/Blue Day.jpeg";
+    QTest::newRow("extension alone shown whole") << "/music/.flac"
+                                                 << ".flac"
+                                                 << "/music/.flac";
 }
 
 void TestPlaylistModel::doSngNam()

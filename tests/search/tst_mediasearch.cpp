@@ -5,6 +5,7 @@
 
 #include "app/LongCommand.h"
 #include "banlist/BanList.h"
+#include "platform/SongTypes.h"
 #include "platform/StallGuard.h"
 #include "playlist/Playlist.h"
 #include "search/MediaSearch.h"
@@ -155,6 +156,7 @@ class TestMediaSearch : public QObject
     Q_OBJECT
 private slots:
     void depthFirstInTheFolderListsOrder();
+    void findsEverySongType();
     void trashAndRecycleFoldersAddNoFilesOfTheirOwn();
     void linksLoopsAndUnreadableFoldersDoNotStopTheWalk();
     void songAlreadyListedIsAddedAgainAndBrowserStays();
@@ -168,6 +170,25 @@ private slots:
     void stopWhileAFolderDoesNotAnswer();
     void stalledMountIsNotAskedAbout();
 };
+
+// Every type of the one list, in any letter case; a name that only starts or ends like one, a
+// folder named like one and a type's name without its dot are no songs.
+void TestMediaSearch::findsEverySongType()
+{
+    Fixture f;
+    QStringList songs;
+    for (const QString &e : SongTypes::extensions())
+        songs << QStringLiteral("a.") + e << QStringLiteral("B.") + e.toUpper();
+    QStringList others { "c.flac.txt", "c.fla", "c.lac", "c.opu", "flac", "x.flac/in.txt", "c.m3u", "c.wvx" };
+    f.make(songs + others);
+    f.expectPlainSearch(A::Yes);
+    f.search();
+    QCOMPARE(f.failures(), QString());
+    QStringList found = f.relativeEntries();
+    found.sort();
+    songs.sort();
+    QCOMPARE(found, songs);
+}
 
 void TestMediaSearch::depthFirstInTheFolderListsOrder()
 {

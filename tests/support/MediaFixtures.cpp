@@ -30,8 +30,26 @@ QByteArray encoderFor(const QString &ext)
         return "audioconvert ! lamemp3enc target=bitrate bitrate=128 cbr=true";
     if (ext == QLatin1String("wma"))
         return "audioconvert ! avenc_wmav2 ! asfmux";
-    if (ext == QLatin1String("snd"))
+    if (ext == QLatin1String("snd") || ext == QLatin1String("au"))
         return "audioconvert ! audio/x-raw,format=S16BE ! avmux_au";
+    if (ext == QLatin1String("flac"))
+        return "audioconvert ! flacenc";
+    if (ext == QLatin1String("ogg"))
+        return "audioconvert ! vorbisenc ! oggmux";
+    // Ogg audio of another codec than Vorbis: FLAC in Ogg.
+    if (ext == QLatin1String("oga"))
+        return "audioconvert ! flacenc ! oggmux";
+    if (ext == QLatin1String("opus"))
+        return "audioconvert ! audioresample ! opusenc ! oggmux";
+    if (ext == QLatin1String("m4a"))
+        return "audioconvert ! avenc_aac ! mp4mux";
+    // Raw AAC in ADTS frames, as .aac files hold it.
+    if (ext == QLatin1String("aac"))
+        return "audioconvert ! voaacenc ! audio/mpeg,stream-format=adts ! aacparse";
+    if (ext == QLatin1String("aif") || ext == QLatin1String("aiff"))
+        return "audioconvert ! audio/x-raw,format=S16BE ! aiffmux";
+    if (ext == QLatin1String("wv"))
+        return "audioconvert ! wavpackenc";
     return {};
 }
 

@@ -11,8 +11,10 @@ namespace MediaFixtures {
 // A folder that lives as long as the test program, for callers without a folder of their own.
 QString folder();
 
-// A quiet 440 Hz tone of the given length. ext is one of "wav", "mp3", "wma", "snd".
-// Lengths are rounded to 10 ms; mp3 and wma add a few tens of ms of encoder padding.
+// A quiet 440 Hz tone of the given length. ext is one of "wav", "mp3", "wma", "snd", "au", "flac",
+// "ogg" (Vorbis), "oga" (FLAC in Ogg), "opus", "m4a", "aac" (ADTS), "aif", "aiff", "wv".
+// Lengths are rounded to 10 ms; mp3, wma, m4a and aac add a few tens of ms of encoder padding
+// or lose as much to it.
 QString tone(const QString &dir, const QString &ext, double seconds = 2.0);
 
 // A variable-bitrate mp3 with no Xing header to tell its length: a burst of noise, then silence,

@@ -146,6 +146,15 @@ void TestCopyFile::bytes_data()
     for (int i = 0; i < 101; ++i)
         hundredOne << QStringLiteral("/c/%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(i % 2 ? "wav" : "mp3");
     QTest::newRow("101: 000 to 100") << numbered(101) << "/c" << true << hundredOne;
+    // The whole extension of the song types beyond the five; the last four of anything else.
+    QTest::newRow("long extensions numbered")
+        << QStringList { "/m/Blue Day.flac", "/m/b.OPUS", "/m/c.au", "/m/d.aiff", "/m/e.mp3", "/m/f.jpeg",
+               "/m/g.wv", "/m/h.midi", "/m/i.ogg", "/m/j.m4a", "/m/k.flac" }
+        << "/t" << true
+        << QStringList { "/t/00.flac", "/t/01.OPUS", "/t/02.au", "/t/03.aiff", "/t/04.mp3", "/t/05jpeg",
+               "/t/06.wv", "/t/07.midi", "/t/08.ogg", "/t/09.m4a", "/t/10.flac" };
+    QTest::newRow("long extension named") << QStringList { "/m/Blue Day.flac" } << "/t" << false
+                                          << QStringList { "/t/Blue Day.flac" };
     QTest::newRow("relative folder, blanks")
         << QStringList { "/m/a b.mp3" } << "my copies" << false << QStringList { "my copies/a b.mp3" };
 }

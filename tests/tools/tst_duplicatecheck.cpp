@@ -77,6 +77,12 @@ void TestDuplicateCheck::removesLaterCopies_data()
                                   << threeCopies();
     QTest::newRow("cancel after yes") << threeCopies() << A::Yes << QStringList { "dup", "dup" }
                                       << QList<A> { A::Yes, A::Cancel } << threeCopies();
+    // One song in three formats: the whole extension of the new types is cut, so the names agree.
+    const QStringList formats { "/A/x.mp3", "/B/x.flac", "/C/x.opus", "/D/x.flac.txt" };
+    QTest::newRow("one song in three formats, each asked") << formats << A::Yes << QStringList { "x", "x" }
+                                                           << QList<A> { A::Yes, A::No } << without(formats, { 1 });
+    QTest::newRow("one song in three formats, without asking")
+        << formats << A::No << QStringList() << QList<A>() << without(formats, { 1, 2 });
     QTest::newRow("empty list") << QStringList() << A::No << QStringList() << QList<A>() << QStringList();
 }
 

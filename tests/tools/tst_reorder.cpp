@@ -115,6 +115,12 @@ void TestReorder::alphaOrder_data()
     // The name marker follows the name: a blank (below '#') sorts a longer name first.
     QTest::newRow("name is a prefix of another")
         << QStringList { "/m/Blue.mp3", "/m/Blue Day.mp3", "/m/Bluebird.mp3" } << QList<int> { 1, 0, 2 };
+    // The whole extension of the types beyond the five: the same song in two formats is one name.
+    QTest::newRow("long extensions not part of the name")
+        << QStringList { "/m/b.flac", "/m/B.mp3", "/m/a.opus", "/m/a b.aiff" } << QList<int> { 3, 2, 0, 1 };
+    // Cut by four, "Blue.wv" would sort as "Blu", before "Blue Da".
+    QTest::newRow("two-letter extensions not part of the name")
+        << QStringList { "/m/Blue Day.au", "/m/Blue.wv" } << QList<int> { 0, 1 };
 }
 
 void TestReorder::alphaOrder()
@@ -123,6 +129,7 @@ void TestReorder::alphaOrder()
     QFETCH(QList<int>, order);
     const QList<SortKey> keys = Alpha(paths);
     QCOMPARE(positions(keys), order);
+    QCOMPARE(sortOrder(paths), order);
     for (const SortKey &k : keys)
         QCOMPARE(k.path, paths.at(k.position));
 }
@@ -145,6 +152,12 @@ void TestReorder::alphaKeyParts()
     // Too short to lose an extension: kept whole.
     QCOMPARE(SortKeys::sortName(QStringLiteral("/m/abc")), QStringLiteral("abc"));
     QCOMPARE(SortKeys::sortName(QStringLiteral("/m/abcde")), QStringLiteral("a"));
+    // The song types beyond the five lose their whole extension, the five and the rest four.
+    QCOMPARE(SortKeys::sortName(QStringLiteral("/m/Blue Day.flac")), QStringLiteral("Blue Day"));
+    QCOMPARE(SortKeys::sortName(QStringLiteral("/m/Blue Day.OPUS")), QStringLiteral("Blue Day"));
+    QCOMPARE(SortKeys::sortName(QStringLiteral("/m/Blue Day.au")), QStringLiteral("Blue Day"));
+    QCOMPARE(SortKeys::sortName(QStringLiteral("/m/Blue Day.jpeg")), QStringLiteral("Blue Day."));
+    QCOMPARE(SortKeys::sortName(QStringLiteral("/m/.flac")), QStringLiteral(".flac"));
 }
 
 void TestReorder::moves_data()
