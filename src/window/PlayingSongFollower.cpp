@@ -31,6 +31,11 @@ void PlayingSongFollower::songChanged(int row)
     const QModelIndex index = m_view->model()->index(row, 0);
     if (!index.isValid() || m_use.holds(m_core.clock.secondsSinceMidnight()))
         return;
+    // In sight from top to bottom already: the view stays, and nothing is drawn anew.
+    const QRect place = m_view->visualRect(index);
+    const QRect sight = m_view->viewport()->rect();
+    if (place.isValid() && place.top() >= sight.top() && place.bottom() <= sight.bottom())
+        return;
     m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 

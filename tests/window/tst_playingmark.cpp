@@ -51,10 +51,12 @@ private:
         core().state.CurSong = qint16(row);
         f->player.setFileName(core().playlist->DoSngNam());
     }
+    // Whole from top to bottom in the view.
     bool inSight(int row) const
     {
         const QRect place = view()->visualRect(f->core.model.index(row));
-        return place.isValid() && view()->viewport()->rect().contains(place);
+        const QRect sight = view()->viewport()->rect();
+        return place.isValid() && place.top() >= sight.top() && place.bottom() <= sight.bottom();
     }
     QString failures() const
     {
@@ -254,6 +256,28 @@ private slots:
         main->SubSong[0]->trigger();
         QCOMPARE(view()->verticalScrollBar()->value(), 0);
         QCOMPARE(boldRows(), QList<int>({ 3 }));
+    }
+
+    // Entries wider than the view: it goes up or down to the song, never sideways.
+    void viewGoesUpOrDownOnly_data()
+    {
+        QTest::addColumn<int>("left"); // where the view stands across, of its widest
+        QTest::newRow("at the start of the paths") << 0;
+        QTest::newRow("part way along") << 50;
+    }
+    void viewGoesUpOrDownOnly()
+    {
+        QFETCH(int, left);
+        view()->resize(90, view()->height());
+        QScrollBar *across = view()->horizontalScrollBar();
+        QTRY_VERIFY(across->maximum() > 0);
+        play(60);
+        view()->scrollToTop();
+        const int at = across->maximum() * left / 100;
+        across->setValue(at);
+        main->SubSong[0]->trigger();
+        QVERIFY(inSight(61));
+        QCOMPARE(across->value(), at);
     }
 
     void recentUse_data()
