@@ -37,10 +37,12 @@ bool SinkMonitor::start()
 
 qint64 SinkMonitor::frames()
 {
-    // Take what is waiting in the pipe, until a short wait brings nothing more.
+    // Take what is waiting in the pipe, until a short wait brings nothing more; parec hands over a
+    // block every few milliseconds, so the waits are bounded, or a busy recording never returns.
+    int waits = 0;
     do
         m_data += m_parec.readAllStandardOutput();
-    while (m_parec.waitForReadyRead(5));
+    while (++waits < 4 && m_parec.waitForReadyRead(5));
     return m_data.size() / FrameBytes;
 }
 
