@@ -61,9 +61,10 @@ int main(int argc, char *argv[])
     };
     QApplication app(argc, argv);
     // One program per home folder: a later start hands its files over before it touches any.
-    const OpenRequest request
+    OpenRequest request
         = OpenRequest::fromCommandLine(CommandLine::read(OpenRequest::arguments(argc, argv)).arguments,
             QDir::currentPath());
+    request.activationToken = OpenRequest::launchToken();
     SingleInstance instance;
     if (const std::optional<int> rc = DesktopSession::handOver(instance, request)) {
         mediaStarted();

@@ -143,8 +143,13 @@ void DesktopSession::drain()
         }
         const OpenRequest r = std::move(m_queue.front());
         m_queue.pop_front();
-        if (r.raise)
+        if (r.raise) {
+            // A Wayland compositor brings a window to the front only with the leave the desktop
+            // gave the start that asked; Qt's Wayland client takes it from there (and clears it).
+            if (!r.activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                qputenv("XDG_ACTIVATION_TOKEN", r.activationToken);
             raise();
+        }
         open(r);
     }
     m_draining = false;

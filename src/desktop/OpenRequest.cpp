@@ -147,11 +147,28 @@ OpenRequest OpenRequest::fittedTo(qint64 maxBytes) const
     return r;
 }
 
+bool OpenRequest::isToken(const QByteArray &token)
+{
+    if (token.isEmpty() || token.size() > 1024)
+        return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+QByteArray OpenRequest::launchToken()
+{
+    for (const char *name : { "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID" }) {
+        const QByteArray token = qgetenv(name);
+        if (isToken(token))
+            return token;
+    }
+    return QByteArray();
+}
+
 QByteArray OpenRequest::toBytes() const
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << Magic << raise << songs << refused << qint32(moreRefused);
+    out << Magic << raise << songs << refused << qint32(moreRefused) << activationToken;
     return bytes;
 }
 
@@ -165,6 +182,12 @@ std::optional<OpenRequest> OpenRequest::fromBytes(const QByteArray &bytes)
     if (in.status() != QDataStream::Ok || magic != Magic || more < 0)
         return std::nullopt;
     r.moreRefused = more;
+    // A start of an earlier version sends no token.
+    if (!in.atEnd()) {
+        in >> r.activationToken;
+        if (in.status() != QDataStream::Ok || !isToken(r.activationToken))
+            r.activationToken.clear();
+    }
     // What a later start sends is looked at again here: a name the system would cut short is
     // not added.
     QStringList songs;

@@ -15,6 +15,9 @@ struct OpenRequest
     QStringList refused;
     // How many more could not be added than refused names (a request too large to send whole).
     int moreRefused = 0;
+    // The desktop's leave for the start that asked to bring the running program's window to the
+    // front (Wayland's activation token, X's start-up id), empty when it gave none.
+    QByteArray activationToken;
 
     // arguments: the command line without the program name; relative paths are taken from
     // workingDir. The "-MIN" switch is no file; every other argument that is neither a
@@ -36,6 +39,11 @@ struct OpenRequest
     // This request cut to at most maxBytes as toBytes() gives it: the songs that do not fit are
     // not added, and are counted, the first few by name, with the refused.
     OpenRequest fittedTo(qint64 maxBytes) const;
+
+    // The token the desktop gave this start in its environment, or empty: one that could not be
+    // a token (too long, or with anything but printable characters) is not passed on.
+    static QByteArray launchToken();
+    static bool isToken(const QByteArray &token);
 
     QByteArray toBytes() const;
     static std::optional<OpenRequest> fromBytes(const QByteArray &bytes);

@@ -218,7 +218,7 @@ void MainFrm::connectCore()
         close();
     };
     m_core.ui.showMainWindow = [this] { show(); };
-    m_core.ui.moveMainWindow = [this](int left, int top) { move(left, top); };
+    m_core.ui.moveMainWindow = [this](int left, int top) { m_layout->moveTo(left, top); };
     m_core.ui.showOpener = [this](bool cancelEnabled) { showOpener(cancelEnabled); };
     m_core.ui.openerShowing = [this] { return opener() != nullptr; };
     m_core.ui.showSaver = [this](bool forNew) { showSaver(forNew); };

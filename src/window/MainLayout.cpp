@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -90,8 +91,21 @@ void MainLayout::setOuterGeometry(const QRect &outer)
         m_window.setGeometry(wanted);
 }
 
+bool MainLayout::placesItsWindows()
+{
+    // A Wayland compositor reports no place of the window's own, so a place asked for never shows
+    // as reached: the screen rules asked again at every event, and the requests piled up until
+    // the compositor's connection gave way.
+    static const bool places = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return places;
+}
+
 void MainLayout::MaxMe()
 {
+    if (!placesItsWindows()) {
+        Form_Resize();
+        return;
+    }
     const bool maximised = m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     if (maximised)
         m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -131,14 +145,22 @@ void MainLayout::settleCover()
 
 void MainLayout::moveToTopLeft()
 {
+    if (!placesItsWindows())
+        return;
     const QRect area = workArea();
     if (area.isValid())
         m_window.move(area.topLeft());
 }
 
+void MainLayout::moveTo(int left, int top)
+{
+    if (placesItsWindows())
+        m_window.move(left, top);
+}
+
 void MainLayout::holdWithinScreen()
 {
-    if (!m_window.isVisible() || m_window.windowState() != Qt::WindowNoState)
+    if (!placesItsWindows() || !m_window.isVisible() || m_window.windowState() != Qt::WindowNoState)
         return;
     const QRect area = workArea();
     if (!area.isValid())
@@ -155,6 +177,9 @@ void MainLayout::Form_Resize()
     if (state & Qt::WindowMinimized)
         return;
     if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        // Where the desktop places windows, its maximised window is how one covers the screen.
+        if (!placesItsWindows())
+            return;
         // Changing the state from inside its own change confuses some window managers.
         QTimer::singleShot(0, this, &MainLayout::MaxMe);
         return;
@@ -239,8 +264,10 @@ bool MainLayout::eventFilter(QObject *watched, QEvent *event)
                 m_settle.start();
             break;
         case QEvent::WindowStateChange:
-            if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                QTimer::singleShot(0, this, &MainLayout::MaxMe);
+            if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+                if (placesItsWindows())
+                    QTimer::singleShot(0, this, &MainLayout::MaxMe);
+            }
             else if (m_window.windowState() == Qt::WindowNoState) {
                 // Back to normal: the rules skipped the window while it was not.
                 m_hold.start();

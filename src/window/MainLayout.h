@@ -28,6 +28,11 @@ public:
     void MaxMe();
     // Moves the window's outer top left corner to the work area's.
     void moveToTopLeft();
+    // Moves the window to a place of its own, where the desktop lets it.
+    void moveTo(int left, int top);
+    // False where the desktop places windows itself and ignores a client's own place (Wayland):
+    // the rules that move the window are left out there, those on its size kept.
+    static bool placesItsWindows();
     // One pass of the screen rules over a normal, visible window.
     void holdWithinScreen();
     // Lays the controls out for the window's present size.

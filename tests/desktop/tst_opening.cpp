@@ -116,6 +116,43 @@ private slots:
         QCOMPARE(back->raise, raise);
     }
 
+    // The desktop's leave to bring the window to the front goes with the request; what could not
+    // be a token stays behind, and a request of an earlier start, without one, is still taken.
+    void activationTokenGoesAlong_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("taken");
+        QTest::newRow("token") << QByteArray("weston-7f3a_1") << QByteArray("weston-7f3a_1");
+        QTest::newRow("none") << QByteArray() << QByteArray();
+        QTest::newRow("a space") << QByteArray("a b") << QByteArray();
+        QTest::newRow("a line break") << QByteArray("a\nb") << QByteArray();
+        QTest::newRow("too long") << QByteArray(1025, 'x') << QByteArray();
+    }
+    void activationTokenGoesAlong()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, taken);
+        OpenRequest r;
+        r.songs = { m_music + QStringLiteral("/A.wav") };
+        r.activationToken = sent;
+        const std::optional<OpenRequest> back = OpenRequest::fromBytes(r.toBytes());
+        QVERIFY(back);
+        QCOMPARE(back->activationToken, taken);
+        QCOMPARE(back->songs, r.songs);
+
+        QByteArray earlier;
+        QDataStream(&earlier, QIODevice::WriteOnly) << quint32(0x54524e32) << true << r.songs << QStringList() << qint32(0);
+        const std::optional<OpenRequest> old = OpenRequest::fromBytes(earlier);
+        QVERIFY(old);
+        QCOMPARE(old->songs, r.songs);
+        QVERIFY(old->activationToken.isEmpty());
+
+        qputenv("XDG_ACTIVATION_TOKEN", sent);
+        qunsetenv("DESKTOP_STARTUP_ID");
+        QCOMPARE(OpenRequest::launchToken(), taken);
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
+
     // A name that is not valid UTF-8 reaches the list with the bytes it has on disk.
     void bytesOfTheName()
     {
