@@ -45,6 +45,8 @@ public:
     const QList<Shown> &shown() const { return m_shown; }
     // What went wrong: unexpected or differing messages, and expected ones never shown.
     QStringList failures() const;
+    // The same, one a line, for a test's failure message (empty when all went as scripted).
+    QString report() const { return failures().join(QLatin1Char('\n')); }
     bool allShown() const { return m_script.isEmpty() && m_inputs.isEmpty(); }
     void clear();
 

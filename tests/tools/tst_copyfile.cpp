@@ -37,13 +37,7 @@ struct Fixture : CoreFixture
         if (!done.isEmpty())
             dialogs.expect(done);
     }
-    QString failures() const
-    {
-        QStringList f = dialogs.failures();
-        if (!dialogs.allShown())
-            f << QStringLiteral("not every expected message was shown");
-        return f.join(QLatin1Char('\n'));
-    }
+    QString failures() const { return dialogs.report(); }
 };
 
 QStringList numbered(int n)

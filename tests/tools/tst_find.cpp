@@ -26,13 +26,7 @@ struct Fixture : CoreFixture
     }
     void expectFound(int row) { dialogs.expect(found(row), QStringLiteral("Found!")); }
     void expectFinished() { dialogs.expect(QStringLiteral("Search Finished"), QStringLiteral("Fin")); }
-    QString failures() const
-    {
-        QStringList f = dialogs.failures();
-        if (!dialogs.allShown())
-            f << QStringLiteral("not every expected message was shown");
-        return f.join(QLatin1Char('\n'));
-    }
+    QString failures() const { return dialogs.report(); }
 };
 
 // 25 songs named by letters only; the one at row 4 has a 1 in its folder.

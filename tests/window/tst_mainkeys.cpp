@@ -70,13 +70,7 @@ private:
         else
             QTest::keyClick(w, Qt::Key(key), modifiers);
     }
-    QString failures() const
-    {
-        QStringList out = f->dialogs.failures();
-        if (!f->dialogs.allShown())
-            out << QStringLiteral("not every expected message was shown");
-        return out.join(QLatin1Char('\n'));
-    }
+    QString failures() const { return f->dialogs.report(); }
 
 private slots:
     void initTestCase()

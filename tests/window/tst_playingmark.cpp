@@ -58,13 +58,7 @@ private:
         const QRect sight = view()->viewport()->rect();
         return place.isValid() && place.top() >= sight.top() && place.bottom() <= sight.bottom();
     }
-    QString failures() const
-    {
-        QStringList out = f->dialogs.failures();
-        if (!f->dialogs.allShown())
-            out << QStringLiteral("not every expected message was shown");
-        return out.join(QLatin1Char('\n'));
-    }
+    QString failures() const { return f->dialogs.report(); }
 
 private slots:
     void initTestCase()
