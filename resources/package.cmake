@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, timgm6mb-soundfont, gstreamer1.0-alsa, gstreamer1.0-pulseaudio | gstreamer1.0-pipewire, qt6-qpa-plugins, qt6-wayland, fonts-liberation")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "music player for playlists of mp3, wav, wma, snd and mid files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "music player for playlists of mp3, FLAC, Ogg, Opus, AAC and other files")
 # The first line of the package's description is the summary; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarn Audio Player plays the songs of a playlist one after the other, in
 order or shuffled, and takes up where it left off at the next start. It

@@ -1,6 +1,7 @@
 #include "desktop/CommandLine.h"
 
 #include "app/StartUp.h"
+#include "platform/SongTypes.h"
 
 #ifndef TARN_VERSION
 #error "TARN_VERSION is set by the build from the project's version"
@@ -45,9 +46,10 @@ CommandLine CommandLine::read(const QStringList &arguments)
 
 QString CommandLine::usage()
 {
-    return QStringLiteral(
-        "Usage: tarn-player [-MIN] [--] [FILE|FOLDER|PLAYLIST]...\n"
-        "Play playlists of mp3, wav, wma, snd and mid files.\n"
+    return QStringLiteral("Usage: tarn-player [-MIN] [--] [FILE|FOLDER|PLAYLIST]...\n"
+                          "Play playlists of song files (%1).\n")
+               .arg(SongTypes::listText())
+        + QStringLiteral(
         "\n"
         "Each song file named is added to the playlist, each folder adds its song files and each\n"
         "playlist (.m3u, .m3u8, .pls) the songs it lists. When the player already runs, they are\n"
