@@ -139,7 +139,7 @@ private slots:
         QVERIFY(QFileInfo::exists(m_prefix.path() + QStringLiteral("/share/applications/tarn-player.desktop")));
         QVERIFY(text.contains(QLatin1String("<release version=\"" TARN_PROJECT_VERSION "\"")));
         for (const char *t : { "audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/basic", "audio/midi",
-                 "audio/x-mpegurl", "audio/x-scpls" })
+                 "audio/flac", "audio/ogg", "audio/x-mpegurl", "audio/x-scpls" })
             QVERIFY2(text.contains(QStringLiteral("<mediatype>%1</mediatype>").arg(QLatin1String(t))), t);
         QVERIFY(text.contains(QLatin1String("<screenshot type=\"default\">")));
         QVERIFY(text.contains(QLatin1String("<content_rating type=\"oars-1.1\"")));
