@@ -6,12 +6,12 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
-#include "playlist/PlaylistView.h"
 #include "tools/AddRemove.h"
 #include "tools/FindInList.h"
 #include "tools/Reorder.h"
 #include "tools/SongsMenu.h"
 #include "window/PlayingSongFollower.h"
+#include "window/PlaylistView.h"
 
 #include <QApplication>
 #include <QListView>

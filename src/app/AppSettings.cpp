@@ -1,8 +1,8 @@
 #include "app/AppSettings.h"
 
-#include "app/Core.h"
 #include "app/SettingsKeys.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 
 AppSettings::AppSettings(Core &core)
     : m_core(core)

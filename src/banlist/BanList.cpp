@@ -1,9 +1,9 @@
 #include "banlist/BanList.h"
 
-#include "app/Core.h"
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
+#include "session/Core.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "desktop/CommandLine.h"
 
-#include "app/StartUp.h"
+#include "app/CommandSwitches.h"
 
 #ifndef TARN_VERSION
 #error "TARN_VERSION is set by the build from the project's version"
@@ -27,7 +27,7 @@ CommandLine CommandLine::read(const QStringList &arguments)
             help = true;
         } else if (arg == QLatin1String("--version")) {
             version = true;
-        } else if (StartUp::hasMinSwitch({ arg })) {
+        } else if (CommandSwitches::hasMinSwitch({ arg })) {
             // "--min" has always minimised: the switch is found anywhere in an argument.
             line.arguments.append(arg);
         } else if (line.error.isEmpty()) {

@@ -1,6 +1,5 @@
 #include "desktop/DesktopSession.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlayerVolume.h"
@@ -8,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "tools/AddRemove.h"
 
 #include <QDBusConnection>

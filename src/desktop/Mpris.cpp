@@ -1,13 +1,13 @@
 #include "desktop/Mpris.h"
 
-#include "app/Core.h"
-#include "app/Shutdown.h"
 #include "desktop/MprisAdaptors.h"
 #include "desktop/PlayerVolume.h"
 #include "platform/MediaPlayer.h"
 #include "playback/MediaControls.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -1,11 +1,11 @@
 #include "desktop/MprisSnapshot.h"
 
-#include "app/Core.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PathCodec.h"
 #include "platform/TagReader.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 
 #include <QDBusObjectPath>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "playback/MediaControls.h"
 
-#include "app/Core.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
+#include "session/Core.h"
 
 namespace {
 void press(Core &core, int button)

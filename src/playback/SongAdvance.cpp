@@ -1,12 +1,12 @@
 #include "playback/SongAdvance.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Random.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
 
 #include <algorithm>
 #include <cmath>

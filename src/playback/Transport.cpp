@@ -1,10 +1,10 @@
 #include "playback/Transport.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "platform/MediaPlayer.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 
 #include <QLocale>
 

@@ -1,16 +1,15 @@
 #include "playlist/ListCommands.h"
 
-#include "app/Core.h"
-#include "app/LongCommand.h"
 #include "app/Fixed4.h"
+#include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PathCodec.h"
-#include "playback/Transport.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/RecentLists.h"
+#include "session/Core.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -186,8 +185,7 @@ bool ListCommands::ChngFile(const QString &fileName)
         player.Pause();
     }
     // Pressing Play when it is already pressed runs nothing.
-    if (!m_core.transport->pressed(1))
-        m_core.transport->ChangePOpts(1);
+    pressPlayUnlessPressed();
     m_core.recent->MoveLastDown();
     m_core.ui.UpdateIcon();
     if (!s.InTray)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Core;
 
@@ -48,6 +49,9 @@ public:
     static QStringList listFiles(const QString &folder);
     // The list file of a typed name.
     QString listPath(const QString &name) const;
+
+    // Presses the transport's Play button unless it is already pressed (the session wires it).
+    std::function<void()> pressPlayUnlessPressed = [] {};
 
 private:
     bool refuseName(const QString &name);

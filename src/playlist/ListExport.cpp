@@ -1,13 +1,12 @@
 #include "playlist/ListExport.h"
 
-#include "app/Core.h"
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <cstring>
 
 ListExport::ListExport(Core &core)
@@ -50,20 +49,4 @@ QString ListExport::failedMessage(const QString &path, int error)
 {
     return QStringLiteral("The list could not be written to %1: %2.")
         .arg(path, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-void ListExport::askAndExport(QWidget *parent)
-{
-    auto *window = new QFileDialog(parent, QLatin1String(WindowTitle), QDir::homePath());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setAcceptMode(QFileDialog::AcceptSave);
-    window->setFileMode(QFileDialog::AnyFile);
-    window->setNameFilter(QStringLiteral("M3U8 playlists (*.m3u8)"));
-    window->setDefaultSuffix(QStringLiteral("m3u8"));
-    window->selectFile(suggestedName());
-    // The window may outlive this object: the list is written by one made then.
-    Core &core = m_core;
-    QObject::connect(
-        window, &QFileDialog::fileSelected, window, [&core](const QString &file) { ListExport(core).exportTo(file); });
-    window->open();
 }

@@ -6,7 +6,6 @@
 #include <QString>
 
 class Core;
-class QWidget;
 
 // The List menu's "Export As M3U8...": the current list as a playlist other players read.
 class ListExport
@@ -22,9 +21,6 @@ public:
     bool exportTo(const QString &path);
     // The name the save window offers: the list's name with ".m3u8".
     QString suggestedName() const;
-
-    // Shows the save window, modeless; the file the user names is written when it closes.
-    void askAndExport(QWidget *parent);
 
     static QString failedMessage(const QString &path, int error);
     static constexpr const char *WindowTitle = "Export As M3U8";

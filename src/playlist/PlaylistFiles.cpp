@@ -1,7 +1,6 @@
 #include "playlist/PlaylistFiles.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/SettingsKeys.h"
 #include "platform/ByteFiles.h"
 #include "platform/CommandInterpreter.h"
@@ -10,6 +9,7 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/RecentLists.h"
+#include "session/Core.h"
 
 #include <QEventLoop>
 #include <QTimer>

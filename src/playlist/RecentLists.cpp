@@ -1,15 +1,14 @@
 #include "playlist/RecentLists.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/Fixed4.h"
 #include "app/SettingsKeys.h"
 #include "platform/MediaPlayer.h"
 #include "platform/SettingsStore.h"
-#include "playback/Transport.h"
 #include "playlist/ListCommands.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
 
 namespace {
 // The extension of a list file, ".Npl", is cut from captions.
@@ -128,6 +127,6 @@ void RecentLists::openRecent(int slot)
     m_core.player.setFileName(m_core.playlist->DoSngNam());
     if (Fixed4::fromDouble(m_core.player.Duration()) == s.SongLen && s.DefPlay == 2)
         m_core.player.setCurrentPosition(s.SongPos.toDouble());
-    m_core.transport->ChangePOpts(1);
+    pressPlay();
     MoveLastDown();
 }

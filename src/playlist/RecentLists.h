@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 
 class Core;
 
@@ -42,6 +43,9 @@ public:
     static QString captionFor(const QString &path, const QString &homeDir);
     // False for a path too short to name a list (no name before the extension).
     static bool namesList(const QString &path);
+
+    // Presses the transport's Play button (the session wires it).
+    std::function<void()> pressPlay = [] {};
 
 signals:
     // The slots changed: the menu items follow.

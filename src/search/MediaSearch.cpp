@@ -1,11 +1,11 @@
 #include "search/MediaSearch.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 #include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
 #include "tools/DuplicateCheck.h"

@@ -1,9 +1,10 @@
 #include "tools/AddRemove.h"
 
-#include "app/Core.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "tools/Browser.h"
 
 const char *const AddRemove::CannotRemoveMessage = "Cannot remove song currently playing.";
@@ -28,7 +29,7 @@ void AddRemove::AddSelFile()
     QStringList selected;
     for (int i = 0; i < n; ++i)
         if (b.isSelected(i))
-            selected.append(Browser::songPath(folder, b.fileName(i)));
+            selected.append(SongTypes::songPath(folder, b.fileName(i)));
     addSongs(selected);
 }
 
@@ -100,7 +101,7 @@ void AddRemove::banSelectedFiles()
     const int n = b.fileCount();
     for (int i = 0; i < n; ++i)
         if (b.isSelected(i))
-            m_core.ban->AddToBanList(Browser::songPath(folder, b.fileName(i)));
+            m_core.ban->AddToBanList(SongTypes::songPath(folder, b.fileName(i)));
 }
 
 void AddRemove::addAllFiles()

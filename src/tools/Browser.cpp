@@ -82,11 +82,6 @@ Browser::Browser(Dialogs &dialogs, QObject *parent)
     refreshDrives();
 }
 
-QString Browser::songPath(const QString &folder, const QString &fileName)
-{
-    return folder.endsWith(Separator) ? folder + fileName : folder + Separator + fileName;
-}
-
 QString Browser::notAnsweringMessage(const QString &folder)
 {
     return QStringLiteral("The folder %1 does not answer; it is shown empty.").arg(folder);

@@ -24,8 +24,6 @@ public:
 
     explicit Browser(Dialogs &dialogs, QObject *parent = nullptr);
 
-    // Folder, a separator only if the folder does not already end with one, the file name.
-    static QString songPath(const QString &folder, const QString &fileName);
     static QString deviceUnavailableMessage();
     // The status line's reason for a folder shown empty because it did not answer in time.
     static QString notAnsweringMessage(const QString &folder);

@@ -1,10 +1,10 @@
 #include "tools/DuplicateCheck.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "tools/KeepCurrent.h"
 
 DuplicateCheck::DuplicateCheck(Core &core)

@@ -1,8 +1,8 @@
 #include "tools/FindInList.h"
 
-#include "app/Core.h"
 #include "platform/Dialogs.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,11 @@
 #include "tools/KeepCurrent.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "platform/MediaPlayer.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
 
 namespace {
 // PlayState values in which the player does not play.

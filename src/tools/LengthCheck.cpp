@@ -1,7 +1,6 @@
 #include "tools/LengthCheck.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
@@ -11,6 +10,7 @@
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
 #include "tools/KeepCurrent.h"
 
 #include <QMetaObject>

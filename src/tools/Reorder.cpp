@@ -1,9 +1,9 @@
 #include "tools/Reorder.h"
 
-#include "app/Core.h"
 #include "platform/Random.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "tools/Alpha.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "tools/SongsMenu.h"
 
-#include "app/Core.h"
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 #include "playlist/PlaylistModel.h"
+#include "session/Core.h"
 #include "tools/CopyFile.h"
 
 #include <cstring>

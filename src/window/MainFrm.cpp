@@ -1,35 +1,37 @@
 #include "window/MainFrm.h"
 
-#include "app/Core.h"
-#include "app/Shutdown.h"
-#include "app/StartUp.h"
-#include "banlist/BanFrm.h"
+#include "app/CommandSwitches.h"
 #include "extras/About.h"
 #include "extras/Extras.h"
 #include "extras/Helper.h"
 #include "extras/UpDater.h"
+#include "platform/SongTypes.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
-#include "playlist/PlaylistView.h"
 #include "playlist/RecentLists.h"
-#include "playlist/Saver.h"
 #include "search/MediaSearch.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
+#include "session/StartUp.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
-#include "tools/PlaylistDrop.h"
 #include "tools/Reorder.h"
-#include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
+#include "window/BanFrm.h"
 #include "window/FittingButton.h"
 #include "window/Icons.h"
-#include "window/MainLayout.h"
 #include "window/MainKeys.h"
+#include "window/MainLayout.h"
 #include "window/MainMenus.h"
 #include "window/NumberField.h"
+#include "window/Opener.h"
 #include "window/PlayingSongFollower.h"
+#include "window/PlaylistDrop.h"
+#include "window/PlaylistView.h"
+#include "window/Saver.h"
+#include "window/Searcher.h"
 #include "window/StrippedWindow.h"
 #include "window/Tray.h"
 #include "window/Twips.h"
@@ -73,6 +75,14 @@ NumberField *numberBox(QWidget *parent, const QRect &geometry)
     box->setGeometry(geometry);
     return box;
 }
+
+QWidget *labelWithText(QWidget *parent, const char *text)
+{
+    for (QLabel *l : parent->findChildren<QLabel *>())
+        if (l->text() == QLatin1String(text))
+            return l;
+    return nullptr;
+}
 } // namespace
 
 MainFrm::MainFrm(Core &core, QWidget *parent)
@@ -98,7 +108,8 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     connectCore();
     syncChecks();
     syncRecentLists();
-    extras = new Extras(m_core, *this);
+    extras = new Extras(m_core, this, lightShowControls());
+    connect(extras, &Extras::lightShowSwitched, this, [this](bool on) { SubMisc[2]->setChecked(on); });
     m_tray->windows[Tray::About] = [this] { return static_cast<QWidget *>(extras->about()); };
     m_tray->windows[Tray::Helper] = [this] { return static_cast<QWidget *>(extras->helper()); };
     m_tray->windows[Tray::UpDater] = [this] { return static_cast<QWidget *>(extras->upDater()); };
@@ -237,6 +248,16 @@ void MainFrm::connectCore()
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
 }
 
+QList<QWidget *> MainFrm::lightShowControls() const
+{
+    QList<QWidget *> controls(POpts.begin(), POpts.end());
+    controls << nextSongButton << Drive1 << Dir1 << File1 << labelWithText(Frame2, "List Count :")
+             << labelWithText(Frame2, "Song Duration :") << labelWithText(Frame2, "Current Position :")
+             << listCountField << songLine << durationField << positionField << List1 << Frame1 << Frame2;
+    controls.append(QList<QWidget *>(Moves.begin(), Moves.end()));
+    return controls;
+}
+
 void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
@@ -322,7 +343,7 @@ bool MainFrm::eventFilter(QObject *watched, QEvent *event)
 
 void MainFrm::Form_Load(const QStringList &arguments)
 {
-    m_minSwitch = StartUp::hasMinSwitch(arguments);
+    m_minSwitch = CommandSwitches::hasMinSwitch(arguments);
     m_core.startUp->run(arguments);
 }
 
@@ -399,5 +420,5 @@ void MainFrm::syncBrowser()
             Dir1->setCurrentItem(item);
     }
     for (const QString &sub : b.subfolders())
-        add(sub, Browser::songPath(b.folder(), sub), int(chain.size()));
+        add(sub, SongTypes::songPath(b.folder(), sub), int(chain.size()));
 }

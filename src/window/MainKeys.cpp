@@ -1,8 +1,8 @@
 #include "window/MainKeys.h"
 
-#include "app/Core.h"
 #include "playback/MediaControls.h"
 #include "playback/Transport.h"
+#include "session/Core.h"
 #include "window/MainFrm.h"
 
 #include <QAbstractSpinBox>

@@ -1,21 +1,20 @@
 #include "window/MainMenus.h"
 
-#include "app/Core.h"
-#include "app/Shutdown.h"
 #include "extras/Extras.h"
 #include "playback/SongAdvance.h"
 #include "playlist/ListCommands.h"
-#include "playlist/ListExport.h"
 #include "playlist/RecentLists.h"
 #include "search/MediaSearch.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 #include "tools/AddRemove.h"
 #include "tools/DuplicateCheck.h"
 #include "tools/LengthCheck.h"
-#include "tools/ListImport.h"
 #include "tools/Reorder.h"
-#include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
+#include "window/ListFileWindows.h"
 #include "window/MainFrm.h"
+#include "window/Searcher.h"
 
 #include <QMenuBar>
 #include <functional>
@@ -79,8 +78,8 @@ void build(MainFrm &w, Core &core)
     listItem(12, [&core] { core.addRemove->RemoveSelectedSongs(); });
     for (int i = 0; i < RecentLists::Shown; ++i)
         listItem(14 + i, [&core, i] { core.recent->openRecent(i); });
-    listItem(19, [&w] { ListImport::ask(&w, *w.playlistDrop); });
-    listItem(20, [&core, &w] { ListExport(core).askAndExport(&w); });
+    listItem(19, [&w] { ListFileWindows::askImport(&w, *w.playlistDrop); });
+    listItem(20, [&core, &w] { ListFileWindows::askExport(&w, core); });
 
     addItems<9>(w.Main[1], w.SubDir,
         { "Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",

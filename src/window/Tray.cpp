@@ -1,11 +1,11 @@
 #include "window/Tray.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
-#include "app/Shutdown.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 #include "window/Icons.h"
 
 #include <QApplication>

@@ -2,17 +2,17 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "app/SettingsKeys.h"
-#include "app/Shutdown.h"
-#include "banlist/BanFrm.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
+#include "window/BanFrm.h"
 #include "window/MainFrm.h"
 
 namespace {

@@ -2,15 +2,15 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
-#include "banlist/BanFrm.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
+#include "window/BanFrm.h"
 
 #include <QListWidget>
 #include <QPushButton>

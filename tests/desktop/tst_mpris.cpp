@@ -1,11 +1,11 @@
 #include "support/TestMain.h"
 
-#include "app/Shutdown.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlayerVolume.h"
 #include "platform/SongTypes.h"
 #include "playback/PlaybackRig.h"
 #include "playlist/PlaylistExchange.h"
+#include "session/Shutdown.h"
 #include "support/MediaFixtures.h"
 #include "support/SessionBus.h"
 #include "support/TaggedSongs.h"

@@ -1,11 +1,11 @@
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "extras/Extras.h"
 #include "extras/LightShow.h"
 #include "extras/ScriptedRandom.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "window/MainFrm.h"

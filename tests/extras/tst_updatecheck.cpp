@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "app/SettingsKeys.h"
-#include "app/StartUp.h"
 #include "extras/About.h"
 #include "extras/Extras.h"
 #include "extras/Helper.h"
@@ -10,6 +9,7 @@
 #include "extras/UpdateCheck.h"
 #include "extras/VersionDate.h"
 #include "platform/HttpAnswerReader.h"
+#include "session/StartUp.h"
 #include "support/CoreFixture.h"
 #include "support/WindowWatchdog.h"
 #include "window/MainFrm.h"

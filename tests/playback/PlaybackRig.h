@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 

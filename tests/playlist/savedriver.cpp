@@ -2,13 +2,13 @@
 // that kills it at random moments. Usage: savedriver <home folder>. Prints "ready" once the
 // first save is on disk.
 #include "CrashTestLists.h"
-#include "app/Core.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>

@@ -7,13 +7,13 @@
 #include "platform/PathCodec.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
 #include "playlist/RecentLists.h"
-#include "playlist/Saver.h"
 #include "support/CoreFixture.h"
 #include "support/MediaFixtures.h"
 #include "window/MainFrm.h"
+#include "window/Opener.h"
+#include "window/Saver.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "support/TestMain.h"
 
-#include "desktop/OpenRequest.h"
 #include "platform/ByteFiles.h"
 #include "platform/PathCodec.h"
 #include "playlist/ListExport.h"
+#include "playlist/OpenRequest.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistExchange.h"
 #include "playlist/PlaylistImport.h"

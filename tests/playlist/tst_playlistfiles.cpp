@@ -1,6 +1,5 @@
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "platform/CommandInterpreter.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
@@ -10,6 +9,7 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 

@@ -2,12 +2,13 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/AddRemove.h"
@@ -138,7 +139,7 @@ void TestAddRemove::songPath()
 {
     QFETCH(QString, folder);
     QFETCH(QString, path);
-    QCOMPARE(Browser::songPath(folder, QStringLiteral("a.mp3")), path);
+    QCOMPARE(SongTypes::songPath(folder, QStringLiteral("a.mp3")), path);
 }
 
 void TestAddRemove::addSelectedFilesTwiceGivesConsecutiveEntries()

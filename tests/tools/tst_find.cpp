@@ -3,8 +3,8 @@
 
 #include "playlist/Playlist.h"
 #include "tools/FindInList.h"
-#include "tools/Searcher.h"
 #include "window/MainFrm.h"
+#include "window/Searcher.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -5,7 +5,6 @@
 
 #include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
-#include "app/Shutdown.h"
 #include "banlist/BanList.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/SingleInstance.h"
@@ -16,6 +15,7 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistFormat.h"
+#include "session/Shutdown.h"
 #include "support/SessionBus.h"
 #include "tools/LengthCheck.h"
 

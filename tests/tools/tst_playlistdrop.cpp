@@ -4,14 +4,14 @@
 
 #include "app/LongCommand.h"
 #include "banlist/BanList.h"
-#include "desktop/OpenRequest.h"
 #include "platform/PathCodec.h"
+#include "playlist/OpenRequest.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistImport.h"
 #include "tools/AddRemove.h"
 #include "tools/ListImport.h"
-#include "tools/PlaylistDrop.h"
 #include "window/MainFrm.h"
+#include "window/PlaylistDrop.h"
 
 #include <QAction>
 #include <QDropEvent>

@@ -3,12 +3,12 @@
 #include "support/TestMain.h"
 
 #include "banlist/BanList.h"
-#include "desktop/OpenRequest.h"
 #include "platform/SongTypes.h"
+#include "playlist/OpenRequest.h"
 #include "playlist/Playlist.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
-#include "tools/PlaylistDrop.h"
+#include "window/PlaylistDrop.h"
 
 #include <QListView>
 #include <QMimeData>

@@ -3,11 +3,11 @@
 #include "support/TestMain.h"
 
 #include "playback/Transport.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
 #include "tools/AddRemove.h"
-#include "tools/Searcher.h"
 #include "window/MainFrm.h"
+#include "window/Opener.h"
+#include "window/Searcher.h"
 
 #include <QAction>
 #include <QLineEdit>

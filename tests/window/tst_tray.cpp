@@ -2,14 +2,14 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "banlist/BanFrm.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
-#include "tools/Searcher.h"
+#include "window/BanFrm.h"
 #include "window/MainFrm.h"
 #include "window/MainLayout.h"
+#include "window/Opener.h"
+#include "window/Searcher.h"
 #include "window/Tray.h"
 
 #include <QListWidget>

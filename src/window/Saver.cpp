@@ -1,7 +1,7 @@
-#include "playlist/Saver.h"
+#include "window/Saver.h"
 
-#include "app/Core.h"
 #include "playlist/ListCommands.h"
+#include "session/Core.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

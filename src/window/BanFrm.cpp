@@ -1,7 +1,7 @@
-#include "banlist/BanFrm.h"
+#include "window/BanFrm.h"
 
-#include "app/Core.h"
 #include "banlist/BanList.h"
+#include "session/Core.h"
 #include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 

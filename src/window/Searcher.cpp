@@ -1,6 +1,6 @@
-#include "tools/Searcher.h"
+#include "window/Searcher.h"
 
-#include "app/Core.h"
+#include "session/Core.h"
 #include "tools/FindInList.h"
 #include "window/OwnButtonClose.h"
 #include "window/Twips.h"

@@ -1,10 +1,9 @@
-#include "app/StartUp.h"
+#include "session/StartUp.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/CommandSwitches.h"
 #include "app/NumberText.h"
 #include "app/SettingsKeys.h"
-#include "app/Shutdown.h"
 #include "banlist/BanList.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -16,6 +15,8 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,11 +31,6 @@ constexpr double SecondsPerDay = 86400;
 StartUp::StartUp(Core &core)
     : m_core(core)
 {
-}
-
-bool StartUp::hasMinSwitch(const QStringList &arguments)
-{
-    return arguments.join(QLatin1Char(' ')).toUpper().contains(QLatin1String("-MIN"));
 }
 
 double StartUp::secondsSince(double start, double now)
@@ -137,7 +133,7 @@ void StartUp::run(const QStringList &arguments)
     status("Done Loading Song");
     m_core.player.Pause();
     // Asked to start minimised: the main window hides once start-up ends.
-    if (hasMinSwitch(arguments)) {
+    if (CommandSwitches::hasMinSwitch(arguments)) {
         status("Minimising");
         m_core.ui.enableInvisTimer();
     }

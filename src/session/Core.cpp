@@ -1,9 +1,7 @@
-#include "app/Core.h"
+#include "session/Core.h"
 
 #include "app/AppSettings.h"
 #include "app/LongCommand.h"
-#include "app/Shutdown.h"
-#include "app/StartUp.h"
 #include "banlist/BanList.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
@@ -12,6 +10,8 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
 #include "search/MediaSearch.h"
+#include "session/Shutdown.h"
+#include "session/StartUp.h"
 #include "tools/AddRemove.h"
 #include "tools/DuplicateCheck.h"
 #include "tools/FindInList.h"
@@ -35,6 +35,11 @@ Core::Core(Seams seams, const QString &homeDir)
     lists = std::make_unique<ListCommands>(*this);
     transport = std::make_unique<Transport>(*this);
     advance = std::make_unique<SongAdvance>(*this);
+    lists->pressPlayUnlessPressed = [this] {
+        if (!transport->pressed(1))
+            transport->ChangePOpts(1);
+    };
+    recent->pressPlay = [this] { transport->ChangePOpts(1); };
     ban = std::make_unique<BanList>(*this);
     addRemove = std::make_unique<AddRemove>(*this);
     reorder = std::make_unique<Reorder>(*this);

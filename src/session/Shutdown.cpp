@@ -1,13 +1,13 @@
-#include "app/Shutdown.h"
+#include "session/Shutdown.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
 #include "tools/AddRemove.h"
 
 Shutdown::Shutdown(Core &core)

@@ -1,7 +1,7 @@
-#include "playlist/Opener.h"
+#include "window/Opener.h"
 
-#include "app/Core.h"
 #include "playlist/ListCommands.h"
+#include "session/Core.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
