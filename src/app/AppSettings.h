@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
-class Core;
+struct AppState;
+class SettingsStore;
 
 // Reading the settings into the shared state, and SetReg, which writes them back.
 class AppSettings
 {
 public:
-    explicit AppSettings(Core &core);
+    AppSettings(SettingsStore &settings, AppState &state);
 
     // The reading conversions, one per key that start-up reads.
     static QString readList(const QString &text);
@@ -21,6 +23,10 @@ public:
 
     void SetReg();
 
+    // The directory browser's open folder, which SetReg writes (the session wires it).
+    std::function<QString()> browserFolder = [] { return QString(); };
+
 private:
-    Core &m_core;
+    SettingsStore &m_settings;
+    AppState &m_state;
 };

@@ -51,10 +51,6 @@ struct UiHooks
     // Closes every window of the program, the main window last, letting each close (the
     // orderly end).
     Hook<> closeWindows;
-    // The directory browser: its open folder, and setting it (false when the folder or its
-    // drive is not available).
-    std::function<QString()> browserFolder = [] { return QString(); };
-    std::function<bool(const QString &)> setBrowserFolder = [](const QString &) { return false; };
     // The long list commands (media search, length check) strip the window: the visibility of
     // each top-level item of the menu bar, in its order; the two frames that hold every other
     // control; the search's status line and its text.

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-class Core;
+struct AppState;
+class Dialogs;
 
 // The ban list: songs that must not come back into a playlist. The entries live in
 // AppState::BanList (position = index, BanCount() = last position in use); this class keeps a
@@ -17,7 +18,7 @@ class Core;
 class BanList
 {
 public:
-    explicit BanList(Core &core);
+    BanList(AppState &state, Dialogs &dialogs);
 
     void LdBan();
     bool ChkBan(const QString &path);
@@ -55,7 +56,8 @@ private:
     bool appendToFile(const QStringList &paths);
     void reportWriteFailure(int error);
 
-    Core &m_core;
+    AppState &m_state;
+    Dialogs &m_dialogs;
     QHash<QString, Where> m_index;
     // The ban file existed but could not be read: SavBan must not overwrite it with the
     // (incomplete) list in memory.

@@ -164,32 +164,32 @@ void Mpris::Quit()
 
 void Mpris::Play()
 {
-    MediaControls::play(m_core);
+    MediaControls::play(*m_core.transport);
 }
 
 void Mpris::Pause()
 {
-    MediaControls::pause(m_core);
+    MediaControls::pause(*m_core.transport);
 }
 
 void Mpris::PlayPause()
 {
-    MediaControls::playPause(m_core);
+    MediaControls::playPause(*m_core.transport);
 }
 
 void Mpris::Stop()
 {
-    MediaControls::stop(m_core);
+    MediaControls::stop(*m_core.transport);
 }
 
 void Mpris::Next()
 {
-    MediaControls::next(m_core);
+    MediaControls::next(*m_core.advance);
 }
 
 void Mpris::Previous()
 {
-    MediaControls::previous(m_core);
+    MediaControls::previous(*m_core.advance);
 }
 
 qlonglong Mpris::Position() const

@@ -2,12 +2,10 @@
 
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
-#include "session/Core.h"
 
 namespace {
-void press(Core &core, int button)
+void press(Transport &t, int button)
 {
-    Transport &t = *core.transport;
     if (t.POptsGuard)
         return;
     t.ChangePOpts(button);
@@ -16,35 +14,35 @@ void press(Core &core, int button)
 
 namespace MediaControls {
 
-void play(Core &core)
+void play(Transport &transport)
 {
-    press(core, Transport::PlayButton);
+    press(transport, Transport::PlayButton);
 }
 
-void pause(Core &core)
+void pause(Transport &transport)
 {
-    press(core, Transport::PauseButton);
+    press(transport, Transport::PauseButton);
 }
 
-void playPause(Core &core)
+void playPause(Transport &transport)
 {
-    press(core,
-        core.transport->pressed(Transport::PlayButton) ? Transport::PauseButton : Transport::PlayButton);
+    press(
+        transport, transport.pressed(Transport::PlayButton) ? Transport::PauseButton : Transport::PlayButton);
 }
 
-void stop(Core &core)
+void stop(Transport &transport)
 {
-    press(core, Transport::StopButton);
+    press(transport, Transport::StopButton);
 }
 
-void next(Core &core)
+void next(SongAdvance &advance)
 {
-    core.advance->NxtSng();
+    advance.NxtSng();
 }
 
-void previous(Core &core)
+void previous(SongAdvance &advance)
 {
-    core.advance->PrevSng();
+    advance.PrevSng();
 }
 
 } // namespace MediaControls

@@ -4,7 +4,15 @@
 #include <QStringList>
 #include <functional>
 
-class Core;
+struct AppState;
+class Dialogs;
+class LongCommand;
+class MediaPlayer;
+class Playlist;
+class PlaylistFiles;
+class PlaylistModel;
+class RecentLists;
+struct UiHooks;
 
 // What the List menu and the Open and Save windows do. The windows are thin: they pass what
 // their controls hold and close when a command says it is done.
@@ -13,7 +21,8 @@ class ListCommands
 public:
     enum class SaveOption { None, Save, SaveAs };
 
-    explicit ListCommands(Core &core);
+    ListCommands(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, MediaPlayer &player,
+        Playlist &playlist, LongCommand &longCommand, PlaylistFiles &files, RecentLists &recent);
 
     // The List menu's own items.
     void New();
@@ -60,5 +69,13 @@ private:
     void consultKeepHidden();
     void moveMainBack();
 
-    Core &m_core;
+    AppState &m_state;
+    UiHooks &m_ui;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    LongCommand &m_longCommand;
+    PlaylistFiles &m_files;
+    RecentLists &m_recent;
 };

@@ -5,13 +5,15 @@
 #include <QList>
 #include <QString>
 
-class Core;
+struct AppState;
+class Dialogs;
+class PlaylistModel;
 
 // The List menu's "Export As M3U8...": the current list as a playlist other players read.
 class ListExport
 {
 public:
-    explicit ListExport(Core &core);
+    ListExport(AppState &state, Dialogs &dialogs, PlaylistModel &model);
 
     // The list's songs in order, each titled with its song name; the current song has the
     // length the state holds for it (when known), the others none.
@@ -26,5 +28,7 @@ public:
     static constexpr const char *WindowTitle = "Export As M3U8";
 
 private:
-    Core &m_core;
+    AppState &m_state;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
 };

@@ -9,13 +9,20 @@
 #include <functional>
 #include <optional>
 
-class Core;
+class AppSettings;
+struct AppState;
+class Dialogs;
+class Playlist;
+class PlaylistModel;
+class RecentLists;
+struct UiHooks;
 
 // The list file (".Npl"), the state file (".Npi") and the backup (".Bak") of the current list.
 class PlaylistFiles
 {
 public:
-    explicit PlaylistFiles(Core &core);
+    PlaylistFiles(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
+        AppSettings &appSettings, RecentLists &recent);
 
     void LdList();
     void SavList();
@@ -59,7 +66,13 @@ private:
     void saveList(const QString &listPath);
     void applyState(const PlaylistFormat::State &st);
 
-    Core &m_core;
+    AppState &m_state;
+    UiHooks &m_ui;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    Playlist &m_playlist;
+    AppSettings &m_appSettings;
+    RecentLists &m_recent;
     int m_backupTimeLimitMs = BackupTimeLimitMs;
     // SavList2 runs on every tick: the state file's name is worked out once per list.
     QString m_stateFor;

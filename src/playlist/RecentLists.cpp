@@ -1,6 +1,7 @@
 #include "playlist/RecentLists.h"
 
 #include "app/AppSettings.h"
+#include "app/AppState.h"
 #include "app/Fixed4.h"
 #include "app/SettingsKeys.h"
 #include "platform/MediaPlayer.h"
@@ -8,7 +9,6 @@
 #include "playlist/ListCommands.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
-#include "session/Core.h"
 
 namespace {
 // The extension of a list file, ".Npl", is cut from captions.
@@ -20,8 +20,13 @@ QString slotKey(int i)
 }
 } // namespace
 
-RecentLists::RecentLists(Core &core)
-    : m_core(core)
+RecentLists::RecentLists(AppState &state, SettingsStore &settings, AppSettings &appSettings,
+    MediaPlayer &player, Playlist &playlist)
+    : m_state(state)
+    , m_settings(settings)
+    , m_appSettings(appSettings)
+    , m_player(player)
+    , m_playlist(playlist)
 {
 }
 
@@ -43,14 +48,13 @@ QString RecentLists::captionFor(const QString &path, const QString &homeDir)
 QString RecentLists::caption(int slot) const
 {
     const QString &path = m_slots.at(slot);
-    return path.isEmpty() ? QString() : captionFor(path, m_core.state.HomeDir);
+    return path.isEmpty() ? QString() : captionFor(path, m_state.HomeDir);
 }
 
 void RecentLists::readSlots()
 {
     for (int i = 0; i < Shown; ++i)
-        m_slots[i]
-            = m_core.appSettings->read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
+        m_slots[i] = m_appSettings.read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
     m_read = true;
 }
 
@@ -66,14 +70,14 @@ void RecentLists::LdLast5()
 
 void RecentLists::SaveLast()
 {
-    const SettingsStore::Batch batch(m_core.settings);
+    const SettingsStore::Batch batch(m_settings);
     for (int i = 0; i < Shown; ++i)
-        m_core.appSettings->write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
+        m_appSettings.write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
 }
 
 void RecentLists::MoveLastDown()
 {
-    const QString cur = m_core.state.CurList;
+    const QString cur = m_state.CurList;
     if (!namesList(cur))
         return;
     // The list already first keeps the order as it is: shifting and filling the gap would
@@ -119,14 +123,14 @@ void RecentLists::openRecent(int slot)
 {
     if (slot < 0 || slot >= Shown || m_slots[slot].isEmpty())
         return;
-    AppState &s = m_core.state;
-    m_core.files->SavList();
+    AppState &s = m_state;
+    m_files->SavList();
     s.CurList = m_slots[slot];
-    m_core.files->LdList();
-    m_core.lists->settleCurSong();
-    m_core.player.setFileName(m_core.playlist->DoSngNam());
-    if (Fixed4::fromDouble(m_core.player.Duration()) == s.SongLen && s.DefPlay == 2)
-        m_core.player.setCurrentPosition(s.SongPos.toDouble());
+    m_files->LdList();
+    m_lists->settleCurSong();
+    m_player.setFileName(m_playlist.DoSngNam());
+    if (Fixed4::fromDouble(m_player.Duration()) == s.SongLen && s.DefPlay == 2)
+        m_player.setCurrentPosition(s.SongPos.toDouble());
     pressPlay();
     MoveLastDown();
 }

@@ -17,6 +17,8 @@
 #include "playlist/RecentLists.h"
 #include "session/Core.h"
 #include "session/Shutdown.h"
+#include "tools/AddRemove.h"
+#include "tools/Browser.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -96,8 +98,8 @@ void StartUp::run(const QStringList &arguments)
     QString dir = settings.read(Keys::Dir.section, Keys::Dir.key, Keys::Dir.defaultText);
     if (dir.isEmpty())
         dir = AppPaths::userHome();
-    if (!m_core.ui.setBrowserFolder(dir))
-        m_core.ui.setBrowserFolder(AppPaths::userHome());
+    if (!m_core.addRemove->browser().setFolder(dir))
+        m_core.addRemove->browser().setFolder(AppPaths::userHome());
     // Whether the last run ended cleanly, before this run's mark replaces it below.
     s.CleanClose = AppSettings::readBool(
         settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);

@@ -1,22 +1,28 @@
 #include "tools/AddRemove.h"
 
+#include "app/AppState.h"
+#include "app/UiHooks.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
 #include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
-#include "session/Core.h"
+#include "playlist/PlaylistModel.h"
 #include "tools/Browser.h"
 
 const char *const AddRemove::CannotRemoveMessage = "Cannot remove song currently playing.";
 const char *const AddRemove::AddToBanQuestion = "Add songs to ban list?";
 
-AddRemove::AddRemove(Core &core)
-    : m_core(core)
-    , m_browser(std::make_unique<Browser>(core.dialogs))
+AddRemove::AddRemove(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
+    BanList &ban, StallGuards &guards)
+    : m_state(state)
+    , m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_playlist(playlist)
+    , m_ban(ban)
+    , m_browser(std::make_unique<Browser>(dialogs, guards))
 {
     // Settings and start-up reach the browser's folder through these.
-    m_core.ui.browserFolder = [this] { return m_browser->folder(); };
-    m_core.ui.setBrowserFolder = [this](const QString &folder) { return m_browser->setFolder(folder); };
 }
 
 AddRemove::~AddRemove() = default;
@@ -41,12 +47,12 @@ int AddRemove::addSongs(const QStringList &paths)
         // A NUL ends the name for the system: the list would name a file the check never saw.
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
             ++refused;
-        else if (m_core.ban->ChkBan(path))
+        else if (m_ban.ChkBan(path))
             allowed.append(path);
     }
     // Appended together: a full playlist refuses the rest with one message.
-    const int added = allowed.isEmpty() ? 0 : m_core.playlist->appendPaths(allowed);
-    m_core.playlist->DoCnt();
+    const int added = allowed.isEmpty() ? 0 : m_playlist.appendPaths(allowed);
+    m_playlist.DoCnt();
     m_refused += refused;
     if (m_holding == 0)
         sayRefused();
@@ -69,7 +75,7 @@ void AddRemove::sayRefused()
         return;
     const int refused = m_refused;
     m_refused = 0;
-    m_core.dialogs.message(lineBreakMessage(refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    m_dialogs.message(lineBreakMessage(refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 AddRemove::HoldRefusals::HoldRefusals(AddRemove &adder)
@@ -101,7 +107,7 @@ void AddRemove::banSelectedFiles()
     const int n = b.fileCount();
     for (int i = 0; i < n; ++i)
         if (b.isSelected(i))
-            m_core.ban->AddToBanList(SongTypes::songPath(folder, b.fileName(i)));
+            m_ban.AddToBanList(SongTypes::songPath(folder, b.fileName(i)));
 }
 
 void AddRemove::addAllFiles()
@@ -141,15 +147,15 @@ void AddRemove::File1_DblClick()
 
 void AddRemove::RemSelSong()
 {
-    const int row = m_core.playlist->current();
+    const int row = m_playlist.current();
     if (row >= 0)
-        m_core.model.removeAt(row);
+        m_model.removeAt(row);
 }
 
 void AddRemove::RemovSng(bool addToBan)
 {
-    Playlist &pl = *m_core.playlist;
-    AppState &s = m_core.state;
+    Playlist &pl = m_playlist;
+    AppState &s = m_state;
     const QList<int> selected = pl.selectedRows();
     int scrollTarget = 0;
     bool removedAny = false;
@@ -160,7 +166,7 @@ void AddRemove::RemovSng(bool addToBan)
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int i = *it;
         if (i == s.CurSong) {
-            m_core.dialogs.message(
+            m_dialogs.message(
                 QLatin1String(CannotRemoveMessage), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
             continue;
         }
@@ -171,24 +177,24 @@ void AddRemove::RemovSng(bool addToBan)
             removedAny = true;
         }
         if (addToBan)
-            banned.append(m_core.model.path(i));
+            banned.append(m_model.path(i));
         rows.append(i);
     }
     if (addToBan)
-        m_core.ban->appendUnchecked(banned);
-    m_core.model.removeRowsSet(rows);
+        m_ban.appendUnchecked(banned);
+    m_model.removeRowsSet(rows);
     pl.DoCnt();
     pl.ReNum();
     pl.DoSngNam();
     if (scrollTarget >= pl.count())
         scrollTarget = pl.count() - 1;
     if (scrollTarget >= 0)
-        m_core.ui.scrollPlaylistTo(scrollTarget);
+        m_ui.scrollPlaylistTo(scrollTarget);
 }
 
 void AddRemove::RemoveSelectedSongs()
 {
-    switch (m_core.dialogs.message(
+    switch (m_dialogs.message(
         QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question)) {
     case Dialogs::Answer::Yes:
         RemovSng(true);

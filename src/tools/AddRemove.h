@@ -5,13 +5,20 @@
 #include <memory>
 
 class Browser;
-class Core;
+struct AppState;
+class BanList;
+class Dialogs;
+class Playlist;
+class PlaylistModel;
+struct StallGuards;
+struct UiHooks;
 
 // Adding songs from the directory browser and removing selected songs from the playlist.
 class AddRemove
 {
 public:
-    explicit AddRemove(Core &core);
+    AddRemove(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
+        BanList &ban, StallGuards &guards);
     ~AddRemove();
 
     // The directory browser whose selected files AddSelFile adds.
@@ -64,7 +71,12 @@ public:
 private:
     void sayRefused();
 
-    Core &m_core;
+    AppState &m_state;
+    UiHooks &m_ui;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    Playlist &m_playlist;
+    BanList &m_ban;
     std::unique_ptr<Browser> m_browser;
     int m_holding = 0;
     int m_refused = 0;

@@ -75,9 +75,10 @@ bool isUnder(const QString &folder, const QString &root)
 }
 } // namespace
 
-Browser::Browser(Dialogs &dialogs, QObject *parent)
+Browser::Browser(Dialogs &dialogs, StallGuards &guards, QObject *parent)
     : QObject(parent)
     , m_dialogs(dialogs)
+    , m_guards(guards)
 {
     refreshDrives();
 }
@@ -99,7 +100,7 @@ void Browser::refreshDrives()
     drives.append({ home, home });
     QList<Drive> volumes;
     // A mount that does not answer within the bound is left out.
-    for (const DriveList::Volume &v : DriveList::mountedVolumes(StallGuard::Bound)) {
+    for (const DriveList::Volume &v : DriveList::mountedVolumes(m_guards.drives, StallGuard::Bound)) {
         const QString &root = v.root;
         if (root == home)
             continue;
@@ -140,7 +141,7 @@ bool Browser::setFolder(const QString &folder)
     const QByteArray path = PathCodec::encodePath(f);
     auto listing = std::make_shared<Listing>();
     const bool answered
-        = StallGuard::folders().run(StallGuard::mountOf(path), [listing, path] { list(path, *listing); });
+        = m_guards.folders.run(StallGuard::mountOf(path), [listing, path] { list(path, *listing); });
     if (answered && !listing->opened)
         return false;
     m_folder = f;

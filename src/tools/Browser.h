@@ -8,6 +8,7 @@
 #include <QStringListModel>
 
 class Dialogs;
+struct StallGuards;
 
 // The directory browser's logic: the drives (mounted volumes, the user's home folder first),
 // the open folder, and the media files of that folder with their selected flags. The main
@@ -22,7 +23,7 @@ public:
         QString text; // what the drive box shows
     };
 
-    explicit Browser(Dialogs &dialogs, QObject *parent = nullptr);
+    Browser(Dialogs &dialogs, StallGuards &guards, QObject *parent = nullptr);
 
     static QString deviceUnavailableMessage();
     // The status line's reason for a folder shown empty because it did not answer in time.
@@ -69,6 +70,7 @@ signals:
 
 private:
     Dialogs &m_dialogs;
+    StallGuards &m_guards;
     QList<Drive> m_drives;
     int m_drive = -1;
     QString m_folder;

@@ -2,14 +2,19 @@
 
 #include <QString>
 
-class Core;
+struct AppState;
+class Dialogs;
+class DisplayState;
+class Playlist;
+class PlaylistModel;
 
 // Finding text in the playlist's entries. The position of the last match belongs to the
 // program, not to the Find window, so it survives closing and opening the window.
 class FindInList
 {
 public:
-    explicit FindInList(Core &core);
+    FindInList(
+        AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist);
 
     static const char *const FoundTitle;
     static const char *const FinishedText;
@@ -28,5 +33,9 @@ public:
     int nextMatch(const QString &text, int from) const;
 
 private:
-    Core &m_core;
+    AppState &m_state;
+    DisplayState &m_display;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    Playlist &m_playlist;
 };

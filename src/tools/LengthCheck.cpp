@@ -378,7 +378,7 @@ void LengthCheck::windUp(bool remove)
     if (place.removed) {
         // The song that took its place plays as the removed one did.
         display.setCaption(m_title);
-        KeepCurrent::follow(m_core, place, m_playState);
+        KeepCurrent::follow(m_core.keepCurrentParts(), place, m_playState);
     } else {
         s.CurSong = qint16(place.index);
         s.SongLen = m_songLen;

@@ -1,6 +1,7 @@
 #include "window/ListFileWindows.h"
 
 #include "playlist/ListExport.h"
+#include "session/Core.h"
 #include "tools/ListImport.h"
 #include "window/PlaylistDrop.h"
 
@@ -30,10 +31,10 @@ void askExport(QWidget *parent, Core &core)
     window->setFileMode(QFileDialog::AnyFile);
     window->setNameFilter(QStringLiteral("M3U8 playlists (*.m3u8)"));
     window->setDefaultSuffix(QStringLiteral("m3u8"));
-    window->selectFile(ListExport(core).suggestedName());
+    window->selectFile(ListExport(core.state, core.dialogs, core.model).suggestedName());
     // The window may outlive the menu: the list is written by an export made then.
-    QObject::connect(
-        window, &QFileDialog::fileSelected, window, [&core](const QString &file) { ListExport(core).exportTo(file); });
+    QObject::connect(window, &QFileDialog::fileSelected, window,
+        [&core](const QString &file) { ListExport(core.state, core.dialogs, core.model).exportTo(file); });
     window->open();
 }
 

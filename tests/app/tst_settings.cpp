@@ -117,7 +117,7 @@ void TestSettings::setRegWritesInOrder()
     f.settings.setWriteObserver([&](const QString &s, const QString &k, const QString &v) {
         writes << s + QLatin1Char('/') + k + QLatin1Char('=') + v;
     });
-    f.core.ui.browserFolder = [] { return QStringLiteral("/media/music"); };
+    f.core.appSettings->browserFolder = [] { return QStringLiteral("/media/music"); };
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
     f.core.state.PlayMode = 2;
     f.core.state.IntroMode = true;
@@ -153,7 +153,7 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     CoreFixture f;
     // Written by the program's own writers: SetReg and the recent lists.
     f.core.state.CurList = key == QLatin1String("List/List") ? value : f.home() + QStringLiteral("Rock.Npl");
-    f.core.ui.browserFolder
+    f.core.appSettings->browserFolder
         = [&] { return key == QLatin1String("Dir/Dir") ? value : QStringLiteral("/media"); };
     f.core.appSettings->SetReg();
     std::array<QString, RecentLists::Slots> recent;

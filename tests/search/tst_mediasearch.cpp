@@ -470,9 +470,9 @@ void TestMediaSearch::folderThatDoesNotAnswerIsPassedOver()
     QCOMPARE(f.core.model.paths(),
         (QStringList { fs.mountPoint() + QStringLiteral("/a/a.mp3"), f.other + QStringLiteral("/o.mp3") }));
     f.verifyWindowBack();
-    QCOMPARE(StallGuard::walks().stuck(), 1);
+    QCOMPARE(f.core.stallGuards.walks.stuck(), 1);
     fs.release();
-    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::walks().stuck(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core.stallGuards.walks.stuck(), 0, 30000);
 }
 
 void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
@@ -503,7 +503,7 @@ void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
     VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms);
     QCOMPARE(f.failures(), QString());
     fs.release();
-    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::walks().stuck(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core.stallGuards.walks.stuck(), 0, 30000);
 }
 
 void TestMediaSearch::stalledMountIsNotAskedAbout()
@@ -531,7 +531,7 @@ void TestMediaSearch::stalledMountIsNotAskedAbout()
     QVERIFY(f.dialogs.allShown());
     f.verifyWindowBack();
     fs.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!StallGuard::drives().isStuckOn(QFile::encodeName(fs.mountPoint())), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.core.stallGuards.drives.isStuckOn(QFile::encodeName(fs.mountPoint())), 30000);
 }
 
 TARN_TEST_MAIN(TestMediaSearch)

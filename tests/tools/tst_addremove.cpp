@@ -118,8 +118,8 @@ void TestAddRemove::browserListsMediaFilesByName()
     QVERIFY(!f.browser().setFolder(f.music + QStringLiteral("/missing")));
     QCOMPARE(f.browser().folder(), f.music);
     // Settings and start-up see the browser through the hooks.
-    QCOMPARE(f.core.ui.browserFolder(), f.music);
-    QVERIFY(f.core.ui.setBrowserFolder(f.music + QStringLiteral("/Sub")));
+    QCOMPARE(f.core.addRemove->browser().folder(), f.music);
+    QVERIFY(f.core.addRemove->browser().setFolder(f.music + QStringLiteral("/Sub")));
     QCOMPARE(f.browser().fileCount(), 0);
 }
 
