@@ -109,7 +109,7 @@ void BM_RemovSngEveryOther(benchmark::State &st)
             odd.select(f.core.model.index(r), f.core.model.index(r));
         f.core.selection.select(odd, QItemSelectionModel::ClearAndSelect);
         st.ResumeTiming();
-        f.core.addRemove->RemovSng(false);
+        f.core.addRemove->removeSelectedEntries(false);
     }
 }
 BENCHMARK(BM_RemovSngEveryOther)->Unit(benchmark::kMillisecond);
@@ -131,7 +131,7 @@ void BM_ChkBanLargeList(benchmark::State &st)
     for (auto _ : st) {
         int allowed = 0;
         for (const QString &s : songs)
-            allowed += f.core.ban->ChkBan(s);
+            allowed += f.core.ban->mayAdd(s);
         benchmark::DoNotOptimize(allowed);
     }
 }
@@ -143,9 +143,9 @@ void BM_LdList(benchmark::State &st)
     Fixture f;
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
     f.core.playlist->appendPaths(fullListPaths());
-    f.core.files->SavList();
+    f.core.files->saveList();
     for (auto _ : st) {
-        f.core.files->LdList();
+        f.core.files->loadList();
         benchmark::DoNotOptimize(f.core.model.count());
     }
 }
@@ -159,7 +159,7 @@ void BM_SavList(benchmark::State &st)
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
     f.core.playlist->appendPaths(fullListPaths());
     for (auto _ : st)
-        f.core.files->SavList();
+        f.core.files->saveList();
 }
 BENCHMARK(BM_SavList)->Unit(benchmark::kMillisecond);
 
@@ -205,7 +205,7 @@ void BM_Moves(benchmark::State &st)
         f.core.playlist->setCurrent(from);
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        f.core.reorder->Moves_Click(button);
+        f.core.reorder->pressMoveButton(button);
         if (repaint)
             QCoreApplication::processEvents();
         st.PauseTiming();

@@ -43,7 +43,7 @@ struct UiHooks
     Hook<> DoPopCheck; // popup menu's Play, Pause and Stop items
     Hook<> UpdateIcon; // notification-area tooltip
     Hook<> holdWithinScreen; // keeps a normal main window on the screen
-    Hook<> MaxMe; // main window fills the screen
+    Hook<> fillScreen; // main window fills the screen
     Hook<int> scrollPlaylistTo; // the playlist entry to show as the top visible one
     // The song changed to the entry given: the playlist view brings it into sight, unless the
     // user is using the list.

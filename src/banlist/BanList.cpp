@@ -45,7 +45,7 @@ BanList::BanList(AppState &state, Dialogs &dialogs)
 {
 }
 
-int BanList::BanCount() const
+int BanList::lastBanIndex() const
 {
     return int(m_state.BanList.size()) - 1;
 }
@@ -108,7 +108,7 @@ void BanList::indexMoved(const QString &path, int from, int to)
         it->first = to;
 }
 
-void BanList::LdBan()
+void BanList::loadBanList()
 {
     QStringList &list = m_state.BanList;
     list.clear();
@@ -139,7 +139,7 @@ void BanList::LdBan()
     reindex();
 }
 
-bool BanList::ChkBan(const QString &path)
+bool BanList::mayAdd(const QString &path)
 {
     const int found = find(path);
     if (found < 0)
@@ -160,7 +160,7 @@ bool BanList::ChkBan(const QString &path)
     return true;
 }
 
-void BanList::SavBan()
+void BanList::saveBanList()
 {
     if (m_fileUnreadable) {
         // What is in memory lacks the file's own entries: keep the file (additions were
@@ -194,7 +194,7 @@ void BanList::appendUnchecked(const QStringList &given)
         return;
     appendToFile(paths);
     // Memory is the authority while the program runs: even when the file could not take the
-    // lines, the songs are banned now and SavBan writes them later.
+    // lines, the songs are banned now and saveBanList writes them later.
     QStringList &list = m_state.BanList;
     if (m_index.isEmpty() && !list.isEmpty())
         reindex();
@@ -263,7 +263,7 @@ void BanList::removeEntries(QList<int> positions)
     // still to be handled.
     for (auto it = positions.crbegin(); it != positions.crend(); ++it)
         removeAt(*it);
-    SavBan();
+    saveBanList();
 }
 
 QString BanList::stillAddQuestion(const QString &path)

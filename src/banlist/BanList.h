@@ -12,21 +12,21 @@ struct AppState;
 class Dialogs;
 
 // The ban list: songs that must not come back into a playlist. The entries live in
-// AppState::BanList (position = index, BanCount() = last position in use); this class keeps a
-// hash of each path's first position beside them so that ChkBan stays fast on a long list.
+// AppState::BanList (position = index, lastBanIndex() = last position in use); this class keeps a
+// hash of each path's first position beside them so that mayAdd stays fast on a long list.
 // Change the list only through this class, so that the hash stays right.
 class BanList
 {
 public:
     BanList(AppState &state, Dialogs &dialogs);
 
-    void LdBan();
-    bool ChkBan(const QString &path);
-    void SavBan();
+    void loadBanList();
+    bool mayAdd(const QString &path);
+    void saveBanList();
     void AddToBanList(const QString &path);
 
     // The position of the last entry in use; -1 when the list is empty.
-    int BanCount() const;
+    int lastBanIndex() const;
     // First position holding exactly path, -1 when none.
     int find(const QString &path);
     // The removal step: the last entry moves into position i; the file is not touched.
@@ -59,7 +59,7 @@ private:
     AppState &m_state;
     Dialogs &m_dialogs;
     QHash<QString, Where> m_index;
-    // The ban file existed but could not be read: SavBan must not overwrite it with the
+    // The ban file existed but could not be read: saveBanList must not overwrite it with the
     // (incomplete) list in memory.
     bool m_fileUnreadable = false;
     bool m_writeFailureShown = false;

@@ -35,7 +35,7 @@ Extras::Extras(Core &core, QWidget *mainWindow, const QList<QWidget *> &controls
     m_lightShow = new LightShow(core.random, controls, this);
 
     UpdateTimer.setInterval(1);
-    connect(&UpdateTimer, &QTimer::timeout, this, &Extras::UpdateTimer_Timer);
+    connect(&UpdateTimer, &QTimer::timeout, this, &Extras::runUpdateCheckWhenDue);
     m_core.ui.enableUpdateTimer = [this] { UpdateTimer.start(); };
 }
 
@@ -108,7 +108,7 @@ void Extras::LightShow_Click()
     emit lightShowSwitched(m_lightShow->isOn());
 }
 
-void Extras::UpdateTimer_Timer()
+void Extras::runUpdateCheckWhenDue()
 {
     if (UpdateTimer.holdWhile(m_core.state.StartingUp))
         return;
@@ -117,5 +117,5 @@ void Extras::UpdateTimer_Timer()
     if (UpdateCheck::locationText(updateLocation()).isEmpty())
         return;
     // The window stays hidden unless a newer version is found.
-    ensureUpDater()->ChkUpd();
+    ensureUpDater()->checkForUpdate();
 }

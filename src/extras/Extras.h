@@ -32,7 +32,7 @@ public:
 
     // Runs the update check once, after start-up has ended.
     HeldTimer UpdateTimer;
-    void UpdateTimer_Timer();
+    void runUpdateCheckWhenDue();
 
     LightShow &lightShow() { return *m_lightShow; }
 

@@ -172,7 +172,7 @@ void ListCommands::settleCurSong()
         playlist.setCurrent(s.CurSong);
 }
 
-bool ListCommands::ChngFile(const QString &fileName)
+bool ListCommands::openChosenList(const QString &fileName)
 {
     // Nothing chosen: nothing to open, and the window stays.
     if (fileName.isEmpty())
@@ -182,11 +182,11 @@ bool ListCommands::ChngFile(const QString &fileName)
         return false;
     AppState &s = m_state;
     MediaPlayer &player = m_player;
-    m_files.SavList();
+    m_files.saveList();
     s.CurList = s.HomeDir + fileName;
     consultKeepHidden();
     moveMainBack();
-    m_files.LdList();
+    m_files.loadList();
     settleCurSong();
     player.setFileName(m_playlist.DoSngNam());
     if (s.DefPlay == 0 || s.DefPlay == 1) {
@@ -197,36 +197,36 @@ bool ListCommands::ChngFile(const QString &fileName)
     }
     // Pressing Play when it is already pressed runs nothing.
     pressPlayUnlessPressed();
-    m_recent.MoveLastDown();
+    m_recent.moveCurrentListToTop();
     m_ui.UpdateIcon();
     if (!s.InTray)
         m_ui.showMainWindow();
     return true;
 }
 
-bool ListCommands::CreateNewFile(const QString &name)
+bool ListCommands::createNewList(const QString &name)
 {
     if (refuseName(name) || m_longCommand.refuse(m_dialogs) || keepExistingList(name, listPath(name)))
         return false;
     // The list being left keeps its unsaved changes.
-    m_files.SavList();
+    m_files.saveList();
     m_state.CurList = listPath(name);
     m_model.clear();
     m_playlist.DoCnt();
-    m_files.SavList();
-    m_recent.MoveLastDown();
+    m_files.saveList();
+    m_recent.moveCurrentListToTop();
     consultKeepHidden();
     moveMainBack();
     return true;
 }
 
-void ListCommands::OpenerCancel()
+void ListCommands::cancelOpen()
 {
     consultKeepHidden();
     moveMainBack();
 }
 
-bool ListCommands::OkClk(SaveOption option, bool saveEnabled, const QString &name)
+bool ListCommands::saveChosenList(SaveOption option, bool saveEnabled, const QString &name)
 {
     // New empties the list: not while a long command works on it.
     if (!saveEnabled && m_longCommand.refuse(m_dialogs))
@@ -240,21 +240,21 @@ bool ListCommands::OkClk(SaveOption option, bool saveEnabled, const QString &nam
             return false;
         // New empties the view below: the list being left keeps its unsaved changes.
         if (!saveEnabled)
-            m_files.SavList();
+            m_files.saveList();
         m_state.CurList = path;
-        m_recent.MoveLastDown();
+        m_recent.moveCurrentListToTop();
     }
     if (!saveEnabled) {
         m_model.clear();
         m_playlist.DoCnt();
     }
-    m_files.SavList();
+    m_files.saveList();
     m_ui.showMainWindow();
     moveMainBack();
     return true;
 }
 
-void ListCommands::SaverCancel()
+void ListCommands::cancelSave()
 {
     m_ui.showMainWindow();
 }

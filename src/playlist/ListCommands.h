@@ -38,14 +38,14 @@ public:
     void openerOpened() { Check1 = false; }
 
     // Open window. Each returns true when the window is to close.
-    bool ChngFile(const QString &fileName);
-    bool CreateNewFile(const QString &name);
-    void OpenerCancel();
+    bool openChosenList(const QString &fileName);
+    bool createNewList(const QString &name);
+    void cancelOpen();
 
     // Save window: the option chosen, whether "Save" is enabled (false when opened by New)
     // and the typed name. Returns true when the window is to close.
-    bool OkClk(SaveOption option, bool saveEnabled, const QString &name);
-    void SaverCancel();
+    bool saveChosenList(SaveOption option, bool saveEnabled, const QString &name);
+    void cancelSave();
 
     // After a list was loaded: CurSong -1 for an empty list, 0 when past the end; the song
     // becomes the view's current entry.

@@ -18,7 +18,7 @@ public:
         QItemSelectionModel &selection);
 
     // The text after the last separator of path; path itself when it has none.
-    static QString NameFromDirec(const QString &path);
+    static QString fileNameOf(const QString &path);
     // The path of an entry: its text after the first ". ".
     static QString pathOfEntry(const QString &entry);
     // The song name of an entry (or path): after the last separator, less its extension (the

@@ -85,7 +85,7 @@ QString PlaylistFiles::commandFilePath() const
 bool PlaylistFiles::namesList(const QString &listPath)
 {
     // At least one character of name before the four of the extension.
-    return Playlist::NameFromDirec(listPath).size() > 4;
+    return Playlist::fileNameOf(listPath).size() > 4;
 }
 
 QString PlaylistFiles::findFile(const QString &path)
@@ -143,7 +143,7 @@ void PlaylistFiles::applyState(const PlaylistFormat::State &st)
     m_state.SongPos = st.SongPos;
 }
 
-void PlaylistFiles::LdList()
+void PlaylistFiles::loadList()
 {
     AppState &s = m_state;
     m_appSettings.write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
@@ -167,7 +167,7 @@ void PlaylistFiles::LdList()
                 QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open."));
         if (endsWithCI(s.CurList, "BAK"))
             s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
-        m_recent.RemoveList(s.CurList);
+        m_recent.forgetList(s.CurList);
         m_ui.showOpener(false);
         m_ui.hideMainWindow();
     } else if (const int err = ByteFiles::readAll(PathCodec::encodePath(file), bytes); err != 0) {
@@ -211,7 +211,7 @@ void PlaylistFiles::LdList()
             m_dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
             if (namesList(s.CurList) && m_unreadable != s.CurList) {
                 SavList2();
-                saveList(s.CurList);
+                writeListTo(s.CurList);
             }
         }
     }
@@ -222,7 +222,7 @@ void PlaylistFiles::LdList()
     m_appSettings.write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
 }
 
-void PlaylistFiles::SavList()
+void PlaylistFiles::saveList()
 {
     AppState &s = m_state;
     if (!namesList(s.CurList))
@@ -237,10 +237,10 @@ void PlaylistFiles::SavList()
         return;
     if (backup && !makeBackup())
         m_dialogs.message(backupFailedMessage());
-    saveList(s.CurList);
+    writeListTo(s.CurList);
 }
 
-void PlaylistFiles::saveList(const QString &listPath)
+void PlaylistFiles::writeListTo(const QString &listPath)
 {
     const QByteArray bytes = PlaylistFormat::formatList(m_model.paths());
     // A list file that is a symbolic link (into a synced folder, say) stays one: the file it

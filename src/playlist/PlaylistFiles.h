@@ -24,8 +24,8 @@ public:
     PlaylistFiles(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
         AppSettings &appSettings, RecentLists &recent);
 
-    void LdList();
-    void SavList();
+    void loadList();
+    void saveList();
     void SavList2();
 
     // Names formed from a list file path.
@@ -51,7 +51,7 @@ public:
     // Said once when the state file fails for a reason that retrying cannot mend.
     static QString stateUnwritableMessage(const QString &path, int error);
 
-    // How long SavList waits for the command file's process to end: its rm and mv take a few
+    // How long saveList waits for the command file's process to end: its rm and mv take a few
     // milliseconds, and a list on a share that stopped answering is saved without a new backup.
     static constexpr int BackupTimeLimitMs = 5000;
     void setBackupTimeLimitMs(int ms) { m_backupTimeLimitMs = ms; }
@@ -63,7 +63,7 @@ private:
     Step retrying(const std::function<int()> &op, int *lastError);
     void waitOneSecond();
     bool makeBackup();
-    void saveList(const QString &listPath);
+    void writeListTo(const QString &listPath);
     void applyState(const PlaylistFormat::State &st);
 
     AppState &m_state;

@@ -32,13 +32,13 @@ RecentLists::RecentLists(AppState &state, SettingsStore &settings, AppSettings &
 
 bool RecentLists::namesList(const QString &path)
 {
-    return Playlist::NameFromDirec(path).size() > ExtensionLength;
+    return Playlist::fileNameOf(path).size() > ExtensionLength;
 }
 
 QString RecentLists::captionFor(const QString &path, const QString &homeDir)
 {
     QString name = !homeDir.isEmpty() && path.startsWith(homeDir) ? path.mid(homeDir.size())
-                                                                  : Playlist::NameFromDirec(path);
+                                                                  : Playlist::fileNameOf(path);
     // A stored entry too short to hold an extension is shown whole rather than as nothing.
     if (name.size() > ExtensionLength)
         name.chop(ExtensionLength);
@@ -58,24 +58,24 @@ void RecentLists::readSlots()
     m_read = true;
 }
 
-void RecentLists::LdLast5()
+void RecentLists::loadRecentLists()
 {
     readSlots();
-    SaveLast();
+    saveRecentLists();
     m_separator = false;
     for (int i = 0; i < Shown; ++i)
         m_separator = m_separator || !m_slots[i].isEmpty();
     emit changed();
 }
 
-void RecentLists::SaveLast()
+void RecentLists::saveRecentLists()
 {
     const SettingsStore::Batch batch(m_settings);
     for (int i = 0; i < Shown; ++i)
         m_appSettings.write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
 }
 
-void RecentLists::MoveLastDown()
+void RecentLists::moveCurrentListToTop()
 {
     const QString cur = m_state.CurList;
     if (!namesList(cur))
@@ -98,14 +98,14 @@ void RecentLists::MoveLastDown()
             }
         }
     }
-    SaveLast();
-    LdLast5();
+    saveRecentLists();
+    loadRecentLists();
 }
 
-void RecentLists::RemoveList(const QString &path)
+void RecentLists::forgetList(const QString &path)
 {
     // At start-up the playlist loads before the recent lists are read: read them now, or
-    // SaveLast would write five empty slots over the stored ones.
+    // saveRecentLists would write five empty slots over the stored ones.
     if (!m_read)
         readSlots();
     for (int i = 0; i < Slots; ++i) {
@@ -115,8 +115,8 @@ void RecentLists::RemoveList(const QString &path)
             m_slots[Slots - 1].clear();
         }
     }
-    SaveLast();
-    LdLast5();
+    saveRecentLists();
+    loadRecentLists();
 }
 
 void RecentLists::openRecent(int slot)
@@ -124,13 +124,13 @@ void RecentLists::openRecent(int slot)
     if (slot < 0 || slot >= Shown || m_slots[slot].isEmpty())
         return;
     AppState &s = m_state;
-    m_files->SavList();
+    m_files->saveList();
     s.CurList = m_slots[slot];
-    m_files->LdList();
+    m_files->loadList();
     m_lists->settleCurSong();
     m_player.setFileName(m_playlist.DoSngNam());
     if (Fixed4::fromDouble(m_player.Duration()) == s.SongLen && s.DefPlay == 2)
         m_player.setCurrentPosition(s.SongPos.toDouble());
     pressPlay();
-    MoveLastDown();
+    moveCurrentListToTop();
 }

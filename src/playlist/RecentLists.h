@@ -27,13 +27,13 @@ public:
         Playlist &playlist);
 
     // Reads slots 0 to 4 from the settings (trimmed), writes them back and rebuilds the menu.
-    void LdLast5();
+    void loadRecentLists();
     // Writes slots 0 to 4 to the settings.
-    void SaveLast();
+    void saveRecentLists();
     // Puts CurList at the top.
-    void MoveLastDown();
+    void moveCurrentListToTop();
     // Drops a list whose files have vanished; reads the slots first if start-up has not yet.
-    void RemoveList(const QString &path);
+    void forgetList(const QString &path);
     // The List menu's recent item `slot` (0 to 4): saves the current list and opens that one.
     void openRecent(int slot);
 

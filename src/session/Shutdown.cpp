@@ -22,9 +22,9 @@ void Shutdown::EndRt()
     m_core.longCommand->requestStop();
     m_core.longCommand->serveWaiting();
     m_core.appSettings->SetReg();
-    m_core.ban->SavBan();
+    m_core.ban->saveBanList();
     m_core.appSettings->write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::True));
-    m_core.files->SavList();
+    m_core.files->saveList();
     m_core.ui.closeWindows();
     if (m_core.ui.endProgram)
         m_core.ui.endProgram();
@@ -61,6 +61,6 @@ void Shutdown::CrashGuard()
         m_core.ban->AddToBanList(Playlist::pathOfEntry(e));
     // CurSong keeps its value: it now names the entry that followed.
     pl.setCurrent(s.CurSong);
-    m_core.addRemove->RemSelSong();
+    m_core.addRemove->removeCurrentEntry();
     pl.ReNum();
 }

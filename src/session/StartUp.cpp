@@ -105,10 +105,10 @@ void StartUp::run(const QStringList &arguments)
         settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);
     // The list and its state.
     status("Loading Playlist");
-    m_core.files->LdList();
+    m_core.files->loadList();
     // The banned files.
     status("Loading Banned Files");
-    m_core.ban->LdBan();
+    m_core.ban->loadBanList();
     // A current song past the list's end starts over; otherwise, after a run that did not end
     // cleanly, the user is asked whether that song was the cause.
     if (!m_core.ui.openerShowing()) {
@@ -126,7 +126,7 @@ void StartUp::run(const QStringList &arguments)
     m_core.random.seed(m_core.clock.secondsSinceMidnight());
     // The recent lists; with the Open window up, the main window hides once start-up ends.
     status("Loading Last Lists");
-    m_core.recent->LdLast5();
+    m_core.recent->loadRecentLists();
     if (m_core.ui.openerShowing())
         m_core.ui.enableInvisTimer();
     // The current song is loaded and held, ready to play.
@@ -155,7 +155,7 @@ void StartUp::run(const QStringList &arguments)
         applyDefaultPlayState();
     // The playback tick starts, the window fills the screen, and start-up is over.
     m_core.advance->enableTick(true);
-    m_core.ui.MaxMe();
+    m_core.ui.fillScreen();
     s.StartingUp = false;
     m_core.ui.startUpEnded();
 }

@@ -47,7 +47,7 @@ int AddRemove::addSongs(const QStringList &paths)
         // A NUL ends the name for the system: the list would name a file the check never saw.
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
             ++refused;
-        else if (m_ban.ChkBan(path))
+        else if (m_ban.mayAdd(path))
             allowed.append(path);
     }
     // Appended together: a full playlist refuses the rest with one message.
@@ -117,7 +117,7 @@ void AddRemove::addAllFiles()
     DeSelAll(false);
 }
 
-void AddRemove::SubDir_Click(int index)
+void AddRemove::runDirectoryMenuItem(int index)
 {
     switch (index) {
     case 0:
@@ -140,19 +140,19 @@ void AddRemove::SubDir_Click(int index)
     }
 }
 
-void AddRemove::File1_DblClick()
+void AddRemove::addChosenFile()
 {
     AddSelFile();
 }
 
-void AddRemove::RemSelSong()
+void AddRemove::removeCurrentEntry()
 {
     const int row = m_playlist.current();
     if (row >= 0)
         m_model.removeAt(row);
 }
 
-void AddRemove::RemovSng(bool addToBan)
+void AddRemove::removeSelectedEntries(bool addToBan)
 {
     Playlist &pl = m_playlist;
     AppState &s = m_state;
@@ -197,10 +197,10 @@ void AddRemove::RemoveSelectedSongs()
     switch (m_dialogs.message(
         QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question)) {
     case Dialogs::Answer::Yes:
-        RemovSng(true);
+        removeSelectedEntries(true);
         break;
     case Dialogs::Answer::No:
-        RemovSng(false);
+        removeSelectedEntries(false);
         break;
     default:
         break;

@@ -24,12 +24,12 @@ public:
     // The directory browser whose selected files AddSelFile adds.
     Browser &browser() { return *m_browser; }
 
-    // Appends every selected file of the browser that ChkBan allows (through addSongs).
+    // Appends every selected file of the browser that mayAdd allows (through addSongs).
     void AddSelFile();
     // Every adder's way into the playlist (the browser, the media search, files named on the
-    // command line): appends, in order, the paths that ChkBan allows, and refreshes the count.
+    // command line): appends, in order, the paths that mayAdd allows, and refreshes the count.
     // A name holding a line break cannot be kept by the list file, one path a line: such paths
-    // are refused without asking ChkBan, and one message says how many. Returns how many were
+    // are refused without asking mayAdd, and one message says how many. Returns how many were
     // appended.
     int addSongs(const QStringList &paths);
     static QString lineBreakMessage(int refused);
@@ -56,13 +56,13 @@ public:
     // "Add &All Files In Directory": selects every file, adds them, and clears the selection.
     void addAllFiles();
     // The Directory menu by item index (the menu bar calls each item's operation directly).
-    void SubDir_Click(int index);
-    void File1_DblClick();
+    void runDirectoryMenuItem(int index);
+    void addChosenFile();
 
     // Removes the view's current entry; adjusts nothing else.
-    void RemSelSong();
-    void RemovSng(bool addToBan);
-    // The List menu's "R&emove Selected Songs": asks whether to ban, then RemovSng.
+    void removeCurrentEntry();
+    void removeSelectedEntries(bool addToBan);
+    // The List menu's "R&emove Selected Songs": asks whether to ban, then removeSelectedEntries.
     void RemoveSelectedSongs();
 
     static const char *const CannotRemoveMessage;

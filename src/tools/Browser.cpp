@@ -195,7 +195,7 @@ void Browser::DeSelAll(bool value)
     m_fileSelection.select(all, value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void Browser::Drive1_Change(int index)
+void Browser::chooseDrive(int index)
 {
     if (index < 0 || index >= m_drives.size() || index == m_drive)
         return;
@@ -211,7 +211,7 @@ void Browser::Drive1_Change(int index)
     }
 }
 
-void Browser::Dir1_Change(const QString &folder)
+void Browser::openFolder(const QString &folder)
 {
     setFolder(folder);
 }

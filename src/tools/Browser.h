@@ -59,8 +59,8 @@ public:
     QItemSelectionModel &fileSelection() { return m_fileSelection; }
 
     // Handlers: a drive chosen in the drive box; a folder opened in the folder list.
-    void Drive1_Change(int index);
-    void Dir1_Change(const QString &folder);
+    void chooseDrive(int index);
+    void openFolder(const QString &folder);
     // Every file's selected flag ← value.
     void DeSelAll(bool value);
 

@@ -26,7 +26,7 @@ FindInList::FindInList(
 void FindInList::Find(const QString &text)
 {
     LastFound = -1;
-    Serch(text);
+    findNext(text);
 }
 
 int FindInList::nextMatch(const QString &text, int from) const
@@ -63,7 +63,7 @@ int FindInList::nextMatch(const QString &text, int from) const
     return -1;
 }
 
-void FindInList::Serch(const QString &text)
+void FindInList::findNext(const QString &text)
 {
     const int i = nextMatch(text, LastFound + 1);
     if (i < 0) {

@@ -27,7 +27,7 @@ public:
     void Find(const QString &text);
     // "Find Next": from the entry after the last match. Announces a match, naming the song,
     // and leaves the playlist, the current song and the player as they were.
-    void Serch(const QString &text);
+    void findNext(const QString &text);
     // The first entry after from whose whole text (number included) holds text, letter case
     // folded; -1 when there is none.
     int nextMatch(const QString &text, int from) const;

@@ -51,7 +51,7 @@ int Reorder::follow(int curSong, int old, int now)
     return curSong;
 }
 
-void Reorder::Moves_Click(int index)
+void Reorder::pressMoveButton(int index)
 {
     Playlist &pl = m_playlist;
     const QList<int> selected = pl.selectedRows();

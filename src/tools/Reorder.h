@@ -17,7 +17,7 @@ public:
 
     // Moves the one selected entry as button index says; CurSong follows, and the moved entry
     // stays the only one selected so that repeated clicks keep moving it.
-    void Moves_Click(int index);
+    void pressMoveButton(int index);
     // Sorts by song name (see Alpha); the first entry becomes the current song.
     void SortSongs();
     // A draw without replacement from the program's one generator; the first entry becomes

@@ -174,7 +174,7 @@ void MainFrm::buildControls()
     for (int i = 0; i < 6; ++i) {
         Moves[i] = new FittingButton(QString::fromUtf8(moves[i]), Frame1);
         Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
-        connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->Moves_Click(i); });
+        connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->pressMoveButton(i); });
     }
 
     Frame2 = new QFrame(central);
@@ -241,8 +241,8 @@ void MainFrm::connectCore()
     };
     m_core.ui.DoPopCheck = [this] { m_tray->DoPopCheck(); };
     m_core.ui.UpdateIcon = [this] { m_tray->UpdateIcon(); };
-    m_core.ui.restoreWindows = [this] { m_tray->RestoreWindows(); };
-    m_core.ui.MaxMe = [this] { m_layout->MaxMe(); };
+    m_core.ui.restoreWindows = [this] { m_tray->restoreAllWindows(); };
+    m_core.ui.fillScreen = [this] { m_layout->fillScreen(); };
     m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
     wireStrippedWindow(m_core.ui, menuBar(), { Frame1, Frame2 }, searchStatusLine);
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
@@ -324,7 +324,7 @@ void MainFrm::InvisTimer_Timer()
         return;
     InvisTimer.stop();
     if (m_minSwitch)
-        m_tray->TrayMe();
+        m_tray->goToTray();
     else
         hide(); // the Open window alone stays up, and brings the main window back
 }
@@ -369,7 +369,7 @@ void MainFrm::closeEvent(QCloseEvent *event)
     // the orderly end.
     if (!m_closingByProgram && event->spontaneous()) {
         event->ignore();
-        m_tray->TrayMe();
+        m_tray->goToTray();
         return;
     }
     m_tray->removeIcon();
@@ -383,12 +383,12 @@ void MainFrm::connectBrowser()
     QItemSelectionModel *defaultSelection = File1->selectionModel();
     File1->setSelectionModel(&b.fileSelection());
     delete defaultSelection;
-    connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->File1_DblClick(); });
+    connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->addChosenFile(); });
     connect(
-        Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().Drive1_Change(i); });
+        Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().chooseDrive(i); });
     // A folder opens on double click or Enter, as in a folder list.
     connect(Dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        m_core.addRemove->browser().Dir1_Change(item->data(Qt::UserRole).toString());
+        m_core.addRemove->browser().openFolder(item->data(Qt::UserRole).toString());
     });
     connect(&b, &Browser::changed, this, &MainFrm::syncBrowser);
     syncBrowser();

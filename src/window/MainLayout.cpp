@@ -45,7 +45,7 @@ MainLayout::MainLayout(MainFrm &window)
     // window's own resize event.
     if (QWidget *central = m_window.centralWidget())
         central->installEventFilter(this);
-    SizeEles();
+    layOutControls();
 }
 
 double MainLayout::twipsPerPixel() const
@@ -90,7 +90,7 @@ void MainLayout::setOuterGeometry(const QRect &outer)
         m_window.setGeometry(wanted);
 }
 
-void MainLayout::MaxMe()
+void MainLayout::fillScreen()
 {
     const bool maximised = m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     if (maximised)
@@ -156,7 +156,7 @@ void MainLayout::Form_Resize()
         return;
     if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         // Changing the state from inside its own change confuses some window managers.
-        QTimer::singleShot(0, this, &MainLayout::MaxMe);
+        QTimer::singleShot(0, this, &MainLayout::fillScreen);
         return;
     }
     const double tpp = twipsPerPixel();
@@ -170,7 +170,7 @@ void MainLayout::Form_Resize()
             m_window.height() + std::max(0, outer.height() - frame.height()));
 }
 
-void MainLayout::SizeEles()
+void MainLayout::layOutControls()
 {
     const QWidget *central = m_window.centralWidget();
     if (!central)
@@ -180,7 +180,7 @@ void MainLayout::SizeEles()
     // area, so the controls fill it whatever the window manager's frame takes.
     const int height = int(std::lround(central->height() * tpp)) + LayoutRules::NonClientHeight;
     const int clientWidth = int(std::lround(central->width() * tpp));
-    const LayoutRules::Elements e = LayoutRules::SizeEles(height, clientWidth);
+    const LayoutRules::Elements e = LayoutRules::layOutControls(height, clientWidth);
     const auto px = [this](const LayoutRules::Place &p) {
         return QRect(toPx(p.left), toPx(p.top), toPx(p.width), toPx(p.height));
     };
@@ -224,7 +224,7 @@ QRect MainLayout::wholeRows(const QListView *view, const QRect &place)
 bool MainLayout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window.centralWidget() && event->type() == QEvent::Resize)
-        SizeEles();
+        layOutControls();
     else if (watched == &m_window) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -240,7 +240,7 @@ bool MainLayout::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::WindowStateChange:
             if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                QTimer::singleShot(0, this, &MainLayout::MaxMe);
+                QTimer::singleShot(0, this, &MainLayout::fillScreen);
             else if (m_window.windowState() == Qt::WindowNoState) {
                 // Back to normal: the rules skipped the window while it was not.
                 m_hold.start();

@@ -61,7 +61,7 @@ QWidget *Tray::window(Window w) const
     return windows[w] ? windows[w]() : nullptr;
 }
 
-void Tray::TrayMe()
+void Tray::goToTray()
 {
     QWidget *main = window(MainFrm);
     if (!available()) {
@@ -77,10 +77,10 @@ void Tray::TrayMe()
         if (QWidget *win = window(Window(w)))
             win->hide();
     DoPopCheck();
-    AddIcon();
+    addTrayIcon();
 }
 
-void Tray::UnTrayMe()
+void Tray::leaveTray()
 {
     for (int w = 0; w < WindowCount; ++w)
         if (QWidget *win = window(Window(w)))
@@ -96,7 +96,7 @@ void Tray::UnTrayMe()
     m_iconWindow = nullptr;
 }
 
-void Tray::AddIcon()
+void Tray::addTrayIcon()
 {
     const QPixmap logo = picture ? picture() : QPixmap();
     m_icon->setIcon(logo.isNull() ? Icons::programIcon() : QIcon(logo));
@@ -137,10 +137,10 @@ void Tray::removeIcon()
         m_icon->hide();
 }
 
-void Tray::RestoreWindows()
+void Tray::restoreAllWindows()
 {
     if (m_core.state.InTray) {
-        UnTrayMe();
+        leaveTray();
         return;
     }
     QWidget *main = window(MainFrm);
@@ -180,7 +180,7 @@ void Tray::mnuPop_Click(int index)
 {
     switch (index) {
     case Restore:
-        UnTrayMe();
+        leaveTray();
         break;
     case OpenList:
         // A long command works on the list: the window opens once it has ended.

@@ -29,7 +29,7 @@ struct Fixture : CoreFixture
     Fixture()
     {
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
     }
     QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
 };

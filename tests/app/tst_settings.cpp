@@ -161,7 +161,7 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
         recent[i]
             = key == QStringLiteral("Last/%1").arg(i) ? value : f.home() + QStringLiteral("L%1.Npl").arg(i);
     f.core.recent->setEntries(recent);
-    f.core.recent->SaveLast();
+    f.core.recent->saveRecentLists();
 
     // Read back by a program that has only the file: QSettings keeps what it wrote for a file
     // name, so the copy goes under another one.
@@ -175,7 +175,7 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     } else if (key == QLatin1String("Dir/Dir")) {
         back = other.appSettings->read(Keys::Dir.section, Keys::Dir.key, "");
     } else {
-        other.recent->LdLast5();
+        other.recent->loadRecentLists();
         back = other.recent->entries().at(key.mid(5).toInt());
     }
     QCOMPARE(PathCodec::encodePath(back), bytes);

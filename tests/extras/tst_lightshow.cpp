@@ -112,7 +112,7 @@ void TestLightShow::colourOrderAndInterval()
     QCOMPARE(controls.size(), 25);
     for (const auto &c : controls)
         QVERIFY(c.first);
-    f.show().LightShowTimer_Timer();
+    f.show().paintNextColours();
     const QList<QColor> colours = f.colours();
     for (int i = 0; i < 25; ++i)
         QCOMPARE(colours[i], QColor(3 * i, 3 * i + 1, 3 * i + 2));
@@ -148,7 +148,7 @@ void TestLightShow::channelsStayInRange()
     Fixture f;
     f.random.setValues(draws);
     for (int step = 0; step < 200; ++step) {
-        f.show().LightShowTimer_Timer();
+        f.show().paintNextColours();
         for (const QColor &c : f.colours()) {
             QVERIFY(c.red() >= 0 && c.red() <= 255);
             QVERIFY(c.green() >= 0 && c.green() <= 255);

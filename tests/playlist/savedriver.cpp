@@ -1,4 +1,4 @@
-// Saves a playlist over and over through the real SavList and SavList2, for the crash test
+// Saves a playlist over and over through the real saveList and SavList2, for the crash test
 // that kills it at random moments. Usage: savedriver <home folder>. Prints "ready" once the
 // first save is on disk.
 #include "CrashTestLists.h"
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     for (int round = 0;; ++round) {
         core.model.setPaths(crashTestList(round % 2));
         core.state.CurSong = qint16(round % 100);
-        core.files->SavList();
+        core.files->saveList();
         if (round == 0) {
             std::puts("ready");
             std::fflush(stdout);

@@ -542,7 +542,7 @@ private slots:
         QVERIFY(!main->SubList[13]->isVisible());
         for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
             core().state.CurList = list(n);
-            core().recent->MoveLastDown();
+            core().recent->moveCurrentListToTop();
         }
         QVERIFY(main->SubList[13]->isVisible());
         QStringList captions;
@@ -570,9 +570,9 @@ private slots:
         useList("Cur", { "/m/a.mp3" });
         core().model.append(QStringList { "/m/b.mp3" });
         core().state.CurList = list("Tones");
-        core().recent->MoveLastDown();
+        core().recent->moveCurrentListToTop();
         core().state.CurList = list("Cur");
-        core().recent->MoveLastDown();
+        core().recent->moveCurrentListToTop();
         QCOMPARE(main->SubList[15]->text(), QString("Tones"));
         core().state.DefPlay = defPlay;
         click(15);

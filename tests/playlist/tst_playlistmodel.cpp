@@ -40,7 +40,7 @@ void TestPlaylistModel::nameFromDirec()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
-    QCOMPARE(Playlist::NameFromDirec(path), name);
+    QCOMPARE(Playlist::fileNameOf(path), name);
 }
 
 void TestPlaylistModel::doSngNam_data()

@@ -82,7 +82,7 @@ struct Fixture : CoreFixture
     Fixture()
     {
         core.state.BanFile = home() + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
         QDir().mkpath(drive);
         QDir().mkpath(other);
         browser().setDrives({ { drive, QStringLiteral("Tree [disk]") }, { other, QStringLiteral("Other") } });
@@ -383,7 +383,7 @@ void TestMediaSearch::bannedSongs()
 
     // After the search the browser refuses a banned song again, without a question.
     QVERIFY(f.browser().setFolder(f.drive));
-    f.core.addRemove->SubDir_Click(1);
+    f.core.addRemove->runDirectoryMenuItem(1);
     QCOMPARE(f.failures(), QString());
     QCOMPARE(f.core.model.count(), entries.size() + (banned.contains("c.mp3") ? 0 : 1));
 }

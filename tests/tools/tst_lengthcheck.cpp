@@ -157,7 +157,7 @@ void TestLengthCheck::removesShortSongs()
     AppState &s = f.core.state;
     s.CurList = f.home() + QStringLiteral("Mix.Npl");
     s.BanFile = f.home() + QStringLiteral("Banned.Ini");
-    f.core.ban->LdBan();
+    f.core.ban->loadBanList();
     f.core.ban->AddToBanList(song("short"));
     f.core.model.setPaths(songs(list));
     s.CurSong = 0;
@@ -356,7 +356,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
         return second.claim(later.toBytes(), 30000);
     });
     QCOMPARE(outcome, SingleInstance::Outcome::HandedOver);
-    QVERIFY(!f.core.lists->ChngFile(QStringLiteral("Other.Npl")));
+    QVERIFY(!f.core.lists->openChosenList(QStringLiteral("Other.Npl")));
     QCOMPARE(s.CurList, f.home() + QStringLiteral("Mix.Npl"));
     QVERIFY(f.core.lengthCheck->running());
     QCOMPARE(f.core.model.count(), paths.size());

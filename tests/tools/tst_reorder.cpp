@@ -233,7 +233,7 @@ void TestReorder::moves()
     Fixture f;
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
     f.setList(count, curSong, selected);
-    f.core.reorder->Moves_Click(button);
+    f.core.reorder->pressMoveButton(button);
     QCOMPARE(f.order(), order);
     QCOMPARE(int(f.core.state.CurSong), curSongAfter);
     if (selectedAfter == -2) {

@@ -60,7 +60,7 @@ private slots:
         CoreFixture f;
         Core &core = f.core;
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
         const QString folder = f.dir.path() + QStringLiteral("/music");
         const QString name = QStringLiteral("Blue Day.") + extension;
         const QString path = songOfType(folder, extension, name);

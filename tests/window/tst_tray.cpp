@@ -184,7 +184,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(opener && opener->isVisible());
     r.main.move(200, 100);
 
-    r.tray.TrayMe();
+    r.tray.goToTray();
     QVERIFY(r.f.core.state.InTray);
     QVERIFY(!r.main.isVisible());
     QVERIFY(!ban->isVisible());
@@ -202,7 +202,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QTRY_COMPARE(r.main.frameGeometry().topLeft(), r.main.layout()->workArea().topLeft());
 
     // A double click restores as well; a single click does nothing.
-    r.tray.TrayMe();
+    r.tray.goToTray();
     r.tray.PicHook_MouseDown(Mouse::LeftDown);
     r.tray.PicHook_MouseDown(Mouse::LeftUp);
     QVERIFY(r.f.core.state.InTray);
@@ -226,7 +226,7 @@ void TestTray::popupTransportCommandsAndTheirItems()
     QFETCH(int, pressed);
     TrayRig r;
     r.f.core.transport->ChangePOpts(Transport::PlayButton);
-    r.tray.TrayMe();
+    r.tray.goToTray();
     QVERIFY(!r.tray.mnuPop[Tray::Play]->isVisible());
     r.tray.mnuPop[item]->trigger();
     QVERIFY(r.f.core.transport->pressed(pressed));
@@ -251,7 +251,7 @@ void TestTray::openListFromThePopupStaysInTheTray()
     r.f.core.state.CurList = home + "Old.Npl";
     r.f.core.model.append(QStringList { "/m/old song.mp3" });
     r.f.core.playlist->DoSngNam();
-    r.tray.TrayMe();
+    r.tray.goToTray();
     QCOMPARE(r.tray.icon()->toolTip(), QStringLiteral("Tarn Audio Player - old song"));
 
     r.tray.mnuPop[Tray::OpenList]->trigger();
@@ -275,7 +275,7 @@ void TestTray::withoutNotificationAreaTheWindowIsMinimised()
     TrayRig r;
     r.tray.available = [] { return false; };
     QVERIFY(QTest::qWaitForWindowExposed(&r.main));
-    r.tray.TrayMe();
+    r.tray.goToTray();
     QVERIFY(!r.f.core.state.InTray);
     QVERIFY(!r.tray.icon()->isVisible());
     QTRY_VERIFY(r.main.isMinimized());
@@ -292,7 +292,7 @@ void TestTray::restoreHookBringsBackAMinimisedWindow()
     QTRY_VERIFY(!r.main.isMinimized());
     QVERIFY(r.main.isVisible());
     // From the tray it restores as the popup does.
-    r.tray.TrayMe();
+    r.tray.goToTray();
     r.f.core.ui.restoreWindows();
     QVERIFY(!r.f.core.state.InTray);
     QVERIFY(r.main.isVisible());
