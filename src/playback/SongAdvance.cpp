@@ -1,12 +1,14 @@
 #include "playback/SongAdvance.h"
 
 #include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
+#include "app/UiHooks.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Random.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
-#include "session/Core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +24,21 @@ double round4(double v)
 }
 } // namespace
 
-SongAdvance::SongAdvance(Core &core)
-    : m_core(core)
+SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player,
+    Random &random, Playlist &playlist, PlaylistFiles &files, AppSettings &appSettings, Transport &transport)
+    : m_state(state)
+    , m_display(display)
+    , m_ui(ui)
+    , m_player(player)
+    , m_random(random)
+    , m_playlist(playlist)
+    , m_files(files)
+    , m_appSettings(appSettings)
+    , m_transport(transport)
 {
     connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
     // Back in sight: the position field is brought up to date at once.
-    connect(&m_core.display, &DisplayState::shownChanged, this, [this](bool shown) {
+    connect(&m_display, &DisplayState::shownChanged, this, [this](bool shown) {
         if (shown)
             plan(0);
     });
@@ -35,8 +46,8 @@ SongAdvance::SongAdvance(Core &core)
 
 QString SongAdvance::nameCurrentSong()
 {
-    AppState &s = m_core.state;
-    const QString path = m_core.playlist->DoSngNam();
+    AppState &s = m_state;
+    const QString path = m_playlist.DoSngNam();
     // The new song has neither length nor position yet; the old song's would let a restart
     // resume the new one part way in.
     s.SongLen = Fixed4();
@@ -47,8 +58,8 @@ QString SongAdvance::nameCurrentSong()
 
 void SongAdvance::loadCurrentFile()
 {
-    m_core.player.setFileName(nameCurrentSong());
-    m_core.ui.showPlayingSong(m_core.state.CurSong);
+    m_player.setFileName(nameCurrentSong());
+    m_ui.showPlayingSong(m_state.CurSong);
     // The next tick finds out whether it plays, and records its length.
     m_watchStart = true;
     plan(TickIntervalMs);
@@ -57,15 +68,15 @@ void SongAdvance::loadCurrentFile()
 void SongAdvance::loadCurrent()
 {
     loadCurrentFile();
-    if (!m_core.transport->pressed(Transport::PlayButton))
-        m_core.player.Pause();
-    m_core.appSettings->SetReg();
+    if (!m_transport.pressed(Transport::PlayButton))
+        m_player.Pause();
+    m_appSettings.SetReg();
 }
 
 void SongAdvance::NxtSng()
 {
-    AppState &s = m_core.state;
-    const int count = m_core.playlist->count();
+    AppState &s = m_state;
+    const int count = m_playlist.count();
     if (!s.NotBusy || count == 0)
         return;
     std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
@@ -83,13 +94,13 @@ void SongAdvance::NxtSng()
             // Past the end: one past the last entry, however often Next is asked again, so that
             // the index never runs on towards overflow.
             s.CurSong = qint16(count);
-            m_core.transport->ChangePOpts(Transport::StopButton);
+            m_transport.ChangePOpts(Transport::StopButton);
             return;
         }
         s.CurSong = qint16(s.CurSong + 1);
         break;
     case 3: {
-        const float r = m_core.random.next();
+        const float r = m_random.next();
         const int pick = int(float(count) * r);
         // A draw just below 1 must never name the entry past the last one.
         s.CurSong = qint16(qBound(0, pick, count - 1));
@@ -104,8 +115,8 @@ void SongAdvance::NxtSng()
 
 void SongAdvance::PrevSng()
 {
-    AppState &s = m_core.state;
-    if (!s.NotBusy || m_core.playlist->count() == 0)
+    AppState &s = m_state;
+    if (!s.NotBusy || m_playlist.count() == 0)
         return;
     // The history and the current song form a ring of 101.
     const qint16 p = s.SongHistory[0];
@@ -117,22 +128,22 @@ void SongAdvance::PrevSng()
 
 void SongAdvance::SetSng()
 {
-    m_core.state.CurSong = 0;
+    m_state.CurSong = 0;
     loadCurrentFile();
-    m_core.appSettings->SetReg();
+    m_appSettings.SetReg();
 }
 
 void SongAdvance::ChngP()
 {
-    m_core.display.menusChanged();
+    m_display.menusChanged();
 }
 
 void SongAdvance::SubMode_Click(int index)
 {
-    AppState &s = m_core.state;
+    AppState &s = m_state;
     if (index == 5) {
         s.IntroMode = !s.IntroMode;
-        m_core.display.menusChanged();
+        m_display.menusChanged();
         // The tick wakes when this song's Introduction time is up.
         restartTick();
     } else if (index >= 0 && index <= 3) {
@@ -145,15 +156,15 @@ void SongAdvance::SubDef_Click(int index)
 {
     if (index < 0 || index > 2)
         return;
-    m_core.state.DefPlay = index;
-    m_core.display.menusChanged();
+    m_state.DefPlay = index;
+    m_display.menusChanged();
 }
 
 void SongAdvance::DoStuff_Timer()
 {
-    AppState &s = m_core.state;
-    MediaPlayer &player = m_core.player;
-    Transport &transport = *m_core.transport;
+    AppState &s = m_state;
+    MediaPlayer &player = m_player;
+    Transport &transport = m_transport;
     m_inTick = true;
 
     // Not here: the window holds itself within the screen when it moves or changes size, and
@@ -219,9 +230,9 @@ void SongAdvance::DoStuff_Timer()
 
 void SongAdvance::saveState()
 {
-    const AppState &s = m_core.state;
+    const AppState &s = m_state;
     m_saveDue = false;
-    m_core.files->SavList2();
+    m_files.SavList2();
     m_savedList = s.CurList;
     m_savedSong = s.CurSong;
     m_savedLen = s.SongLen;
@@ -231,15 +242,15 @@ void SongAdvance::saveState()
 
 int SongAdvance::nextTickMs() const
 {
-    const AppState &s = m_core.state;
-    const Transport &transport = *m_core.transport;
+    const AppState &s = m_state;
+    const Transport &transport = m_transport;
     if (m_watchStart || !s.NotBusy || transport.pressed(Transport::Rewind)
         || transport.pressed(Transport::FastForward))
         return TickIntervalMs;
-    const int state = m_core.player.PlayState();
+    const int state = m_player.PlayState();
     if (state == StateStopped || state == StatePaused)
         return IdleIntervalMs;
-    int ms = m_core.display.shown() ? ShownIntervalMs : StateIntervalMs;
+    int ms = m_display.shown() ? ShownIntervalMs : StateIntervalMs;
     if (s.IntroMode) {
         // Wakes when the time is up rather than up to a whole interval after it.
         const double left = (IntroSeconds - s.SongPos.toDouble()) * 1000;

@@ -1,10 +1,12 @@
 #include "playback/Transport.h"
 
 #include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
+#include "app/UiHooks.h"
 #include "platform/MediaPlayer.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
-#include "session/Core.h"
 
 #include <QLocale>
 
@@ -12,11 +14,17 @@ namespace {
 constexpr int EnterKey = 13;
 } // namespace
 
-Transport::Transport(Core &core)
-    : m_core(core)
+Transport::Transport(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player,
+    Playlist &playlist, AppSettings &appSettings)
+    : m_state(state)
+    , m_display(display)
+    , m_ui(ui)
+    , m_player(player)
+    , m_playlist(playlist)
+    , m_appSettings(appSettings)
 {
-    connect(&m_core.player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
-    connect(&m_core.player, &MediaPlayer::NewStream, this, [this] { m_core.ui.UpdateIcon(); });
+    connect(&m_player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
+    connect(&m_player, &MediaPlayer::NewStream, this, [this] { m_ui.UpdateIcon(); });
 }
 
 void Transport::setPressed(int index, bool value)
@@ -56,13 +64,13 @@ void Transport::POpts_Click(int index)
 {
     if (POptsGuard)
         return;
-    m_core.ui.DoPopCheck();
+    m_ui.DoPopCheck();
     ChangePOpts(-1);
     POptsGuard = true;
     setPressed(index, true);
     POptsGuard = false;
 
-    MediaPlayer &player = m_core.player;
+    MediaPlayer &player = m_player;
     switch (index) {
     case PlayButton:
         if (!player.FileName().isEmpty())
@@ -74,29 +82,29 @@ void Transport::POpts_Click(int index)
     case StopButton:
         player.Pause();
         player.setCurrentPosition(0);
-        m_core.display.setPosition(QStringLiteral("0"));
+        m_display.setPosition(QStringLiteral("0"));
         break;
     default:
         // Rewind and fast forward act on every tick while they stay pressed.
         break;
     }
-    m_core.advance->stateChanged();
+    m_advance->stateChanged();
 }
 
 void Transport::nextSongButton_Click()
 {
-    m_core.advance->NxtSng();
+    m_advance->NxtSng();
 }
 
 void Transport::DoSngInf()
 {
-    AppState &s = m_core.state;
-    s.SongPos = Fixed4::fromDouble(m_core.player.CurrentPosition());
-    s.SongLen = Fixed4::fromDouble(m_core.player.Duration());
+    AppState &s = m_state;
+    s.SongPos = Fixed4::fromDouble(m_player.CurrentPosition());
+    s.SongLen = Fixed4::fromDouble(m_player.Duration());
     const QChar sep = decimalSeparator();
-    m_core.display.setDuration(s.SongLen.toText(sep));
-    m_core.display.setPosition(s.SongPos.toText(sep));
-    m_core.advance->restartTick();
+    m_display.setDuration(s.SongLen.toText(sep));
+    m_display.setPosition(s.SongPos.toText(sep));
+    m_advance->restartTick();
 }
 
 QChar Transport::decimalSeparator()
@@ -112,29 +120,29 @@ QChar Transport::decimalSeparator()
 
 void Transport::List1_DblClick()
 {
-    const int row = m_core.playlist->current();
+    const int row = m_playlist.current();
     if (row < 0)
         return; // no entry under the double click
-    m_core.state.CurSong = qint16(row);
+    m_state.CurSong = qint16(row);
     ChangePOpts(PlayButton);
-    m_core.advance->loadCurrentFile();
-    m_core.appSettings->SetReg();
+    m_advance->loadCurrentFile();
+    m_appSettings.SetReg();
 }
 
 void Transport::List1_KeyPress(int keyAscii)
 {
     if (keyAscii != EnterKey)
         return;
-    const QList<int> rows = m_core.playlist->selectedRows();
+    const QList<int> rows = m_playlist.selectedRows();
     if (rows.size() != 1)
         return;
     // The selected entry is the one to play, even when the keyboard focus sits elsewhere.
-    m_core.playlist->setCurrent(rows.front());
+    m_playlist.setCurrent(rows.front());
     List1_DblClick();
 }
 
 void Transport::onEndOfStream()
 {
     if (pressed(PlayButton))
-        m_core.advance->NxtSng();
+        m_advance->NxtSng();
 }

@@ -4,7 +4,13 @@
 #include <QObject>
 #include <array>
 
-class Core;
+class AppSettings;
+struct AppState;
+class DisplayState;
+class MediaPlayer;
+class Playlist;
+class SongAdvance;
+struct UiHooks;
 
 // The five transport toggle buttons POpts(0..4) and the song information refresh.
 // Button numbers: 0 rewind, 1 Play, 2 Pause, 3 Stop, 4 fast forward.
@@ -19,7 +25,10 @@ public:
     static constexpr int FastForward = 4;
     static constexpr int ButtonCount = 5;
 
-    explicit Transport(Core &core);
+    Transport(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player, Playlist &playlist,
+        AppSettings &appSettings);
+    // The song advance, made after the transport (the session wires it).
+    void useSongAdvance(SongAdvance &advance) { m_advance = &advance; }
 
     // Releases all five buttons, then presses n (0..4) and runs its action; any other n
     // leaves all released.
@@ -49,7 +58,13 @@ private:
 
     QChar decimalSeparator();
 
-    Core &m_core;
+    AppState &m_state;
+    DisplayState &m_display;
+    UiHooks &m_ui;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    AppSettings &m_appSettings;
+    SongAdvance *m_advance = nullptr;
     std::array<bool, ButtonCount> m_pressed {};
     // The separator of the locale last seen: looked up again only when the locale changes.
     QLocale m_locale { QLocale::c() };

@@ -37,8 +37,10 @@ Core::Core(Seams seams, const QString &homeDir)
     lists = std::make_unique<ListCommands>(
         state, ui, dialogs, model, player, *playlist, *longCommand, *files, *recent);
     recent->useListCommands(*files, *lists);
-    transport = std::make_unique<Transport>(*this);
-    advance = std::make_unique<SongAdvance>(*this);
+    transport = std::make_unique<Transport>(state, display, ui, player, *playlist, *appSettings);
+    advance = std::make_unique<SongAdvance>(
+        state, display, ui, player, random, *playlist, *files, *appSettings, *transport);
+    transport->useSongAdvance(*advance);
     lists->pressPlayUnlessPressed = [this] {
         if (!transport->pressed(1))
             transport->ChangePOpts(1);
@@ -54,7 +56,11 @@ Core::Core(Seams seams, const QString &homeDir)
     startUp = std::make_unique<StartUp>(*this);
     dupCheck
         = std::make_unique<DuplicateCheck>(state, display, dialogs, model, player, *playlist, *longCommand);
-    lengthCheck = std::make_unique<LengthCheck>(*this);
+    lengthCheck = std::make_unique<LengthCheck>(state, display, dialogs, model, player, *playlist,
+        *longCommand, *files, *appSettings, *ban, *advance);
+    lengthCheck->followCurrentSong = [this](KeepCurrent::Place place, int playState) {
+        KeepCurrent::follow(keepCurrentParts(), place, playState);
+    };
     dupCheck->followCurrentSong = [this](KeepCurrent::Place place, int playState) {
         KeepCurrent::follow(keepCurrentParts(), place, playState);
     };
