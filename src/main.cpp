@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
             // The main window exists (its hooks are set) and its start-up has ended.
             if (core.ui.closeWindows.fn && !core.state.StartingUp) {
                 exitAfterStart.stop();
-                core.shutdown->EndRt();
+                core.shutdown->saveAndEnd();
             }
         });
         exitAfterStart.start(50);

@@ -25,7 +25,7 @@ void AppSettings::write(const char *section, const char *key, const QString &tex
         m_settings.WriteSetting(QLatin1String(section), QLatin1String(key), text);
 }
 
-void AppSettings::SetReg()
+void AppSettings::saveSettings()
 {
     const AppState &s = m_state;
     // Runs at every change of song: one write of the file for all six keys.

@@ -6,7 +6,7 @@
 struct AppState;
 class SettingsStore;
 
-// Reading the settings into the shared state, and SetReg, which writes them back.
+// Reading the settings into the shared state, and saveSettings, which writes them back.
 class AppSettings
 {
 public:
@@ -21,9 +21,9 @@ public:
     QString read(const char *section, const char *key, const char *defaultText) const;
     void write(const char *section, const char *key, const QString &text);
 
-    void SetReg();
+    void saveSettings();
 
-    // The directory browser's open folder, which SetReg writes (the session wires it).
+    // The directory browser's open folder, which saveSettings writes (the session wires it).
     std::function<QString()> browserFolder = [] { return QString(); };
 
 private:

@@ -40,8 +40,8 @@ struct UiHooks
     Hook<> enableInvisTimer; // hides the main window once start-up has ended
     Hook<> enableUpdateTimer; // runs the update check once start-up has ended
     Hook<> startUpEnded; // what waited for the end of start-up goes on
-    Hook<> DoPopCheck; // popup menu's Play, Pause and Stop items
-    Hook<> UpdateIcon; // notification-area tooltip
+    Hook<> updatePopupChecks; // popup menu's Play, Pause and Stop items
+    Hook<> updateTrayTooltip; // notification-area tooltip
     Hook<> holdWithinScreen; // keeps a normal main window on the screen
     Hook<> fillScreen; // main window fills the screen
     Hook<int> scrollPlaylistTo; // the playlist entry to show as the top visible one

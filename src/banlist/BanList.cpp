@@ -175,7 +175,7 @@ void BanList::saveBanList()
         m_writeFailureShown = false;
 }
 
-void BanList::AddToBanList(const QString &path)
+void BanList::addToBanList(const QString &path)
 {
     if (find(path) >= 0)
         return;

@@ -23,7 +23,7 @@ public:
     void loadBanList();
     bool mayAdd(const QString &path);
     void saveBanList();
-    void AddToBanList(const QString &path);
+    void addToBanList(const QString &path);
 
     // The position of the last entry in use; -1 when the list is empty.
     int lastBanIndex() const;

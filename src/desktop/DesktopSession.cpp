@@ -162,7 +162,7 @@ void DesktopSession::open(const OpenRequest &request)
         if (m_core.addRemove->addSongs(request.songs) > 0) {
             // As a double click on the entry plays it.
             m_core.playlist->setCurrent(first);
-            m_core.transport->List1_DblClick();
+            m_core.transport->playCurrentEntry();
         }
     }
     if (!request.refused.isEmpty() || request.moreRefused > 0) {

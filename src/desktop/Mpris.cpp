@@ -159,7 +159,7 @@ void Mpris::Raise()
 void Mpris::Quit()
 {
     // After the answer has gone out: the orderly end does not come back.
-    QTimer::singleShot(0, this, [this] { m_core.shutdown->EndRt(); });
+    QTimer::singleShot(0, this, [this] { m_core.shutdown->saveAndEnd(); });
 }
 
 void Mpris::Play()
@@ -243,7 +243,7 @@ void Mpris::setPlayMode(int mode)
     if (mode < 0)
         return;
     // As the Play Mode menu does; the settings take it at the next song change.
-    m_core.advance->SubMode_Click(mode);
+    m_core.advance->choosePlayModeItem(mode);
 }
 
 void Mpris::setLoopStatus(const QString &status)

@@ -102,7 +102,7 @@ void Extras::toggleAutoUpdate()
     m_core.display.menusChanged();
 }
 
-void Extras::LightShow_Click()
+void Extras::switchLightShow()
 {
     m_lightShow->setOn(!m_lightShow->isOn());
     emit lightShowSwitched(m_lightShow->isOn());

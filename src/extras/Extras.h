@@ -28,7 +28,7 @@ public:
     void showUpDater();
     void toggleAutoUpdate();
     // The Misc menu's light show item; its check mark follows the light show.
-    void LightShow_Click();
+    void switchLightShow();
 
     // Runs the update check once, after start-up has ended.
     HeldTimer UpdateTimer;

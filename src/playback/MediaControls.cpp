@@ -6,9 +6,9 @@
 namespace {
 void press(Transport &t, int button)
 {
-    if (t.POptsGuard)
+    if (t.changingButtons)
         return;
-    t.ChangePOpts(button);
+    t.pressButton(button);
 }
 } // namespace
 
@@ -37,12 +37,12 @@ void stop(Transport &transport)
 
 void next(SongAdvance &advance)
 {
-    advance.NxtSng();
+    advance.nextSong();
 }
 
 void previous(SongAdvance &advance)
 {
-    advance.PrevSng();
+    advance.previousSong();
 }
 
 } // namespace MediaControls

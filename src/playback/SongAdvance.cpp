@@ -36,7 +36,7 @@ SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, Me
     , m_appSettings(appSettings)
     , m_transport(transport)
 {
-    connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
+    connect(&m_tick, &Ticker::timeout, this, &SongAdvance::playbackTick);
     // Back in sight: the position field is brought up to date at once.
     connect(&m_display, &DisplayState::shownChanged, this, [this](bool shown) {
         if (shown)
@@ -47,7 +47,7 @@ SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, Me
 QString SongAdvance::nameCurrentSong()
 {
     AppState &s = m_state;
-    const QString path = m_playlist.DoSngNam();
+    const QString path = m_playlist.showCurrentSong();
     // The new song has neither length nor position yet; the old song's would let a restart
     // resume the new one part way in.
     s.SongLen = Fixed4();
@@ -70,10 +70,10 @@ void SongAdvance::loadCurrent()
     loadCurrentFile();
     if (!m_transport.pressed(Transport::PlayButton))
         m_player.Pause();
-    m_appSettings.SetReg();
+    m_appSettings.saveSettings();
 }
 
-void SongAdvance::NxtSng()
+void SongAdvance::nextSong()
 {
     AppState &s = m_state;
     const int count = m_playlist.count();
@@ -94,7 +94,7 @@ void SongAdvance::NxtSng()
             // Past the end: one past the last entry, however often Next is asked again, so that
             // the index never runs on towards overflow.
             s.CurSong = qint16(count);
-            m_transport.ChangePOpts(Transport::StopButton);
+            m_transport.pressButton(Transport::StopButton);
             return;
         }
         s.CurSong = qint16(s.CurSong + 1);
@@ -113,7 +113,7 @@ void SongAdvance::NxtSng()
     loadCurrent();
 }
 
-void SongAdvance::PrevSng()
+void SongAdvance::previousSong()
 {
     AppState &s = m_state;
     if (!s.NotBusy || m_playlist.count() == 0)
@@ -126,19 +126,19 @@ void SongAdvance::PrevSng()
     loadCurrent();
 }
 
-void SongAdvance::SetSng()
+void SongAdvance::startFromFirstSong()
 {
     m_state.CurSong = 0;
     loadCurrentFile();
-    m_appSettings.SetReg();
+    m_appSettings.saveSettings();
 }
 
-void SongAdvance::ChngP()
+void SongAdvance::playModeChanged()
 {
     m_display.menusChanged();
 }
 
-void SongAdvance::SubMode_Click(int index)
+void SongAdvance::choosePlayModeItem(int index)
 {
     AppState &s = m_state;
     if (index == 5) {
@@ -148,11 +148,11 @@ void SongAdvance::SubMode_Click(int index)
         restartTick();
     } else if (index >= 0 && index <= 3) {
         s.PlayMode = qint16(index);
-        ChngP();
+        playModeChanged();
     }
 }
 
-void SongAdvance::SubDef_Click(int index)
+void SongAdvance::chooseDefaultPlay(int index)
 {
     if (index < 0 || index > 2)
         return;
@@ -160,7 +160,7 @@ void SongAdvance::SubDef_Click(int index)
     m_display.menusChanged();
 }
 
-void SongAdvance::DoStuff_Timer()
+void SongAdvance::playbackTick()
 {
     AppState &s = m_state;
     MediaPlayer &player = m_player;
@@ -205,16 +205,16 @@ void SongAdvance::DoStuff_Timer()
 
     // The song information follows the player; a song without length, or an intro played to
     // its end, gives way to the next.
-    transport.DoSngInf();
+    transport.showSongTimes();
     // The first tick after a change of song records the song's length at once. A song loaded
     // below sets the watch again.
     if (m_watchStart)
         m_saveDue = true;
     m_watchStart = false;
     if (s.SongLen.isZero())
-        NxtSng();
+        nextSong();
     if (s.IntroMode && player.CurrentPosition() >= IntroSeconds)
-        NxtSng();
+        nextSong();
 
     const int next = nextTickMs();
     // During plain playback the file is written only as often as it must be to stay within
@@ -232,7 +232,7 @@ void SongAdvance::saveState()
 {
     const AppState &s = m_state;
     m_saveDue = false;
-    m_files.SavList2();
+    m_files.saveListState();
     m_savedList = s.CurList;
     m_savedSong = s.CurSong;
     m_savedLen = s.SongLen;

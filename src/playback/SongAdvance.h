@@ -50,13 +50,13 @@ public:
     SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player, Random &random,
         Playlist &playlist, PlaylistFiles &files, AppSettings &appSettings, Transport &transport);
 
-    void NxtSng();
-    void PrevSng();
-    void SetSng();
-    void ChngP();
-    void SubMode_Click(int index);
-    void SubDef_Click(int index);
-    void DoStuff_Timer();
+    void nextSong();
+    void previousSong();
+    void startFromFirstSong();
+    void playModeChanged();
+    void choosePlayModeItem(int index);
+    void chooseDefaultPlay(int index);
+    void playbackTick();
     // Starts and stops the playback tick.
     void enableTick(bool on);
     bool tickEnabled() const { return m_tick.isActive(); }

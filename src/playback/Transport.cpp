@@ -24,7 +24,7 @@ Transport::Transport(AppState &state, DisplayState &display, UiHooks &ui, MediaP
     , m_appSettings(appSettings)
 {
     connect(&m_player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
-    connect(&m_player, &MediaPlayer::NewStream, this, [this] { m_ui.UpdateIcon(); });
+    connect(&m_player, &MediaPlayer::NewStream, this, [this] { m_ui.updateTrayTooltip(); });
 }
 
 void Transport::setPressed(int index, bool value)
@@ -33,15 +33,15 @@ void Transport::setPressed(int index, bool value)
         return;
     m_pressed[index] = value;
     emit buttonChanged(index, value);
-    POpts_Click(index);
+    clickButton(index);
 }
 
-void Transport::ChangePOpts(int n)
+void Transport::pressButton(int n)
 {
-    POptsGuard = true;
+    changingButtons = true;
     for (int i = 0; i < ButtonCount; ++i)
         setPressed(i, false);
-    POptsGuard = false;
+    changingButtons = false;
     if (n >= 0 && n < ButtonCount)
         setPressed(n, true);
 }
@@ -50,25 +50,25 @@ void Transport::userClicked(int index, bool nowPressed)
 {
     if (index < 0 || index >= ButtonCount)
         return;
-    if (POptsGuard) {
+    if (changingButtons) {
         // The click is refused: the window goes back to the state the program holds, so that
         // it never shows two buttons pressed.
         emit buttonChanged(index, m_pressed[index]);
         return;
     }
     m_pressed[index] = nowPressed;
-    POpts_Click(index);
+    clickButton(index);
 }
 
-void Transport::POpts_Click(int index)
+void Transport::clickButton(int index)
 {
-    if (POptsGuard)
+    if (changingButtons)
         return;
-    m_ui.DoPopCheck();
-    ChangePOpts(-1);
-    POptsGuard = true;
+    m_ui.updatePopupChecks();
+    pressButton(-1);
+    changingButtons = true;
     setPressed(index, true);
-    POptsGuard = false;
+    changingButtons = false;
 
     MediaPlayer &player = m_player;
     switch (index) {
@@ -93,10 +93,10 @@ void Transport::POpts_Click(int index)
 
 void Transport::nextSongButton_Click()
 {
-    m_advance->NxtSng();
+    m_advance->nextSong();
 }
 
-void Transport::DoSngInf()
+void Transport::showSongTimes()
 {
     AppState &s = m_state;
     s.SongPos = Fixed4::fromDouble(m_player.CurrentPosition());
@@ -118,18 +118,18 @@ QChar Transport::decimalSeparator()
     return m_separator;
 }
 
-void Transport::List1_DblClick()
+void Transport::playCurrentEntry()
 {
     const int row = m_playlist.current();
     if (row < 0)
         return; // no entry under the double click
     m_state.CurSong = qint16(row);
-    ChangePOpts(PlayButton);
+    pressButton(PlayButton);
     m_advance->loadCurrentFile();
-    m_appSettings.SetReg();
+    m_appSettings.saveSettings();
 }
 
-void Transport::List1_KeyPress(int keyAscii)
+void Transport::playSelectedOnEnter(int keyAscii)
 {
     if (keyAscii != EnterKey)
         return;
@@ -138,11 +138,11 @@ void Transport::List1_KeyPress(int keyAscii)
         return;
     // The selected entry is the one to play, even when the keyboard focus sits elsewhere.
     m_playlist.setCurrent(rows.front());
-    List1_DblClick();
+    playCurrentEntry();
 }
 
 void Transport::onEndOfStream()
 {
     if (pressed(PlayButton))
-        m_advance->NxtSng();
+        m_advance->nextSong();
 }

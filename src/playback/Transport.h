@@ -32,19 +32,19 @@ public:
 
     // Releases all five buttons, then presses n (0..4) and runs its action; any other n
     // leaves all released.
-    void ChangePOpts(int n);
-    void POpts_Click(int index);
+    void pressButton(int n);
+    void clickButton(int index);
     // A user's click on button index; the button already shows nowPressed.
     void userClicked(int index, bool nowPressed);
     void nextSongButton_Click();
-    void DoSngInf();
-    void List1_DblClick();
-    void List1_KeyPress(int keyAscii);
+    void showSongTimes();
+    void playCurrentEntry();
+    void playSelectedOnEnter(int keyAscii);
 
     bool pressed(int index) const { return index >= 0 && index < ButtonCount && m_pressed[index]; }
 
     // True while the program changes the buttons; clicks do nothing meanwhile.
-    bool POptsGuard = false;
+    bool changingButtons = false;
 
 signals:
     // A button's pressed state changed; the window mirrors it.

@@ -146,7 +146,7 @@ void ListCommands::Clear()
     if (answer != Dialogs::Answer::Yes)
         return;
     m_model.clear();
-    m_playlist.DoCnt();
+    m_playlist.showListCount();
 }
 
 void ListCommands::SelectAll()
@@ -188,7 +188,7 @@ bool ListCommands::openChosenList(const QString &fileName)
     moveMainBack();
     m_files.loadList();
     settleCurSong();
-    player.setFileName(m_playlist.DoSngNam());
+    player.setFileName(m_playlist.showCurrentSong());
     if (s.DefPlay == 0 || s.DefPlay == 1) {
         if (Fixed4::fromDouble(player.Duration()) == s.SongLen)
             player.setCurrentPosition(s.SongPos.toDouble());
@@ -198,7 +198,7 @@ bool ListCommands::openChosenList(const QString &fileName)
     // Pressing Play when it is already pressed runs nothing.
     pressPlayUnlessPressed();
     m_recent.moveCurrentListToTop();
-    m_ui.UpdateIcon();
+    m_ui.updateTrayTooltip();
     if (!s.InTray)
         m_ui.showMainWindow();
     return true;
@@ -212,7 +212,7 @@ bool ListCommands::createNewList(const QString &name)
     m_files.saveList();
     m_state.CurList = listPath(name);
     m_model.clear();
-    m_playlist.DoCnt();
+    m_playlist.showListCount();
     m_files.saveList();
     m_recent.moveCurrentListToTop();
     consultKeepHidden();
@@ -246,7 +246,7 @@ bool ListCommands::saveChosenList(SaveOption option, bool saveEnabled, const QSt
     }
     if (!saveEnabled) {
         m_model.clear();
-        m_playlist.DoCnt();
+        m_playlist.showListCount();
     }
     m_files.saveList();
     m_ui.showMainWindow();

@@ -60,12 +60,12 @@ QString Playlist::shownText(const QString &text)
     return PlaylistModel::shownText(text);
 }
 
-void Playlist::DoCnt()
+void Playlist::showListCount()
 {
     m_display.setListCount(QString::number(m_model.count()));
 }
 
-QString Playlist::DoSngNam()
+QString Playlist::showCurrentSong()
 {
     markCurrent();
     return showSongName();
@@ -90,7 +90,7 @@ QString Playlist::showSongName()
     return entry.mid(entry.indexOf(QLatin1Char('.')) + 1).trimmed();
 }
 
-void Playlist::ReNum()
+void Playlist::renumberEntries()
 {
     m_selection.clear();
     m_model.renumber();

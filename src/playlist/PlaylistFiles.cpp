@@ -210,15 +210,15 @@ void PlaylistFiles::loadList()
         if (fromBackup) {
             m_dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
             if (namesList(s.CurList) && m_unreadable != s.CurList) {
-                SavList2();
+                saveListState();
                 writeListTo(s.CurList);
             }
         }
     }
 
     // The count and the song line show the loaded list, and the mark of a load under way goes.
-    m_playlist.DoCnt();
-    m_playlist.DoSngNam();
+    m_playlist.showListCount();
+    m_playlist.showCurrentSong();
     m_appSettings.write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
 }
 
@@ -227,7 +227,7 @@ void PlaylistFiles::saveList()
     AppState &s = m_state;
     if (!namesList(s.CurList))
         return;
-    SavList2();
+    saveListState();
     bool backup = true;
     if (endsWithCI(s.CurList, "BAK")) {
         s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
@@ -292,7 +292,7 @@ bool PlaylistFiles::makeBackup()
     return ByteFiles::readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start);
 }
 
-void PlaylistFiles::SavList2()
+void PlaylistFiles::saveListState()
 {
     const AppState &s = m_state;
     if (s.CurList != m_stateFor) {

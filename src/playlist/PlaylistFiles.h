@@ -26,7 +26,7 @@ public:
 
     void loadList();
     void saveList();
-    void SavList2();
+    void saveListState();
 
     // Names formed from a list file path.
     static QString statePath(const QString &listPath);
@@ -74,7 +74,7 @@ private:
     AppSettings &m_appSettings;
     RecentLists &m_recent;
     int m_backupTimeLimitMs = BackupTimeLimitMs;
-    // SavList2 runs on every tick: the state file's name is worked out once per list.
+    // saveListState runs on every tick: the state file's name is worked out once per list.
     QString m_stateFor;
     QByteArray m_stateBytes; // the state file path, encoded
     bool m_stateNamesList = false;

@@ -128,7 +128,7 @@ void RecentLists::openRecent(int slot)
     s.CurList = m_slots[slot];
     m_files->loadList();
     m_lists->settleCurSong();
-    m_player.setFileName(m_playlist.DoSngNam());
+    m_player.setFileName(m_playlist.showCurrentSong());
     if (Fixed4::fromDouble(m_player.Duration()) == s.SongLen && s.DefPlay == 2)
         m_player.setCurrentPosition(s.SongPos.toDouble());
     pressPlay();

@@ -325,7 +325,7 @@ bool MediaSearch::addsNoFilesOfItsOwn(const QString &folder)
     return name == QLatin1String("files") && isTrash(trimmed.left(trimmed.size() - 5));
 }
 
-void MediaSearch::Srch()
+void MediaSearch::searchDrives()
 {
     if (m_running)
         return;
@@ -408,7 +408,7 @@ void MediaSearch::askNextDrive()
         if (!m_running)
             return;
         if (a == Answer::Yes) {
-            Search(m_drives[i]);
+            searchFolder(m_drives[i]);
             return;
         }
         if (a != Answer::No) {
@@ -418,7 +418,7 @@ void MediaSearch::askNextDrive()
     }
 }
 
-void MediaSearch::Search(const QString &folder)
+void MediaSearch::searchFolder(const QString &folder)
 {
     if (!m_running)
         return;
@@ -581,13 +581,13 @@ void MediaSearch::end(bool completed)
     if (stripped) {
         s.AskBanned = false;
         s.AutoAddBanned = false;
-        m_playlist.DoCnt();
+        m_playlist.showListCount();
         m_longCommand.restoreWindow();
     }
     // The duplicate check is a long command of its own: the search gives its place up first.
     m_longCommand.end();
     if (stripped && completed && m_checkDuplicates)
-        m_dupCheck.ChkDups();
+        m_dupCheck.checkForDuplicates();
     m_ui.showSearchStatus(false);
     emit finished();
 }

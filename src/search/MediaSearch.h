@@ -38,9 +38,9 @@ public:
     // The whole command: the questions, then the drives one after the other, each walked while
     // the event loop runs, then the window put back. Returns once the first walk has begun (or
     // the command has ended); finished() tells its end.
-    void Srch();
+    void searchDrives();
     // Searches folder and every folder below it, as part of the running command.
-    void Search(const QString &folder);
+    void searchFolder(const QString &folder);
     bool running() const { return m_running; }
     // Ends the command at its next step: the walk is left, and everything the command restores
     // at its end (menus, frames, status line, the ban flags, NotBusy) is restored before this

@@ -43,9 +43,9 @@ Core::Core(Seams seams, const QString &homeDir)
     transport->useSongAdvance(*advance);
     lists->pressPlayUnlessPressed = [this] {
         if (!transport->pressed(1))
-            transport->ChangePOpts(1);
+            transport->pressButton(1);
     };
-    recent->pressPlay = [this] { transport->ChangePOpts(1); };
+    recent->pressPlay = [this] { transport->pressButton(1); };
     ban = std::make_unique<BanList>(state, dialogs);
     addRemove = std::make_unique<AddRemove>(state, ui, dialogs, model, *playlist, *ban, stallGuards);
     appSettings->browserFolder = [this] { return addRemove->browser().folder(); };

@@ -15,13 +15,13 @@ Shutdown::Shutdown(Core &core)
 {
 }
 
-void Shutdown::EndRt()
+void Shutdown::saveAndEnd()
 {
     // A long command puts back what it changed before anything is saved, and what waited for
     // it (a file handed over by a second start) gets in before the save.
     m_core.longCommand->requestStop();
     m_core.longCommand->serveWaiting();
-    m_core.appSettings->SetReg();
+    m_core.appSettings->saveSettings();
     m_core.ban->saveBanList();
     m_core.appSettings->write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::True));
     m_core.files->saveList();
@@ -58,9 +58,9 @@ void Shutdown::CrashGuard()
         return;
     if (m_core.dialogs.message(banQuestion(shown), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         == Dialogs::Answer::Yes)
-        m_core.ban->AddToBanList(Playlist::pathOfEntry(e));
+        m_core.ban->addToBanList(Playlist::pathOfEntry(e));
     // CurSong keeps its value: it now names the entry that followed.
     pl.setCurrent(s.CurSong);
     m_core.addRemove->removeCurrentEntry();
-    pl.ReNum();
+    pl.renumberEntries();
 }

@@ -11,7 +11,7 @@ public:
     explicit Shutdown(Core &core);
 
     // Saves everything, closes every window and ends the program at once.
-    void EndRt();
+    void saveAndEnd();
     // Start-up's check after a run that did not end in order.
     void CrashGuard();
 

@@ -87,7 +87,7 @@ void StartUp::run(const QStringList &arguments)
     // The play mode, the default play state and the intro mode, with their menus' marks.
     s.PlayMode = AppSettings::readPlayMode(
         settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText));
-    m_core.advance->ChngP();
+    m_core.advance->playModeChanged();
     s.DefPlay = AppSettings::readDefPlay(
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));
     s.IntroMode = AppSettings::readBool(
@@ -131,7 +131,7 @@ void StartUp::run(const QStringList &arguments)
         m_core.ui.enableInvisTimer();
     // The current song is loaded and held, ready to play.
     status("Loading Song");
-    m_core.player.setFileName(playlist.DoSngNam());
+    m_core.player.setFileName(playlist.showCurrentSong());
     status("Done Loading Song");
     m_core.player.Pause();
     // Asked to start minimised: the main window hides once start-up ends.
@@ -140,7 +140,7 @@ void StartUp::run(const QStringList &arguments)
         m_core.ui.enableInvisTimer();
     }
     // The popup menu's marks for the play state, and the update check when the user wants it.
-    m_core.ui.DoPopCheck();
+    m_core.ui.updatePopupChecks();
     s.AutoUpdate = AppSettings::readBool(
         settings.read(Keys::UpdateAuto.section, Keys::UpdateAuto.key, Keys::UpdateAuto.defaultText), true);
     m_core.display.menusChanged();
@@ -171,20 +171,20 @@ void StartUp::applyDefaultPlayState()
             player.setCurrentPosition(s.SongPos.toDouble());
         if (loaded)
             player.Play();
-        m_core.transport->ChangePOpts(1);
+        m_core.transport->pressButton(1);
         break;
     case 1:
         player.setCurrentPosition(0);
         if (loaded)
             player.Play();
-        m_core.transport->ChangePOpts(1);
+        m_core.transport->pressButton(1);
         break;
     default:
         if (loaded)
             player.Pause();
         player.setCurrentPosition(0);
-        m_core.transport->ChangePOpts(3);
+        m_core.transport->pressButton(3);
         break;
     }
-    m_core.transport->DoSngInf();
+    m_core.transport->showSongTimes();
 }

@@ -27,7 +27,7 @@ AddRemove::AddRemove(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistMod
 
 AddRemove::~AddRemove() = default;
 
-void AddRemove::AddSelFile()
+void AddRemove::addSelectedFiles()
 {
     Browser &b = *m_browser;
     const QString folder = b.folder();
@@ -52,7 +52,7 @@ int AddRemove::addSongs(const QStringList &paths)
     }
     // Appended together: a full playlist refuses the rest with one message.
     const int added = allowed.isEmpty() ? 0 : m_playlist.appendPaths(allowed);
-    m_playlist.DoCnt();
+    m_playlist.showListCount();
     m_refused += refused;
     if (m_holding == 0)
         sayRefused();
@@ -95,9 +95,9 @@ void AddRemove::HoldRefusals::dropUnsaid()
     m_adder.m_refused = 0;
 }
 
-void AddRemove::DeSelAll(bool value)
+void AddRemove::setAllFilesSelected(bool value)
 {
-    m_browser->DeSelAll(value);
+    m_browser->setAllFilesSelected(value);
 }
 
 void AddRemove::banSelectedFiles()
@@ -107,21 +107,21 @@ void AddRemove::banSelectedFiles()
     const int n = b.fileCount();
     for (int i = 0; i < n; ++i)
         if (b.isSelected(i))
-            m_ban.AddToBanList(SongTypes::songPath(folder, b.fileName(i)));
+            m_ban.addToBanList(SongTypes::songPath(folder, b.fileName(i)));
 }
 
 void AddRemove::addAllFiles()
 {
-    DeSelAll(true);
-    AddSelFile();
-    DeSelAll(false);
+    setAllFilesSelected(true);
+    addSelectedFiles();
+    setAllFilesSelected(false);
 }
 
 void AddRemove::runDirectoryMenuItem(int index)
 {
     switch (index) {
     case 0:
-        AddSelFile();
+        addSelectedFiles();
         break;
     case 1:
         addAllFiles();
@@ -130,10 +130,10 @@ void AddRemove::runDirectoryMenuItem(int index)
         banSelectedFiles();
         break;
     case 5:
-        DeSelAll(true);
+        setAllFilesSelected(true);
         break;
     case 6:
-        DeSelAll(false);
+        setAllFilesSelected(false);
         break;
     default:
         break; // 8, the media search, belongs to its own window
@@ -142,7 +142,7 @@ void AddRemove::runDirectoryMenuItem(int index)
 
 void AddRemove::addChosenFile()
 {
-    AddSelFile();
+    addSelectedFiles();
 }
 
 void AddRemove::removeCurrentEntry()
@@ -183,9 +183,9 @@ void AddRemove::removeSelectedEntries(bool addToBan)
     if (addToBan)
         m_ban.appendUnchecked(banned);
     m_model.removeRowsSet(rows);
-    pl.DoCnt();
-    pl.ReNum();
-    pl.DoSngNam();
+    pl.showListCount();
+    pl.renumberEntries();
+    pl.showCurrentSong();
     if (scrollTarget >= pl.count())
         scrollTarget = pl.count() - 1;
     if (scrollTarget >= 0)

@@ -21,11 +21,11 @@ public:
         BanList &ban, StallGuards &guards);
     ~AddRemove();
 
-    // The directory browser whose selected files AddSelFile adds.
+    // The directory browser whose selected files addSelectedFiles adds.
     Browser &browser() { return *m_browser; }
 
     // Appends every selected file of the browser that mayAdd allows (through addSongs).
-    void AddSelFile();
+    void addSelectedFiles();
     // Every adder's way into the playlist (the browser, the media search, files named on the
     // command line): appends, in order, the paths that mayAdd allows, and refreshes the count.
     // A name holding a line break cannot be kept by the list file, one path a line: such paths
@@ -50,7 +50,7 @@ public:
         AddRemove &m_adder;
     };
     // Every file's selected flag ← value.
-    void DeSelAll(bool value);
+    void setAllFilesSelected(bool value);
     // Puts every selected file of the browser on the ban list (skipping those already on it).
     void banSelectedFiles();
     // "Add &All Files In Directory": selects every file, adds them, and clears the selection.

@@ -187,7 +187,7 @@ void Browser::setSelected(int i, bool value)
         m_fileModel.index(i), value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void Browser::DeSelAll(bool value)
+void Browser::setAllFilesSelected(bool value)
 {
     if (fileCount() == 0)
         return;

@@ -62,7 +62,7 @@ public:
     void chooseDrive(int index);
     void openFolder(const QString &folder);
     // Every file's selected flag ← value.
-    void DeSelAll(bool value);
+    void setAllFilesSelected(bool value);
 
 signals:
     // Folder, drive, subfolders and files changed: the widgets show them again.

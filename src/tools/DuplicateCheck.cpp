@@ -26,13 +26,13 @@ QString DuplicateCheck::duplicateQuestion(const QString &name)
     return QStringLiteral("Duplicate Song Found(''") + name + QStringLiteral("''), Remove?");
 }
 
-void DuplicateCheck::ChkDups()
+void DuplicateCheck::checkForDuplicates()
 {
     LongCommand &command = m_longCommand;
     if (m_running)
         return;
     if (command.running()) {
-        command.whenFree([this] { ChkDups(); });
+        command.whenFree([this] { checkForDuplicates(); });
         return;
     }
     command.begin([this] { windUp({}); }, LongCommand::Holds::ListOnly);
@@ -104,11 +104,11 @@ void DuplicateCheck::windUp(const QList<int> &rows)
     Playlist &pl = m_playlist;
     if (!rows.isEmpty()) {
         m_model.removeRowsSet(rows);
-        pl.ReNum();
+        pl.renumberEntries();
     }
     // Songs went on playing meanwhile: the song current now is the one to keep.
     followCurrentSong(KeepCurrent::after(m_state.CurSong, rows, m_count), m_player.PlayState());
-    pl.DoCnt();
+    pl.showListCount();
     m_keys.clear();
     m_marks.clear();
     m_running = false;

@@ -34,7 +34,7 @@ public:
 
     // The whole check; finished() says when it is over. Waits for another long command (a media
     // search that asked for this check) to end first, and then runs from the event loop.
-    void ChkDups();
+    void checkForDuplicates();
     bool running() const { return m_running; }
 
     static QString duplicateQuestion(const QString &name);

@@ -41,10 +41,10 @@ void follow(const Parts &parts, Place place, int playState)
     if (!place.removed) {
         const bool moved = s.CurSong != place.index;
         s.CurSong = qint16(place.index);
-        parts.playlist.DoSngNam();
+        parts.playlist.showCurrentSong();
         // Entries above it went: the state file names it by its new number.
         if (moved)
-            parts.files.SavList2();
+            parts.files.saveListState();
         return;
     }
     s.CurSong = qint16(place.index);
@@ -54,15 +54,15 @@ void follow(const Parts &parts, Place place, int playState)
         parts.display.setSongLine(QString());
         s.SongLen = Fixed4();
         s.SongPos = Fixed4();
-        parts.files.SavList2();
-        parts.appSettings.SetReg();
+        parts.files.saveListState();
+        parts.appSettings.saveSettings();
         return;
     }
     // A change of song, as Next would make it; a song that rested rests again.
     parts.advance.loadCurrentFile();
     if (playState == StateStopped || playState == StatePaused)
         parts.player.Pause();
-    parts.appSettings.SetReg();
+    parts.appSettings.saveSettings();
 }
 
 } // namespace KeepCurrent

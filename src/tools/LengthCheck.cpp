@@ -188,7 +188,7 @@ QString LengthCheck::removeQuestion(const QString &songLine, double seconds)
         + QString::number(seconds, 'g', 15) + QLatin1Char('?');
 }
 
-void LengthCheck::ChkLng()
+void LengthCheck::checkLengths()
 {
     AppState &s = m_state;
     DisplayState &display = m_display;
@@ -197,7 +197,7 @@ void LengthCheck::ChkLng()
     if (running())
         return;
     if (command.running()) {
-        command.whenFree([this] { ChkLng(); });
+        command.whenFree([this] { checkLengths(); });
         return;
     }
 
@@ -376,7 +376,7 @@ void LengthCheck::windUp(bool remove)
             if (!m_marks[size_t(i)])
                 continue;
             if (m_banning)
-                m_ban.AddToBanList(m_model.path(i));
+                m_ban.addToBanList(m_model.path(i));
             rows.append(i);
         }
         display.setCaption(QStringLiteral("1 Of ") + display.listCount());
@@ -384,8 +384,8 @@ void LengthCheck::windUp(bool remove)
     }
 
     // Everything back, on every path.
-    pl.ReNum();
-    pl.DoCnt();
+    pl.renumberEntries();
+    pl.showListCount();
     const KeepCurrent::Place place = KeepCurrent::after(m_curSong, rows, m_count);
     if (m_ticking)
         m_advance.enableTick(true);
@@ -402,11 +402,11 @@ void LengthCheck::windUp(bool remove)
         display.setSongLine(m_songLine);
         // Entries above it went: its number changed.
         if (place.index != m_curSong)
-            pl.DoSngNam();
+            pl.showCurrentSong();
         // The mark leaves the last song measured.
         pl.markCurrent();
         // The state file names the user's song again.
-        m_files.SavList2();
+        m_files.saveListState();
     }
     m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(s.CurSong));
     m_longCommand.restoreWindow();

@@ -44,7 +44,7 @@ public:
 
     // Asks its questions and starts measuring; the check goes on from the event loop and
     // finished() says when it is over. Waits for another long command to end first.
-    void ChkLng();
+    void checkLengths();
     bool running() const { return m_phase != Phase::Idle; }
 
     // Puts CurSong on its song after the removal (KeepCurrent::follow, wired by the session).

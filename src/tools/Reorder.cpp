@@ -62,11 +62,11 @@ void Reorder::pressMoveButton(int index)
     // One move of one row: the view redraws only the rows whose numbers changed.
     m_model.move(s, now);
     m_state.CurSong = qint16(follow(m_state.CurSong, s, now));
-    pl.DoSngNam();
+    pl.showCurrentSong();
     pl.setCurrent(now);
 }
 
-void Reorder::SortSongs()
+void Reorder::sortSongs()
 {
     const QStringList &paths = m_model.paths();
     QStringList sorted;
@@ -75,8 +75,8 @@ void Reorder::SortSongs()
         sorted.append(paths.at(p));
     // One reset of the model: the view is rebuilt once, not per entry.
     m_model.setPaths(std::move(sorted));
-    m_advance.SetSng();
-    m_playlist.DoCnt();
+    m_advance.startFromFirstSong();
+    m_playlist.showListCount();
 }
 
 namespace {
@@ -121,7 +121,7 @@ private:
 };
 } // namespace
 
-void Reorder::RandomiseSongs()
+void Reorder::shuffleSongs()
 {
     const QStringList &paths = m_model.paths();
     const int n = int(paths.size());
@@ -135,6 +135,6 @@ void Reorder::RandomiseSongs()
         drawn.append(paths.at(left.take(k)));
     }
     m_model.setPaths(std::move(drawn));
-    m_advance.SetSng();
-    m_playlist.DoCnt();
+    m_advance.startFromFirstSong();
+    m_playlist.showListCount();
 }

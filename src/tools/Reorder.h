@@ -19,10 +19,10 @@ public:
     // stays the only one selected so that repeated clicks keep moving it.
     void pressMoveButton(int index);
     // Sorts by song name (see Alpha); the first entry becomes the current song.
-    void SortSongs();
+    void sortSongs();
     // A draw without replacement from the program's one generator; the first entry becomes
     // the current song.
-    void RandomiseSongs();
+    void shuffleSongs();
 
     // Where button index moves the entry at s in a list of count, or s when it does not act.
     static int target(int index, int s, int count);

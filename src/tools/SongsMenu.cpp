@@ -33,7 +33,7 @@ QString SongsMenu::scriptPath() const
     return m_state.HomeDir + QLatin1String(CopyFile::ScriptName);
 }
 
-void SongsMenu::CreateCopyFile()
+void SongsMenu::createCopyFile()
 {
     Dialogs &d = m_dialogs;
     using B = Dialogs::Buttons;

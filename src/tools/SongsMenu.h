@@ -14,7 +14,7 @@ public:
 
     // "&Create Copy File": asks the questions, then writes CopyIt.bat and CopyIt.sh to the
     // program's home folder, replacing earlier ones.
-    void CreateCopyFile();
+    void createCopyFile();
 
     static const char *const ContinueQuestion;
     static const char *const FolderPrompt;

@@ -166,7 +166,7 @@ void MainFrm::buildControls()
     List1->setSelectionModel(&m_core.selection);
     delete defaultSelection;
     List1->installEventFilter(this);
-    connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->List1_DblClick(); });
+    connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->playCurrentEntry(); });
     playlistDrop = new PlaylistDrop(m_core, List1);
 
     static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
@@ -239,8 +239,8 @@ void MainFrm::connectCore()
         m_tray->DoPopCheckTimer.resume();
         extras->UpdateTimer.resume();
     };
-    m_core.ui.DoPopCheck = [this] { m_tray->DoPopCheck(); };
-    m_core.ui.UpdateIcon = [this] { m_tray->UpdateIcon(); };
+    m_core.ui.updatePopupChecks = [this] { m_tray->updatePopupChecks(); };
+    m_core.ui.updateTrayTooltip = [this] { m_tray->updateTrayTooltip(); };
     m_core.ui.restoreWindows = [this] { m_tray->restoreAllWindows(); };
     m_core.ui.fillScreen = [this] { m_layout->fillScreen(); };
     m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
@@ -334,7 +334,7 @@ bool MainFrm::eventFilter(QObject *watched, QEvent *event)
     if (watched == List1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_core.transport->List1_KeyPress(13);
+            m_core.transport->playSelectedOnEnter(13);
             return true;
         }
     }

@@ -76,7 +76,7 @@ void Tray::goToTray()
     for (int w = 0; w < WindowCount; ++w)
         if (QWidget *win = window(Window(w)))
             win->hide();
-    DoPopCheck();
+    updatePopupChecks();
     addTrayIcon();
 }
 
@@ -124,7 +124,7 @@ void Tray::watchIconWindow()
     }
 }
 
-void Tray::UpdateIcon()
+void Tray::updateTrayTooltip()
 {
     const QString tip = TrayRules::tooltipText(m_core.display.songLine());
     if (m_core.state.InTray)
@@ -152,10 +152,10 @@ void Tray::restoreAllWindows()
     main->activateWindow();
 }
 
-void Tray::DoPopCheck()
+void Tray::updatePopupChecks()
 {
     const Transport &t = *m_core.transport;
-    const TrayRules::PopupItems items = TrayRules::DoPopCheck(t.pressed(Transport::PlayButton),
+    const TrayRules::PopupItems items = TrayRules::updatePopupChecks(t.pressed(Transport::PlayButton),
         t.pressed(Transport::PauseButton), t.pressed(Transport::StopButton));
     mnuPop[Play]->setVisible(items.play);
     mnuPop[Pause]->setVisible(items.pause);
@@ -193,16 +193,16 @@ void Tray::mnuPop_Click(int index)
     case Play:
     case Pause:
     case Stop:
-        m_core.transport->ChangePOpts(index - Play + Transport::PlayButton);
+        m_core.transport->pressButton(index - Play + Transport::PlayButton);
         break;
     case NextSong:
-        m_core.advance->NxtSng();
+        m_core.advance->nextSong();
         break;
     case PreviousSong:
-        m_core.advance->PrevSng();
+        m_core.advance->previousSong();
         break;
     case Exit:
-        m_core.shutdown->EndRt();
+        m_core.shutdown->saveAndEnd();
         break;
     default:
         break;
@@ -215,7 +215,7 @@ void Tray::DoPopCheckTimer_Timer()
     if (DoPopCheckTimer.holdWhile(m_core.state.StartingUp))
         return;
     DoPopCheckTimer.stop();
-    DoPopCheck();
+    updatePopupChecks();
 }
 
 bool Tray::eventFilter(QObject *watched, QEvent *event)

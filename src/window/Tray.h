@@ -51,8 +51,8 @@ public:
     void goToTray();
     void leaveTray();
     void addTrayIcon();
-    void UpdateIcon();
-    void DoPopCheck();
+    void updateTrayTooltip();
+    void updatePopupChecks();
     // What brings the main window back from anywhere: from the tray as Restore does, else to the
     // front from the task bar.
     void restoreAllWindows();

@@ -106,7 +106,7 @@ void TestCrashGuard::crashGuard()
 void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
 {
     Fixture f;
-    f.core.ban->AddToBanList(QStringLiteral("/m/2.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/2.mp3"));
     f.core.model.setPaths(sixPaths());
     f.core.state.CurSong = 1;
     f.core.state.CleanClose = false;
@@ -149,8 +149,8 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
 {
     Fixture f;
     // A ban removed in memory reaches the file only through the orderly end.
-    f.core.ban->AddToBanList(QStringLiteral("/m/gone.mp3"));
-    f.core.ban->AddToBanList(QStringLiteral("/m/kept.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/gone.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/kept.mp3"));
     f.core.ban->removeAt(0);
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Rock.Npl");
     f.core.model.setPaths(sixPaths());
@@ -168,7 +168,7 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
         QCOMPARE(readBytes(f.core.state.CurList), PlaylistFormat::formatList(sixPaths()));
     };
     f.core.ui.endProgram = [&] { order << QStringLiteral("end"); };
-    f.core.shutdown->EndRt();
+    f.core.shutdown->saveAndEnd();
     QCOMPARE(order, (QStringList { "close", "end" }));
     QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
         f.core.state.CurList);
@@ -188,7 +188,7 @@ void TestCrashGuard::endRtClosesEveryWindow()
     QCOMPARE(w.banFrm()->windowTitle(), QStringLiteral("Ban Controls"));
     bool ended = false;
     f.core.ui.endProgram = [&] { ended = true; };
-    f.core.shutdown->EndRt();
+    f.core.shutdown->saveAndEnd();
     QVERIFY(ended);
     QVERIFY(!w.isVisible());
     QTRY_VERIFY(!w.banFrm());

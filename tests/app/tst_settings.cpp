@@ -123,7 +123,7 @@ void TestSettings::setRegWritesInOrder()
     f.core.state.IntroMode = true;
     f.core.state.DefPlay = 1;
     f.core.state.AutoUpdate = false;
-    f.core.appSettings->SetReg();
+    f.core.appSettings->saveSettings();
     QCOMPARE(writes,
         QStringList({ QStringLiteral("List/List=") + f.home() + QStringLiteral("Rock.Npl"),
             QStringLiteral("Dir/Dir=/media/music"), QStringLiteral("Mode/PMode=2"),
@@ -151,11 +151,11 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     QFETCH(QByteArray, bytes);
     const QString value = PathCodec::decodePath(bytes);
     CoreFixture f;
-    // Written by the program's own writers: SetReg and the recent lists.
+    // Written by the program's own writers: saveSettings and the recent lists.
     f.core.state.CurList = key == QLatin1String("List/List") ? value : f.home() + QStringLiteral("Rock.Npl");
     f.core.appSettings->browserFolder
         = [&] { return key == QLatin1String("Dir/Dir") ? value : QStringLiteral("/media"); };
-    f.core.appSettings->SetReg();
+    f.core.appSettings->saveSettings();
     std::array<QString, RecentLists::Slots> recent;
     for (int i = 0; i < RecentLists::Shown; ++i)
         recent[i]

@@ -172,17 +172,17 @@ void TestBanList::addToBanListWritesOnceAndComparesExactly()
 {
     Fixture f;
     f.load("/M/A.mp3\r\n");
-    f.ban().AddToBanList(QStringLiteral("/M/A.mp3"));
+    f.ban().addToBanList(QStringLiteral("/M/A.mp3"));
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n"));
     QCOMPARE(f.ban().lastBanIndex(), 0);
     // Letter case counts: the lower-case path is another song.
     QVERIFY(f.ban().mayAdd(QStringLiteral("/M/a.mp3")));
-    f.ban().AddToBanList(QStringLiteral("/M/a.mp3"));
+    f.ban().addToBanList(QStringLiteral("/M/a.mp3"));
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n"));
     QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3" }));
     QVERIFY(!f.ban().mayAdd(QStringLiteral("/M/a.mp3")));
     // A name with a line break would be two lines naming two other songs: it is left out.
-    f.ban().AddToBanList(QStringLiteral("/M/b.mp3\n/M/c.mp3"));
+    f.ban().addToBanList(QStringLiteral("/M/b.mp3\n/M/c.mp3"));
     f.ban().appendUnchecked({ QStringLiteral("/M/d\r.mp3"), QStringLiteral("/M/e.mp3") });
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n/M/e.mp3\r\n"));
     QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3", "/M/e.mp3" }));
@@ -193,7 +193,7 @@ void TestBanList::appendAfterLastLineWithoutLineEnd()
 {
     Fixture f;
     f.load("/m/a.mp3");
-    f.ban().AddToBanList(QStringLiteral("/m/b.mp3"));
+    f.ban().addToBanList(QStringLiteral("/m/b.mp3"));
     // The new path gets a line of its own instead of running into the last one.
     QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n"));
     f.ban().loadBanList();

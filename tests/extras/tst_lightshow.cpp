@@ -192,7 +192,7 @@ void TestLightShow::offFreezesOnContinues()
     QCOMPARE(f.random.draws, draws);
 
     // On again: it goes on with the interval drawn last.
-    f.main.extras->LightShow_Click();
+    f.main.extras->switchLightShow();
     QVERIFY(f.main.SubMisc[2]->isChecked());
     QCOMPARE(f.show().LightShowTimer.interval(), drawn);
     QTRY_VERIFY(f.random.draws > draws);

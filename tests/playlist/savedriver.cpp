@@ -1,4 +1,4 @@
-// Saves a playlist over and over through the real saveList and SavList2, for the crash test
+// Saves a playlist over and over through the real saveList and saveListState, for the crash test
 // that kills it at random moments. Usage: savedriver <home folder>. Prints "ready" once the
 // first save is on disk.
 #include "CrashTestLists.h"
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         for (int tick = 0; tick < 200; ++tick) {
             core.state.SongPos = Fixed4::fromRaw(tick * 1234);
             core.state.SongLen = Fixed4::fromRaw(round * 98765);
-            core.files->SavList2();
+            core.files->saveListState();
         }
     }
 }

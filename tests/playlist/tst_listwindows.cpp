@@ -78,7 +78,7 @@ private:
         core().state.CurList = list(name);
         core().model.clear();
         core().model.append(songs);
-        core().playlist->DoCnt();
+        core().playlist->showListCount();
     }
     void click(int item) { main->SubList[item]->trigger(); }
     // Chooses a file in the Open window and presses "Open".

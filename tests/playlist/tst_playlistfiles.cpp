@@ -411,7 +411,7 @@ void TestPlaylistFiles::listWithoutNameIsNeverSaved()
     f.core->state.CurList = name.isEmpty() ? QString() : f.list(name);
     f.setPaths({ QStringLiteral("/m/1.mp3") });
     f.core->files->saveList();
-    f.core->files->SavList2();
+    f.core->files->saveListState();
     QCOMPARE(entriesOf(f.home), QStringList());
 }
 
@@ -582,7 +582,7 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     // Retrying cannot help: said once, with its reason, and playing goes on.
     f.dialogs.expect(PlaylistFiles::stateUnwritableMessage(state, error));
     for (int tick = 0; tick < 20; ++tick)
-        f.core->files->SavList2();
+        f.core->files->saveListState();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.ended, 0);
@@ -590,7 +590,7 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     // Writable again: written at the next call; a later failure is said again.
     unblock();
     f.core->state.CurSong = 3;
-    f.core->files->SavList2();
+    f.core->files->saveListState();
     QCOMPARE(readBytes(state), QByteArray(" 3 \r\n 0 \r\n 0 \r\n"));
     QVERIFY(QFile::remove(state));
     if (!folderInItsPlace)
@@ -598,8 +598,8 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     block();
     // The writer learns of the change through the event loop, as it does between ticks.
     f.dialogs.expect(PlaylistFiles::stateUnwritableMessage(state, error));
-    QTRY_VERIFY_WITH_TIMEOUT((f.core->files->SavList2(), f.dialogs.allShown()), 10000);
-    f.core->files->SavList2();
+    QTRY_VERIFY_WITH_TIMEOUT((f.core->files->saveListState(), f.dialogs.allShown()), 10000);
+    f.core->files->saveListState();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.ended, 0);

@@ -144,7 +144,7 @@ struct Fixture : CoreFixture
     void search()
     {
         QSignalSpy ended(core.search.get(), &MediaSearch::finished);
-        core.search->Srch();
+        core.search->searchDrives();
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
         QVERIFY(!core.search->running());
     }
@@ -342,8 +342,8 @@ void TestMediaSearch::bannedSongs()
     QFETCH(QStringList, banned);
     Fixture f;
     f.make({ "c.mp3", "A/a1.mp3", "A/a2.wav" });
-    f.core.ban->AddToBanList(f.at("c.mp3"));
-    f.core.ban->AddToBanList(f.at("A/a1.mp3"));
+    f.core.ban->addToBanList(f.at("c.mp3"));
+    f.core.ban->addToBanList(f.at("A/a1.mp3"));
 
     f.dialogs.expect(DupQuestion, Q, B::YesNoCancel, A::No);
     QList<A> left = answers;
@@ -428,7 +428,7 @@ void TestMediaSearch::stopLeavesTheWalkAtItsNextStep()
         if (f.core.search->running())
             f.core.search->stop();
     });
-    f.core.search->Srch();
+    f.core.search->searchDrives();
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
     // Everything the end of the search puts back is back at once.
     QVERIFY(!f.core.search->running());
@@ -489,7 +489,7 @@ void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
     f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::Yes);
     f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Share")), Q, B::YesNoCancel, A::Yes);
     WindowWatchdog watch;
-    f.core.search->Srch();
+    f.core.search->searchDrives();
     QVERIFY(f.core.search->running());
     QTRY_VERIFY_WITH_TIMEOUT(fs.blockedCalls() > 0, 30000);
     // Exit while the walk waits on the folder: the command ends at once, without waiting for it.

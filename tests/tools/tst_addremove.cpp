@@ -161,7 +161,7 @@ void TestAddRemove::addWithNothingSelectedRefreshesCount()
     Fixture f;
     f.core.model.setPaths({ "/m/x.mp3", "/m/y.mp3" });
     QVERIFY(f.browser().setFolder(f.music));
-    f.ar().AddSelFile();
+    f.ar().addSelectedFiles();
     QCOMPARE(f.core.model.count(), 2);
     QCOMPARE(f.core.display.listCount(), QStringLiteral("2"));
 }
@@ -208,7 +208,7 @@ void TestAddRemove::refusalsHeldAcrossAddsAreSaidOnce()
 void TestAddRemove::bannedFileRefusedWithoutQuestion()
 {
     Fixture f;
-    f.core.ban->AddToBanList(f.song("b.mp3"));
+    f.core.ban->addToBanList(f.song("b.mp3"));
     QVERIFY(f.browser().setFolder(f.music));
     f.select({ "A.WAV", "b.mp3", "SONG.MP3" });
     f.ar().addChosenFile();
@@ -298,7 +298,7 @@ void TestAddRemove::removeSelected()
 void TestAddRemove::removeWithBanningAppendsEvenBannedPaths()
 {
     Fixture f;
-    f.core.ban->AddToBanList(QStringLiteral("/m/1.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/1.mp3"));
     f.setList(fivePaths(), 2, { 0, 3 });
     f.ar().removeSelectedEntries(true);
     // From the last removed entry to the first, without looking for them on the list.

@@ -163,7 +163,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     Fixture f({ "/m/Red.mp3", "/m/Green.mp3", "/m/Blue Day.mp3" });
     f.core.state.CurSong = qint16(curSong);
     f.core.player.setFileName(QStringLiteral("/m/Red.mp3"));
-    f.core.playlist->DoSngNam();
+    f.core.playlist->showCurrentSong();
     f.core.playlist->setCurrent(1);
     const QString caption = f.core.display.caption();
     const QString line = f.core.display.songLine();

@@ -101,7 +101,7 @@ private slots:
             "#EXTM3U\r\n#EXTINF:3,One\r\none.mp3\r\nmissing.mp3\r\nhttp://radio.example/live\r\nalbum\r\n");
         core().state.BanFile = core().state.HomeDir + QStringLiteral("Banned.Ini");
         core().ban->loadBanList();
-        core().ban->AddToBanList(song(QStringLiteral("banned.mp3")));
+        core().ban->addToBanList(song(QStringLiteral("banned.mp3")));
         // A list of one song that plays: a drop leaves it playing.
         core().playlist->appendPaths({ song(QStringLiteral("two.wav")) });
         core().state.CurSong = 0;

@@ -74,7 +74,7 @@ private slots:
         QVERIFY(browser.setFolder(folder));
         QCOMPARE(browser.fileModel().stringList(), QStringList { name });
         browser.setSelected(0, true);
-        core.addRemove->AddSelFile();
+        core.addRemove->addSelectedFiles();
         QCOMPARE(core.model.paths(), QStringList { path });
 
         // The command line takes the file, and the folder for its songs.
@@ -98,7 +98,7 @@ private slots:
         const double length = extension == QLatin1String("midi") ? MediaFixtures::midiSeconds() : Seconds;
         QSignalSpy ended(&f.player, &MediaPlayer::EndOfStream);
         core.state.CurSong = 0;
-        f.player.setFileName(core.playlist->DoSngNam());
+        f.player.setFileName(core.playlist->showCurrentSong());
         QCOMPARE(f.player.FileName(), path);
         QVERIFY2(qAbs(f.player.Duration() - length) < 0.05, qPrintable(QString::number(f.player.Duration())));
         QVERIFY(ended.wait(length * 1000 + 5000));

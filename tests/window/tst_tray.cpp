@@ -100,14 +100,14 @@ void TestTray::popupItems()
     QFETCH(bool, play);
     QFETCH(bool, pause);
     QFETCH(bool, stop);
-    const PopupItems items = TrayRules::DoPopCheck(pressed == 1, pressed == 2, pressed == 3);
+    const PopupItems items = TrayRules::updatePopupChecks(pressed == 1, pressed == 2, pressed == 3);
     QCOMPARE(items, (PopupItems { play, pause, stop }));
 
     // The menu's items follow the real transport buttons.
     CoreFixture f;
     MainFrm main(f.core);
-    f.core.transport->ChangePOpts(pressed);
-    main.tray()->DoPopCheck();
+    f.core.transport->pressButton(pressed);
+    main.tray()->updatePopupChecks();
     QCOMPARE(main.tray()->mnuPop[Tray::Play]->isVisible(), play);
     QCOMPARE(main.tray()->mnuPop[Tray::Pause]->isVisible(), pause);
     QCOMPARE(main.tray()->mnuPop[Tray::Stop]->isVisible(), stop);
@@ -225,7 +225,7 @@ void TestTray::popupTransportCommandsAndTheirItems()
     QFETCH(int, item);
     QFETCH(int, pressed);
     TrayRig r;
-    r.f.core.transport->ChangePOpts(Transport::PlayButton);
+    r.f.core.transport->pressButton(Transport::PlayButton);
     r.tray.goToTray();
     QVERIFY(!r.tray.mnuPop[Tray::Play]->isVisible());
     r.tray.mnuPop[item]->trigger();
@@ -233,7 +233,7 @@ void TestTray::popupTransportCommandsAndTheirItems()
     QVERIFY(r.main.POpts[pressed]->isChecked());
     // The items follow once the timer has run.
     QTRY_VERIFY(!r.tray.DoPopCheckTimer.isActive());
-    const PopupItems expected = TrayRules::DoPopCheck(pressed == 1, pressed == 2, pressed == 3);
+    const PopupItems expected = TrayRules::updatePopupChecks(pressed == 1, pressed == 2, pressed == 3);
     QCOMPARE(r.tray.mnuPop[Tray::Play]->isVisible(), expected.play);
     QCOMPARE(r.tray.mnuPop[Tray::Pause]->isVisible(), expected.pause);
     QCOMPARE(r.tray.mnuPop[Tray::Stop]->isVisible(), expected.stop);
@@ -250,7 +250,7 @@ void TestTray::openListFromThePopupStaysInTheTray()
     writeLines(home + "New.Npi", { "1", "0", "0" });
     r.f.core.state.CurList = home + "Old.Npl";
     r.f.core.model.append(QStringList { "/m/old song.mp3" });
-    r.f.core.playlist->DoSngNam();
+    r.f.core.playlist->showCurrentSong();
     r.tray.goToTray();
     QCOMPARE(r.tray.icon()->toolTip(), QStringLiteral("Tarn Audio Player - old song"));
 
