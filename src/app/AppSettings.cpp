@@ -33,7 +33,7 @@ void AppSettings::saveSettings()
     const auto boolText = [](bool b) { return QLatin1String(b ? Keys::True : Keys::False); };
     write(Keys::List.section, Keys::List.key, s.CurList);
     write(Keys::Dir.section, Keys::Dir.key, browserFolder());
-    write(Keys::PMode.section, Keys::PMode.key, QString::number(s.PlayMode));
+    write(Keys::PMode.section, Keys::PMode.key, QString::number(int(s.PlayMode)));
     write(Keys::IMode.section, Keys::IMode.key, boolText(s.IntroMode));
     write(Keys::DefaultPlay.section, Keys::DefaultPlay.key, QString::number(s.DefPlay));
     write(Keys::UpdateAuto.section, Keys::UpdateAuto.key, boolText(s.AutoUpdate));

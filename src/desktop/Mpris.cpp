@@ -248,10 +248,10 @@ void Mpris::setPlayMode(int mode)
 
 void Mpris::setLoopStatus(const QString &status)
 {
-    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, m_core.state.PlayMode));
+    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, int(m_core.state.PlayMode)));
 }
 
 void Mpris::setShuffle(bool shuffle)
 {
-    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, m_core.state.PlayMode));
+    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, int(m_core.state.PlayMode)));
 }

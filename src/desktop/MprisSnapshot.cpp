@@ -39,8 +39,8 @@ MprisSnapshot MprisSnapshot::of(const Core &core, const SongTags *tags)
     else
         s.PlaybackStatus = QStringLiteral("Stopped");
 
-    s.LoopStatus = loopStatusFor(core.state.PlayMode);
-    s.Shuffle = shuffleFor(core.state.PlayMode);
+    s.LoopStatus = loopStatusFor(int(core.state.PlayMode));
+    s.Shuffle = shuffleFor(int(core.state.PlayMode));
 
     if (loaded) {
         s.Metadata.insert(QStringLiteral("mpris:trackid"),

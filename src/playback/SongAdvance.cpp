@@ -5,6 +5,7 @@
 #include "app/DisplayState.h"
 #include "app/UiHooks.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PlayerState.h"
 #include "platform/Random.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
@@ -14,10 +15,6 @@
 #include <cmath>
 
 namespace {
-// PlayState values in which the player does not play.
-constexpr int StateStopped = 0;
-constexpr int StatePaused = 6;
-
 double round4(double v)
 {
     return Fixed4::fromDouble(v).toDouble();
@@ -83,13 +80,13 @@ void SongAdvance::nextSong()
     s.SongHistory[0] = s.CurSong;
 
     switch (s.PlayMode) {
-    case 0:
+    case PlayMode::RepeatAll:
         if (s.CurSong + 1 > count - 1)
             s.CurSong = 0;
         else
             s.CurSong = qint16(s.CurSong + 1);
         break;
-    case 2:
+    case PlayMode::OnceThrough:
         if (s.CurSong + 1 > count - 1) {
             // Past the end: one past the last entry, however often Next is asked again, so that
             // the index never runs on towards overflow.
@@ -99,7 +96,7 @@ void SongAdvance::nextSong()
         }
         s.CurSong = qint16(s.CurSong + 1);
         break;
-    case 3: {
+    case PlayMode::RandomPlay: {
         const float r = m_random.next();
         const int pick = int(float(count) * r);
         // A draw just below 1 must never name the entry past the last one.
@@ -147,7 +144,7 @@ void SongAdvance::choosePlayModeItem(int index)
         // The tick wakes when this song's Introduction time is up.
         restartTick();
     } else if (index >= 0 && index <= 3) {
-        s.PlayMode = qint16(index);
+        s.PlayMode = PlayMode(index);
         playModeChanged();
     }
 }
@@ -197,7 +194,8 @@ void SongAdvance::playbackTick()
         // A media search or a length check runs: keep the player silent.
         const int first = player.PlayState();
         const int second = player.PlayState();
-        if (first != StatePaused && second != StateStopped) {
+        if (!PlayerStates::is(first, PlayerState::Paused)
+            && !PlayerStates::is(second, PlayerState::Stopped)) {
             player.Pause();
             player.setCurrentPosition(0);
         }
@@ -247,8 +245,7 @@ int SongAdvance::nextTickMs() const
     if (m_watchStart || !s.NotBusy || transport.pressed(Transport::Rewind)
         || transport.pressed(Transport::FastForward))
         return TickIntervalMs;
-    const int state = m_player.PlayState();
-    if (state == StateStopped || state == StatePaused)
+    if (PlayerStates::rests(m_player.PlayState()))
         return IdleIntervalMs;
     int ms = m_display.shown() ? ShownIntervalMs : StateIntervalMs;
     if (s.IntroMode) {

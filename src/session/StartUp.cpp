@@ -85,8 +85,8 @@ void StartUp::run(const QStringList &arguments)
         m_core.ui.showOpener(true);
     }
     // The play mode, the default play state and the intro mode, with their menus' marks.
-    s.PlayMode = AppSettings::readPlayMode(
-        settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText));
+    s.PlayMode = PlayMode(AppSettings::readPlayMode(
+        settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText)));
     m_core.advance->playModeChanged();
     s.DefPlay = AppSettings::readDefPlay(
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));

@@ -4,15 +4,10 @@
 #include "app/AppState.h"
 #include "app/DisplayState.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PlayerState.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
-
-namespace {
-// PlayState values in which the player does not play.
-constexpr int StateStopped = 0;
-constexpr int StatePaused = 6;
-} // namespace
 
 namespace KeepCurrent {
 
@@ -60,7 +55,7 @@ void follow(const Parts &parts, Place place, int playState)
     }
     // A change of song, as Next would make it; a song that rested rests again.
     parts.advance.loadCurrentFile();
-    if (playState == StateStopped || playState == StatePaused)
+    if (PlayerStates::rests(playState))
         parts.player.Pause();
     parts.appSettings.saveSettings();
 }

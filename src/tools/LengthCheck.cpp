@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DurationProbe.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PlayerState.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
@@ -28,14 +29,6 @@ using Answer = Dialogs::Answer;
 using Buttons = Dialogs::Buttons;
 
 const QString Title = QStringLiteral("Q?");
-// PlayState values in which the player does not play.
-constexpr int StateStopped = 0;
-constexpr int StatePaused = 6;
-
-bool rests(int playState)
-{
-    return playState == StateStopped || playState == StatePaused;
-}
 } // namespace
 
 // A duration probe on a thread of its own: each question goes in a queue, each answer comes back
@@ -224,7 +217,7 @@ void LengthCheck::checkLengths()
     });
     m_phase = Phase::Asking;
     const quint64 ticket = command.ticket();
-    if (!rests(m_playState))
+    if (!PlayerStates::rests(m_playState))
         player.Pause();
     const Answer how
         = m_dialogs.message(firstQuestion(), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
@@ -341,12 +334,12 @@ void LengthCheck::giveBackPlayer()
     // The probe never touched the player: the song is normally still open where it rested.
     if (player.FileName() != m_fileName || player.Duration() <= 0) {
         player.setFileName(m_fileName);
-        if (rests(m_playState))
+        if (PlayerStates::rests(m_playState))
             player.Pause();
     }
     if (qAbs(player.CurrentPosition() - m_position) > 0.001)
         player.setCurrentPosition(m_position);
-    if (!rests(m_playState))
+    if (!PlayerStates::rests(m_playState))
         player.Play();
 }
 

@@ -262,7 +262,7 @@ void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
     for (int i = 0; i < 4; ++i)
-        SubMode[i]->setChecked(s.PlayMode == i);
+        SubMode[i]->setChecked(int(s.PlayMode) == i);
     SubMode[5]->setChecked(s.IntroMode);
     for (int i = 0; i < 3; ++i)
         SubDef[i]->setChecked(s.DefPlay == i);

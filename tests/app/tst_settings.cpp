@@ -119,7 +119,7 @@ void TestSettings::setRegWritesInOrder()
     });
     f.core.appSettings->browserFolder = [] { return QStringLiteral("/media/music"); };
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
-    f.core.state.PlayMode = 2;
+    f.core.state.PlayMode = PlayMode::OnceThrough;
     f.core.state.IntroMode = true;
     f.core.state.DefPlay = 1;
     f.core.state.AutoUpdate = false;

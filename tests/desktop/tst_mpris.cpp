@@ -206,7 +206,7 @@ private slots:
         QFETCH(QString, status);
 
         Rig rig(m_bus.address(), m_songs);
-        rig.core.state().PlayMode = qint16(playMode);
+        rig.core.state().PlayMode = PlayMode(playMode);
         rig.core.load(startRow);
         rig.core.transport().pressButton(startButton);
         QVERIFY(rig.start());
@@ -317,7 +317,7 @@ private slots:
         QFETCH(bool, shuffle);
 
         Rig rig(m_bus.address(), m_songs);
-        rig.core.state().PlayMode = qint16(before);
+        rig.core.state().PlayMode = PlayMode(before);
         QVERIFY(rig.start());
         QSignalSpy menus(&rig.core.core.display, &DisplayState::checksChanged);
         rig.set(qPrintable(property), value);

@@ -89,7 +89,7 @@ private slots:
         QFETCH(bool, stops);
         PlaybackRig rig;
         rig.setList(m_songs.mid(0, count));
-        rig.state().PlayMode = qint16(mode);
+        rig.state().PlayMode = PlayMode(mode);
         rig.load(qMin(from, count - 1));
         rig.state().CurSong = qint16(from);
         rig.transport().pressButton(1);
@@ -489,7 +489,7 @@ private slots:
         PlaybackRig rig;
         rig.setList({ m_intro, m_three }, true);
         rig.state().IntroMode = intro;
-        rig.state().PlayMode = qint16(mode);
+        rig.state().PlayMode = PlayMode(mode);
         rig.load(0);
         rig.transport().pressButton(1);
         rig.player.setCurrentPosition(9.7);
@@ -550,7 +550,7 @@ private slots:
         rig.setList({ MediaFixtures::corrupt(m_dir), MediaFixtures::empty(m_dir),
                         m_dir + QStringLiteral("/gone.wav") },
             true);
-        rig.state().PlayMode = qint16(mode);
+        rig.state().PlayMode = PlayMode(mode);
         rig.load(0);
         rig.transport().pressButton(1);
         QSet<int> seen;
@@ -579,14 +579,14 @@ private slots:
         PlaybackRig rig;
         QSignalSpy checks(&rig.core.display, &DisplayState::checksChanged);
         rig.advance().choosePlayModeItem(3);
-        QCOMPARE(rig.state().PlayMode, qint16(3));
+        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
         rig.advance().choosePlayModeItem(5);
         QVERIFY(rig.state().IntroMode);
-        QCOMPARE(rig.state().PlayMode, qint16(3));
+        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
         rig.advance().choosePlayModeItem(5);
         QVERIFY(!rig.state().IntroMode);
         rig.advance().choosePlayModeItem(4); // the separator
-        QCOMPARE(rig.state().PlayMode, qint16(3));
+        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
         rig.advance().chooseDefaultPlay(2);
         QCOMPARE(rig.state().DefPlay, 2);
         rig.advance().chooseDefaultPlay(0);
