@@ -294,7 +294,7 @@ void BM_FindToEnd(benchmark::State &st)
     Fixture f;
     f.core.playlist->appendPaths(fullListPaths());
     for (auto _ : st)
-        f.core.find->Find(QStringLiteral("no such song"));
+        f.core.find->findFirst(QStringLiteral("no such song"));
 }
 BENCHMARK(BM_FindToEnd)->Unit(benchmark::kMillisecond);
 

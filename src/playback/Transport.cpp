@@ -91,7 +91,7 @@ void Transport::clickButton(int index)
     m_advance->stateChanged();
 }
 
-void Transport::nextSongButton_Click()
+void Transport::pressNextSong()
 {
     m_advance->nextSong();
 }

@@ -36,7 +36,7 @@ public:
     void clickButton(int index);
     // A user's click on button index; the button already shows nowPressed.
     void userClicked(int index, bool nowPressed);
-    void nextSongButton_Click();
+    void pressNextSong();
     void showSongTimes();
     void playCurrentEntry();
     void playSelectedOnEnter(int keyAscii);

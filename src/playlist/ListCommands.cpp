@@ -121,25 +121,25 @@ void ListCommands::moveMainBack()
     m_ui.moveMainWindow(m_state.WinLeft, m_state.WinTop);
 }
 
-void ListCommands::New()
+void ListCommands::askNewList()
 {
     m_ui.showSaver(true);
     m_ui.hideMainWindow();
 }
 
-void ListCommands::Load()
+void ListCommands::askListToOpen()
 {
     m_ui.showOpener(true);
     m_ui.hideMainWindow();
 }
 
-void ListCommands::Save()
+void ListCommands::askListToSave()
 {
     m_ui.hideMainWindow();
     m_ui.showSaver(false);
 }
 
-void ListCommands::Clear()
+void ListCommands::clearList()
 {
     const auto answer = m_dialogs.message(QStringLiteral("Really clear the list?"), QStringLiteral("Danger!"),
         Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
@@ -149,12 +149,12 @@ void ListCommands::Clear()
     m_playlist.showListCount();
 }
 
-void ListCommands::SelectAll()
+void ListCommands::selectAllEntries()
 {
     m_playlist.selectAll(true);
 }
 
-void ListCommands::DeselectAll()
+void ListCommands::deselectAllEntries()
 {
     m_playlist.selectAll(false);
 }

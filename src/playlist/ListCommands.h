@@ -25,12 +25,12 @@ public:
         Playlist &playlist, LongCommand &longCommand, PlaylistFiles &files, RecentLists &recent);
 
     // The List menu's own items.
-    void New();
-    void Load();
-    void Save();
-    void Clear();
-    void SelectAll();
-    void DeselectAll();
+    void askNewList();
+    void askListToOpen();
+    void askListToSave();
+    void clearList();
+    void selectAllEntries();
+    void deselectAllEntries();
 
     // Keep-hidden flag of the Open window: set by the tray's "Open List", so that closing the
     // window leaves the main window in the notification area. Cleared when the window opens.

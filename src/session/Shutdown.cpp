@@ -43,7 +43,7 @@ QString Shutdown::banQuestion(const QString &entry)
     return QStringLiteral("Place song(") + entry + QStringLiteral(") on banned list?");
 }
 
-void Shutdown::CrashGuard()
+void Shutdown::checkAfterCrash()
 {
     AppState &s = m_core.state;
     Playlist &pl = *m_core.playlist;

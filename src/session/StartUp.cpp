@@ -115,7 +115,7 @@ void StartUp::run(const QStringList &arguments)
         if (s.CurSong >= playlist.count())
             s.CurSong = 0;
         else
-            m_core.shutdown->CrashGuard();
+            m_core.shutdown->checkAfterCrash();
     }
     // Until the orderly end says otherwise, this run counts as one that did not end cleanly.
     settings.write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::False));

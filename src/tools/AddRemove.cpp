@@ -192,7 +192,7 @@ void AddRemove::removeSelectedEntries(bool addToBan)
         m_ui.scrollPlaylistTo(scrollTarget);
 }
 
-void AddRemove::RemoveSelectedSongs()
+void AddRemove::askAndRemoveSelectedSongs()
 {
     switch (m_dialogs.message(
         QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question)) {

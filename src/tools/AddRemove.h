@@ -63,7 +63,7 @@ public:
     void removeCurrentEntry();
     void removeSelectedEntries(bool addToBan);
     // The List menu's "R&emove Selected Songs": asks whether to ban, then removeSelectedEntries.
-    void RemoveSelectedSongs();
+    void askAndRemoveSelectedSongs();
 
     static const char *const CannotRemoveMessage;
     static const char *const AddToBanQuestion;

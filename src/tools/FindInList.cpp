@@ -23,7 +23,7 @@ FindInList::FindInList(
 {
 }
 
-void FindInList::Find(const QString &text)
+void FindInList::findFirst(const QString &text)
 {
     LastFound = -1;
     findNext(text);

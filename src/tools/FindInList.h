@@ -24,7 +24,7 @@ public:
     int LastFound = -1;
 
     // "Find": from the first entry.
-    void Find(const QString &text);
+    void findFirst(const QString &text);
     // "Find Next": from the entry after the last match. Announces a match, naming the song,
     // and leaves the playlist, the current song and the player as they were.
     void findNext(const QString &text);

@@ -143,8 +143,7 @@ void MainFrm::buildControls()
     }
     nextSongButton = new QPushButton(QStringLiteral("Next Song"), Frame1);
     nextSongButton->setGeometry(Twips::rect(1800, 240, 855, 495));
-    connect(
-        nextSongButton, &QPushButton::clicked, this, [this] { m_core.transport->nextSongButton_Click(); });
+    connect(nextSongButton, &QPushButton::clicked, this, [this] { m_core.transport->pressNextSong(); });
 
     Drive1 = new QComboBox(Frame1);
     Drive1->setGeometry(Twips::rect(120, 1320, 2535, 315));

@@ -68,14 +68,14 @@ void build(MainFrm &w, Core &core)
             operation();
         });
     };
-    listItem(0, [&core] { core.lists->New(); });
-    listItem(2, [&core] { core.lists->Load(); });
-    listItem(3, [&core] { core.lists->Save(); });
-    listItem(5, [&core] { core.lists->Clear(); });
+    listItem(0, [&core] { core.lists->askNewList(); });
+    listItem(2, [&core] { core.lists->askListToOpen(); });
+    listItem(3, [&core] { core.lists->askListToSave(); });
+    listItem(5, [&core] { core.lists->clearList(); });
     listItem(7, [&core, &w] { Searcher::open(core, &w); });
-    listItem(9, [&core] { core.lists->SelectAll(); });
-    listItem(10, [&core] { core.lists->DeselectAll(); });
-    listItem(12, [&core] { core.addRemove->RemoveSelectedSongs(); });
+    listItem(9, [&core] { core.lists->selectAllEntries(); });
+    listItem(10, [&core] { core.lists->deselectAllEntries(); });
+    listItem(12, [&core] { core.addRemove->askAndRemoveSelectedSongs(); });
     for (int i = 0; i < RecentLists::Shown; ++i)
         listItem(14 + i, [&core, i] { core.recent->openRecent(i); });
     listItem(19, [&w] { ListFileWindows::askImport(&w, *w.playlistDrop); });

@@ -92,7 +92,7 @@ void TestCrashGuard::crashGuard()
     if (answers.size() > 1)
         f.dialogs.expect(QStringLiteral("Place song(") + e + QStringLiteral(") on banned list?"),
             QStringLiteral("Error!"), B::YesNo, answers[1]);
-    f.core.shutdown->CrashGuard();
+    f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.core.model.paths(), left);
     // The numbers follow the rows: the entry after the removed one is now numbered as it was.
@@ -116,7 +116,7 @@ void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
         QStringLiteral("Error!"), B::YesNo, A::Yes);
     f.dialogs.expect(QStringLiteral("Place song(2. /m/2.mp3) on banned list?"), QStringLiteral("Error!"),
         B::YesNo, A::Yes);
-    f.core.shutdown->CrashGuard();
+    f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/2.mp3\r\n"));
     QCOMPARE(f.core.model.count(), 5);
@@ -139,7 +139,7 @@ void TestCrashGuard::hugeEntryIsAskedAboutShortened()
         QStringLiteral("Error!"), B::YesNo, A::Yes);
     f.dialogs.expect(QStringLiteral("Place song(") + shown + QStringLiteral(") on banned list?"),
         QStringLiteral("Error!"), B::YesNo, A::Yes);
-    f.core.shutdown->CrashGuard();
+    f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.core.state.BanFile), huge.toUtf8() + QByteArray("\r\n"));
     QCOMPARE(f.core.model.count(), 1);

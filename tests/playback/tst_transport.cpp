@@ -388,7 +388,7 @@ private slots:
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 1);
         // Next Song, the button beside Play, loads the next entry and so a new stream.
-        rig.transport().nextSongButton_Click();
+        rig.transport().pressNextSong();
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 2);
         QCOMPARE(rig.state().CurSong, qint16(1));

@@ -328,7 +328,7 @@ void TestAddRemove::removeSelectedSongsQuestion()
     Fixture f;
     f.setList(fivePaths(), 0, { 3, 4 });
     f.dialogs.expect(QStringLiteral("Add songs to ban list?"), {}, B::YesNoCancel, answer);
-    f.ar().RemoveSelectedSongs();
+    f.ar().askAndRemoveSelectedSongs();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.core.model.count(), left);
     QCOMPARE(readBytes(f.core.state.BanFile), banFile);

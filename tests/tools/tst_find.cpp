@@ -172,7 +172,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     // The found song is named, never marked in the list as the one that plays.
     int markedWhileShown = -2;
     f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown &) { markedWhileShown = f.core.model.playingRow(); };
-    f.core.find->Find(QStringLiteral("blue"));
+    f.core.find->findFirst(QStringLiteral("blue"));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(markedWhileShown, curSong);
     QCOMPARE(f.core.model.playingRow(), curSong);

@@ -158,7 +158,7 @@ private slots:
             main->SubSong[3]->trigger();
         } else if (action == QLatin1String("find")) {
             f->dialogs.expect(QStringLiteral("Found Song :9. song 091"), QStringLiteral("Found!"));
-            core().find->Find(QStringLiteral("song 091"));
+            core().find->findFirst(QStringLiteral("song 091"));
             QCOMPARE(boldDuringMessage, 5);
         }
 
