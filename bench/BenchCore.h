@@ -1,11 +1,11 @@
 #pragma once
 // What the benchmarks of the lists share: the program's core in a temporary home, with a player
 // that plays nothing, so that a benchmark measures the list work alone.
-#include "app/Core.h"
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 
 #include <QTemporaryDir>
 

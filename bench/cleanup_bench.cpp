@@ -128,7 +128,7 @@ void BM_MediaSearchVsFind(benchmark::State &st)
         bool done = false;
         const QMetaObject::Connection ended
             = QObject::connect(f.core.search.get(), &MediaSearch::finished, [&done] { done = true; });
-        f.core.search->Srch();
+        f.core.search->searchDrives();
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QObject::disconnect(ended);
@@ -161,7 +161,7 @@ void BM_ChkDupsFullList(benchmark::State &st)
         st.PauseTiming();
         f.core.model.setPaths(paths);
         st.ResumeTiming();
-        f.core.dupCheck->ChkDups();
+        f.core.dupCheck->checkForDuplicates();
         left = f.core.model.count();
     }
     st.counters["removed"] = n - left;
@@ -314,7 +314,7 @@ void BM_ChkLng(benchmark::State &st, LengthSet set)
         QElapsedTimer t;
         t.start();
         sinceIndex.invalidate();
-        f.core.lengthCheck->ChkLng();
+        f.core.lengthCheck->checkLengths();
         // Should the command hand its work to the event loop, it ends when the program is no longer busy.
         // (Qt's overload with a time limit never waits for events: it would spin a core.)
         while (!f.core.state.NotBusy)

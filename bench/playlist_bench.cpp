@@ -6,12 +6,12 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
-#include "playlist/PlaylistView.h"
 #include "tools/AddRemove.h"
 #include "tools/FindInList.h"
 #include "tools/Reorder.h"
 #include "tools/SongsMenu.h"
 #include "window/PlayingSongFollower.h"
+#include "window/PlaylistView.h"
 
 #include <QApplication>
 #include <QListView>
@@ -59,7 +59,7 @@ void BM_FillView(benchmark::State &st)
         f.core.model.clear();
         f.core.playlist->appendPaths(paths);
         QCoreApplication::processEvents();
-        f.core.playlist->DoCnt();
+        f.core.playlist->showListCount();
     }
 }
 BENCHMARK(BM_FillView)->Unit(benchmark::kMillisecond);
@@ -74,7 +74,7 @@ void BM_ReNum(benchmark::State &st)
     view.show();
     f.core.playlist->appendPaths(fullListPaths());
     for (auto _ : st) {
-        f.core.playlist->ReNum();
+        f.core.playlist->renumberEntries();
         QCoreApplication::processEvents();
     }
 }
@@ -88,7 +88,7 @@ void BM_DoSngNam(benchmark::State &st)
     qint16 song = 0;
     for (auto _ : st) {
         f.core.state.CurSong = song;
-        benchmark::DoNotOptimize(f.core.playlist->DoSngNam());
+        benchmark::DoNotOptimize(f.core.playlist->showCurrentSong());
         song = qint16((song + 7919) % PlaylistModel::MaxEntries);
     }
 }
@@ -109,7 +109,7 @@ void BM_RemovSngEveryOther(benchmark::State &st)
             odd.select(f.core.model.index(r), f.core.model.index(r));
         f.core.selection.select(odd, QItemSelectionModel::ClearAndSelect);
         st.ResumeTiming();
-        f.core.addRemove->RemovSng(false);
+        f.core.addRemove->removeSelectedEntries(false);
     }
 }
 BENCHMARK(BM_RemovSngEveryOther)->Unit(benchmark::kMillisecond);
@@ -131,7 +131,7 @@ void BM_ChkBanLargeList(benchmark::State &st)
     for (auto _ : st) {
         int allowed = 0;
         for (const QString &s : songs)
-            allowed += f.core.ban->ChkBan(s);
+            allowed += f.core.ban->mayAdd(s);
         benchmark::DoNotOptimize(allowed);
     }
 }
@@ -143,9 +143,9 @@ void BM_LdList(benchmark::State &st)
     Fixture f;
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
     f.core.playlist->appendPaths(fullListPaths());
-    f.core.files->SavList();
+    f.core.files->saveList();
     for (auto _ : st) {
-        f.core.files->LdList();
+        f.core.files->loadList();
         benchmark::DoNotOptimize(f.core.model.count());
     }
 }
@@ -159,7 +159,7 @@ void BM_SavList(benchmark::State &st)
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
     f.core.playlist->appendPaths(fullListPaths());
     for (auto _ : st)
-        f.core.files->SavList();
+        f.core.files->saveList();
 }
 BENCHMARK(BM_SavList)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +170,7 @@ void BM_SavList2(benchmark::State &st)
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
     for (auto _ : st) {
         f.core.state.SongPos = Fixed4::fromRaw(f.core.state.SongPos.raw() + 160);
-        f.core.files->SavList2();
+        f.core.files->saveListState();
     }
 }
 BENCHMARK(BM_SavList2)->Unit(benchmark::kMicrosecond);
@@ -205,7 +205,7 @@ void BM_Moves(benchmark::State &st)
         f.core.playlist->setCurrent(from);
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        f.core.reorder->Moves_Click(button);
+        f.core.reorder->pressMoveButton(button);
         if (repaint)
             QCoreApplication::processEvents();
         st.PauseTiming();
@@ -235,7 +235,7 @@ void BM_NextSong(benchmark::State &st)
         f.core.state.CurSong = qint16(from);
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        f.core.advance->NxtSng();
+        f.core.advance->nextSong();
         QCoreApplication::processEvents();
     }
 }
@@ -256,7 +256,7 @@ void BM_NextSongFollowed(benchmark::State &st)
         f.view.scrollToTop();
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        f.core.advance->NxtSng();
+        f.core.advance->nextSong();
         QCoreApplication::processEvents();
     }
 }
@@ -268,10 +268,10 @@ void BM_SortSongs(benchmark::State &st)
     ShownList f;
     for (auto _ : st) {
         st.PauseTiming();
-        f.core.reorder->RandomiseSongs();
+        f.core.reorder->shuffleSongs();
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        f.core.reorder->SortSongs();
+        f.core.reorder->sortSongs();
         QCoreApplication::processEvents();
     }
 }
@@ -282,7 +282,7 @@ void BM_RandomiseSongs(benchmark::State &st)
 {
     ShownList f;
     for (auto _ : st) {
-        f.core.reorder->RandomiseSongs();
+        f.core.reorder->shuffleSongs();
         QCoreApplication::processEvents();
     }
 }
@@ -294,7 +294,7 @@ void BM_FindToEnd(benchmark::State &st)
     Fixture f;
     f.core.playlist->appendPaths(fullListPaths());
     for (auto _ : st)
-        f.core.find->Find(QStringLiteral("no such song"));
+        f.core.find->findFirst(QStringLiteral("no such song"));
 }
 BENCHMARK(BM_FindToEnd)->Unit(benchmark::kMillisecond);
 
@@ -306,7 +306,7 @@ void BM_CreateCopyFile(benchmark::State &st)
     f.dialogs.answer = Dialogs::Answer::Yes;
     f.dialogs.typed = QStringLiteral("/media/user/Stick/Copies");
     for (auto _ : st)
-        f.core.songs->CreateCopyFile();
+        f.core.songs->createCopyFile();
 }
 BENCHMARK(BM_CreateCopyFile)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,3 @@
-#include "app/Core.h"
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/SingleInstance.h"
@@ -9,7 +8,9 @@
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 #include "window/MainFrm.h"
+#include "window/QtDialogs.h"
 #include "window/Splash.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@
 #include <thread>
 
 #ifdef TARN_SCRIPTED_DIALOGS
-#include "app/Shutdown.h"
+#include "session/Shutdown.h"
 #include "support/ScriptedDialogs.h"
 #include <QTimer>
 #endif
@@ -124,7 +125,7 @@ int main(int argc, char *argv[])
             // The main window exists (its hooks are set) and its start-up has ended.
             if (core.ui.closeWindows.fn && !core.state.StartingUp) {
                 exitAfterStart.stop();
-                core.shutdown->EndRt();
+                core.shutdown->saveAndEnd();
             }
         });
         exitAfterStart.start(50);

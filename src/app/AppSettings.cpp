@@ -1,18 +1,18 @@
 #include "app/AppSettings.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "app/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
-AppSettings::AppSettings(Core &core)
-    : m_core(core)
+AppSettings::AppSettings(SettingsStore &settings, AppState &state)
+    : m_settings(settings)
+    , m_state(state)
 {
 }
 
 QString AppSettings::read(const char *section, const char *key, const char *defaultText) const
 {
-    return m_core.settings.ReadSetting(
-        QLatin1String(section), QLatin1String(key), QLatin1String(defaultText));
+    return m_settings.ReadSetting(QLatin1String(section), QLatin1String(key), QLatin1String(defaultText));
 }
 
 void AppSettings::write(const char *section, const char *key, const QString &text)
@@ -20,20 +20,20 @@ void AppSettings::write(const char *section, const char *key, const QString &tex
     // The length check's index is written before every song it measures: in place, not by a
     // rewrite of the whole file each time.
     if (qstrcmp(section, Keys::ListIndex.section) == 0 && qstrcmp(key, Keys::ListIndex.key) == 0)
-        m_core.settings.WriteSettingInPlace(QLatin1String(section), QLatin1String(key), text);
+        m_settings.WriteSettingInPlace(QLatin1String(section), QLatin1String(key), text);
     else
-        m_core.settings.WriteSetting(QLatin1String(section), QLatin1String(key), text);
+        m_settings.WriteSetting(QLatin1String(section), QLatin1String(key), text);
 }
 
-void AppSettings::SetReg()
+void AppSettings::saveSettings()
 {
-    const AppState &s = m_core.state;
+    const AppState &s = m_state;
     // Runs at every change of song: one write of the file for all six keys.
-    const SettingsStore::Batch batch(m_core.settings);
+    const SettingsStore::Batch batch(m_settings);
     const auto boolText = [](bool b) { return QLatin1String(b ? Keys::True : Keys::False); };
     write(Keys::List.section, Keys::List.key, s.CurList);
-    write(Keys::Dir.section, Keys::Dir.key, m_core.ui.browserFolder());
-    write(Keys::PMode.section, Keys::PMode.key, QString::number(s.PlayMode));
+    write(Keys::Dir.section, Keys::Dir.key, browserFolder());
+    write(Keys::PMode.section, Keys::PMode.key, QString::number(int(s.PlayMode)));
     write(Keys::IMode.section, Keys::IMode.key, boolText(s.IntroMode));
     write(Keys::DefaultPlay.section, Keys::DefaultPlay.key, QString::number(s.DefPlay));
     write(Keys::UpdateAuto.section, Keys::UpdateAuto.key, boolText(s.AutoUpdate));

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
-class Core;
+struct AppState;
+class SettingsStore;
 
-// Reading the settings into the shared state, and SetReg, which writes them back.
+// Reading the settings into the shared state, and saveSettings, which writes them back.
 class AppSettings
 {
 public:
-    explicit AppSettings(Core &core);
+    AppSettings(SettingsStore &settings, AppState &state);
 
     // The reading conversions, one per key that start-up reads.
     static QString readList(const QString &text);
@@ -19,8 +21,12 @@ public:
     QString read(const char *section, const char *key, const char *defaultText) const;
     void write(const char *section, const char *key, const QString &text);
 
-    void SetReg();
+    void saveSettings();
+
+    // The directory browser's open folder, which saveSettings writes (the session wires it).
+    std::function<QString()> browserFolder = [] { return QString(); };
 
 private:
-    Core &m_core;
+    SettingsStore &m_settings;
+    AppState &m_state;
 };

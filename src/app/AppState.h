@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <array>
 
+// The Play Mode menu's modes, numbered as the settings keep them.
+enum class PlayMode : qint16 { RepeatAll = 0, RepeatOne = 1, OnceThrough = 2, RandomPlay = 3 };
+
 // The state the whole program shares. One instance, owned by Core; subsystems get it by
 // reference. Menu check marks that are state (Introduction, the default play state, the
 // automatic update check) live here and the menus mirror them.
@@ -17,7 +20,7 @@ struct AppState
 
     QString CurList; // full path of the current list file
     qint16 CurSong = 0; // zero-based index into the playlist; may be -1 or past the end
-    qint16 PlayMode = 0; // 0 Repeat All, 1 Repeat One, 2 Once Through, 3 Random Play
+    ::PlayMode PlayMode = ::PlayMode::RepeatAll;
     bool IntroMode = false;
     int DefPlay = 0; // 0 Play From Current Position, 1 Play From Start, 2 Stop
     bool AutoUpdate = true;

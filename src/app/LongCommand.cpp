@@ -1,23 +1,45 @@
 #include "app/LongCommand.h"
 
 #include "app/AppState.h"
+#include "app/UiHooks.h"
 #include "platform/Dialogs.h"
 
 #include <QMetaObject>
 
-LongCommand::LongCommand(AppState &state, QObject *parent)
+LongCommand::LongCommand(AppState &state, UiHooks &ui, QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_ui(ui)
 {
 }
 
 LongCommand::~LongCommand() = default;
+
+void LongCommand::stripWindow()
+{
+    if (m_stripped)
+        return;
+    m_menus = m_ui.menuVisibility();
+    m_ui.setMenuVisibility(QList<bool>(m_menus.size(), false));
+    m_ui.showFrames(false);
+    m_stripped = true;
+}
+
+void LongCommand::restoreWindow()
+{
+    if (!m_stripped)
+        return;
+    m_stripped = false;
+    m_ui.setMenuVisibility(m_menus);
+    m_ui.showFrames(true);
+}
 
 bool LongCommand::begin(std::function<void()> onStop, Holds holds)
 {
     if (m_running)
         return false;
     m_running = true;
+    ++m_ticket;
     m_stopRequested = false;
     m_onStop = std::move(onStop);
     m_heldPlayer = holds == Holds::ListAndPlayer;
@@ -31,6 +53,7 @@ void LongCommand::end()
     if (!m_running)
         return;
     m_running = false;
+    ++m_ticket;
     m_stopRequested = false;
     m_onStop = nullptr;
     if (m_heldPlayer)

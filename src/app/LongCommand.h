@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +9,7 @@
 
 struct AppState;
 class Dialogs;
+struct UiHooks;
 
 // The one long command that may run at a time (the length check, the duplicate check, the media
 // search): while it runs, everything else that would change the list or the current song waits
@@ -18,12 +20,16 @@ class Dialogs;
 // A command runs as work driven by events (answers of a worker, timers), never by a nested event
 // loop other than a modal question:
 //
-//     if (!core.longCommand->begin([this] { windUp(); }))
+//     if (!command.begin([this] { windUp(); }))
 //         return;                         // another command runs
-//     ... each step, as its event arrives:
-//     if (core.longCommand->stopRequested()) { windUp(); return; }
+//     const quint64 ticket = command.ticket();
+//     command.stripWindow();              // the commands that show only their own progress
+//     ... each step, as its event arrives (an answer, a question that returns):
+//     if (!command.isCurrent(ticket)) return;   // the command ended meanwhile
+//     if (command.stopRequested()) { windUp(); return; }
 //     ... at the end, or in windUp() after putting back what the command changed:
-//     core.longCommand->end();
+//     command.restoreWindow();
+//     command.end();
 //
 // Exit calls requestStop() and then saves: the running command's stop function is called at once
 // and must put back everything the command promises to restore at its end, let its workers go
@@ -35,7 +41,7 @@ class LongCommand : public QObject
 {
     Q_OBJECT
 public:
-    explicit LongCommand(AppState &state, QObject *parent = nullptr);
+    LongCommand(AppState &state, UiHooks &ui, QObject *parent = nullptr);
     ~LongCommand() override;
 
     // What a command holds besides the list: NotBusy too (song advance off, the tick keeping the
@@ -51,6 +57,17 @@ public:
     // command runs.
     void end();
     bool running() const { return m_running; }
+
+    // The running command's ticket: begin() and end() each draw a new one, so that a step that
+    // waited (in a question, for a worker) and finds another ticket knows its command is over.
+    quint64 ticket() const { return m_ticket; }
+    bool isCurrent(quint64 ticket) const { return ticket == m_ticket; }
+
+    // The main window stripped to the command's own progress: its menus and its frames hidden,
+    // and put back as they were. restoreWindow() does nothing when the window is not stripped.
+    void stripWindow();
+    void restoreWindow();
+    bool windowStripped() const { return m_stripped; }
 
     // Asks the running command to stop at once (Exit). Does nothing when none runs.
     void requestStop();
@@ -81,6 +98,10 @@ private:
     void serve();
 
     AppState &m_state;
+    UiHooks &m_ui;
+    quint64 m_ticket = 0;
+    bool m_stripped = false;
+    QList<bool> m_menus; // the menus' visibility before the window was stripped
     bool m_running = false;
     bool m_heldPlayer = false;
     bool m_stopRequested = false;

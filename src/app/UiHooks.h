@@ -40,10 +40,10 @@ struct UiHooks
     Hook<> enableInvisTimer; // hides the main window once start-up has ended
     Hook<> enableUpdateTimer; // runs the update check once start-up has ended
     Hook<> startUpEnded; // what waited for the end of start-up goes on
-    Hook<> DoPopCheck; // popup menu's Play, Pause and Stop items
-    Hook<> UpdateIcon; // notification-area tooltip
+    Hook<> updatePopupChecks; // popup menu's Play, Pause and Stop items
+    Hook<> updateTrayTooltip; // notification-area tooltip
     Hook<> holdWithinScreen; // keeps a normal main window on the screen
-    Hook<> MaxMe; // main window fills the screen
+    Hook<> fillScreen; // main window fills the screen
     Hook<int> scrollPlaylistTo; // the playlist entry to show as the top visible one
     // The song changed to the entry given: the playlist view brings it into sight, unless the
     // user is using the list.
@@ -51,10 +51,6 @@ struct UiHooks
     // Closes every window of the program, the main window last, letting each close (the
     // orderly end).
     Hook<> closeWindows;
-    // The directory browser: its open folder, and setting it (false when the folder or its
-    // drive is not available).
-    std::function<QString()> browserFolder = [] { return QString(); };
-    std::function<bool(const QString &)> setBrowserFolder = [](const QString &) { return false; };
     // The long list commands (media search, length check) strip the window: the visibility of
     // each top-level item of the menu bar, in its order; the two frames that hold every other
     // control; the search's status line and its text.

@@ -1,6 +1,6 @@
 #include "banlist/BanList.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
@@ -39,19 +39,20 @@ int appendLines(const QByteArray &path, const QByteArray &lines)
 
 } // namespace
 
-BanList::BanList(Core &core)
-    : m_core(core)
+BanList::BanList(AppState &state, Dialogs &dialogs)
+    : m_state(state)
+    , m_dialogs(dialogs)
 {
 }
 
-int BanList::BanCount() const
+int BanList::lastBanIndex() const
 {
-    return int(m_core.state.BanList.size()) - 1;
+    return int(m_state.BanList.size()) - 1;
 }
 
 int BanList::find(const QString &path)
 {
-    if (m_index.isEmpty() && !m_core.state.BanList.isEmpty())
+    if (m_index.isEmpty() && !m_state.BanList.isEmpty())
         reindex();
     const auto it = m_index.constFind(path);
     return it == m_index.constEnd() ? -1 : it->first;
@@ -60,7 +61,7 @@ int BanList::find(const QString &path)
 void BanList::reindex()
 {
     m_index.clear();
-    const QStringList &list = m_core.state.BanList;
+    const QStringList &list = m_state.BanList;
     m_index.reserve(list.size());
     for (int i = 0; i < list.size(); ++i)
         indexAdd(list[i], i);
@@ -89,7 +90,7 @@ void BanList::indexRemove(const QString &path, int position)
     if (it->first != position)
         return;
     // The first of several equal entries went: look for the next one (duplicates are rare).
-    const QStringList &list = m_core.state.BanList;
+    const QStringList &list = m_state.BanList;
     for (int i = 0; i < list.size(); ++i) {
         if (list[i] == path) {
             it->first = i;
@@ -107,13 +108,13 @@ void BanList::indexMoved(const QString &path, int from, int to)
         it->first = to;
 }
 
-void BanList::LdBan()
+void BanList::loadBanList()
 {
-    QStringList &list = m_core.state.BanList;
+    QStringList &list = m_state.BanList;
     list.clear();
     m_index.clear();
     m_fileUnreadable = false;
-    const QByteArray file = PathCodec::encodePath(m_core.state.BanFile);
+    const QByteArray file = PathCodec::encodePath(m_state.BanFile);
     QByteArray bytes;
     int err = ByteFiles::readAll(file, bytes);
     if (err == ENOENT) {
@@ -128,9 +129,9 @@ void BanList::LdBan()
         {
         };
         m_fileUnreadable = ::stat(file.constData(), &st) == 0;
-        m_core.dialogs.message(
+        m_dialogs.message(
             QStringLiteral("The ban file (%1) cannot be read: %2.\r\nThe ban list starts empty.")
-                .arg(m_core.state.BanFile, QString::fromLocal8Bit(std::strerror(err))),
+                .arg(m_state.BanFile, QString::fromLocal8Bit(std::strerror(err))),
             {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
@@ -138,43 +139,43 @@ void BanList::LdBan()
     reindex();
 }
 
-bool BanList::ChkBan(const QString &path)
+bool BanList::mayAdd(const QString &path)
 {
     const int found = find(path);
     if (found < 0)
         return true;
-    AppState &s = m_core.state;
+    AppState &s = m_state;
     if (s.AskBanned) {
-        if (m_core.dialogs.message(stillAddQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo,
+        if (m_dialogs.message(stillAddQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo,
                 Dialogs::Icon::Question)
             != Dialogs::Answer::Yes)
             return false;
     } else if (!s.AutoAddBanned) {
         return false;
     }
-    if (m_core.dialogs.message(
+    if (m_dialogs.message(
             removeQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         == Dialogs::Answer::Yes)
         removeAt(found);
     return true;
 }
 
-void BanList::SavBan()
+void BanList::saveBanList()
 {
     if (m_fileUnreadable) {
         // What is in memory lacks the file's own entries: keep the file (additions were
         // appended to it already).
         return;
     }
-    const int err = ByteFiles::writeWhole(
-        PathCodec::encodePath(m_core.state.BanFile), BanFormat::format(m_core.state.BanList));
+    const int err
+        = ByteFiles::writeWhole(PathCodec::encodePath(m_state.BanFile), BanFormat::format(m_state.BanList));
     if (err != 0)
         reportWriteFailure(err);
     else
         m_writeFailureShown = false;
 }
 
-void BanList::AddToBanList(const QString &path)
+void BanList::addToBanList(const QString &path)
 {
     if (find(path) >= 0)
         return;
@@ -193,8 +194,8 @@ void BanList::appendUnchecked(const QStringList &given)
         return;
     appendToFile(paths);
     // Memory is the authority while the program runs: even when the file could not take the
-    // lines, the songs are banned now and SavBan writes them later.
-    QStringList &list = m_core.state.BanList;
+    // lines, the songs are banned now and saveBanList writes them later.
+    QStringList &list = m_state.BanList;
     if (m_index.isEmpty() && !list.isEmpty())
         reindex();
     for (const QString &p : paths) {
@@ -210,7 +211,7 @@ bool BanList::appendToFile(const QStringList &paths)
         lines += PathCodec::encodePath(p);
         lines += "\r\n";
     }
-    const int err = appendLines(PathCodec::encodePath(m_core.state.BanFile), lines);
+    const int err = appendLines(PathCodec::encodePath(m_state.BanFile), lines);
     if (err != 0) {
         reportWriteFailure(err);
         return false;
@@ -225,14 +226,14 @@ void BanList::reportWriteFailure(int error)
     if (m_writeFailureShown)
         return;
     m_writeFailureShown = true;
-    m_core.dialogs.message(QStringLiteral("The ban file (%1) cannot be written: %2.")
-                               .arg(m_core.state.BanFile, QString::fromLocal8Bit(std::strerror(error))),
+    m_dialogs.message(QStringLiteral("The ban file (%1) cannot be written: %2.")
+                          .arg(m_state.BanFile, QString::fromLocal8Bit(std::strerror(error))),
         {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void BanList::removeAt(int i)
 {
-    QStringList &list = m_core.state.BanList;
+    QStringList &list = m_state.BanList;
     const int last = int(list.size()) - 1;
     if (i < 0 || i > last)
         return;
@@ -262,7 +263,7 @@ void BanList::removeEntries(QList<int> positions)
     // still to be handled.
     for (auto it = positions.crbegin(); it != positions.crend(); ++it)
         removeAt(*it);
-    SavBan();
+    saveBanList();
 }
 
 QString BanList::stillAddQuestion(const QString &path)

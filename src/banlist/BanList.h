@@ -8,24 +8,25 @@
 #include <QString>
 #include <QStringList>
 
-class Core;
+struct AppState;
+class Dialogs;
 
 // The ban list: songs that must not come back into a playlist. The entries live in
-// AppState::BanList (position = index, BanCount() = last position in use); this class keeps a
-// hash of each path's first position beside them so that ChkBan stays fast on a long list.
+// AppState::BanList (position = index, lastBanIndex() = last position in use); this class keeps a
+// hash of each path's first position beside them so that mayAdd stays fast on a long list.
 // Change the list only through this class, so that the hash stays right.
 class BanList
 {
 public:
-    explicit BanList(Core &core);
+    BanList(AppState &state, Dialogs &dialogs);
 
-    void LdBan();
-    bool ChkBan(const QString &path);
-    void SavBan();
-    void AddToBanList(const QString &path);
+    void loadBanList();
+    bool mayAdd(const QString &path);
+    void saveBanList();
+    void addToBanList(const QString &path);
 
     // The position of the last entry in use; -1 when the list is empty.
-    int BanCount() const;
+    int lastBanIndex() const;
     // First position holding exactly path, -1 when none.
     int find(const QString &path);
     // The removal step: the last entry moves into position i; the file is not touched.
@@ -55,9 +56,10 @@ private:
     bool appendToFile(const QStringList &paths);
     void reportWriteFailure(int error);
 
-    Core &m_core;
+    AppState &m_state;
+    Dialogs &m_dialogs;
     QHash<QString, Where> m_index;
-    // The ban file existed but could not be read: SavBan must not overwrite it with the
+    // The ban file existed but could not be read: saveBanList must not overwrite it with the
     // (incomplete) list in memory.
     bool m_fileUnreadable = false;
     bool m_writeFailureShown = false;

@@ -1,6 +1,6 @@
 #include "desktop/CommandLine.h"
 
-#include "app/StartUp.h"
+#include "app/CommandSwitches.h"
 #include "platform/SongTypes.h"
 
 #ifndef TARN_VERSION
@@ -28,7 +28,7 @@ CommandLine CommandLine::read(const QStringList &arguments)
             help = true;
         } else if (arg == QLatin1String("--version")) {
             version = true;
-        } else if (StartUp::hasMinSwitch({ arg })) {
+        } else if (CommandSwitches::hasMinSwitch({ arg })) {
             // "--min" has always minimised: the switch is found anywhere in an argument.
             line.arguments.append(arg);
         } else if (line.error.isEmpty()) {

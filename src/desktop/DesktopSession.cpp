@@ -1,6 +1,5 @@
 #include "desktop/DesktopSession.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlayerVolume.h"
@@ -8,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "tools/AddRemove.h"
 
 #include <QDBusConnection>
@@ -167,7 +167,7 @@ void DesktopSession::open(const OpenRequest &request)
         if (m_core.addRemove->addSongs(request.songs) > 0) {
             // As a double click on the entry plays it.
             m_core.playlist->setCurrent(first);
-            m_core.transport->List1_DblClick();
+            m_core.transport->playCurrentEntry();
         }
     }
     if (!request.refused.isEmpty() || request.moreRefused > 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/OpenRequest.h"
 #include "desktop/PathChecker.h"
+#include "playlist/OpenRequest.h"
 
 #include <QElapsedTimer>
 

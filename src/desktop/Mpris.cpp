@@ -1,13 +1,13 @@
 #include "desktop/Mpris.h"
 
-#include "app/Core.h"
-#include "app/Shutdown.h"
 #include "desktop/MprisAdaptors.h"
 #include "desktop/PlayerVolume.h"
 #include "platform/MediaPlayer.h"
 #include "playback/MediaControls.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -159,37 +159,37 @@ void Mpris::Raise()
 void Mpris::Quit()
 {
     // After the answer has gone out: the orderly end does not come back.
-    QTimer::singleShot(0, this, [this] { m_core.shutdown->EndRt(); });
+    QTimer::singleShot(0, this, [this] { m_core.shutdown->saveAndEnd(); });
 }
 
 void Mpris::Play()
 {
-    MediaControls::play(m_core);
+    MediaControls::play(*m_core.transport);
 }
 
 void Mpris::Pause()
 {
-    MediaControls::pause(m_core);
+    MediaControls::pause(*m_core.transport);
 }
 
 void Mpris::PlayPause()
 {
-    MediaControls::playPause(m_core);
+    MediaControls::playPause(*m_core.transport);
 }
 
 void Mpris::Stop()
 {
-    MediaControls::stop(m_core);
+    MediaControls::stop(*m_core.transport);
 }
 
 void Mpris::Next()
 {
-    MediaControls::next(m_core);
+    MediaControls::next(*m_core.advance);
 }
 
 void Mpris::Previous()
 {
-    MediaControls::previous(m_core);
+    MediaControls::previous(*m_core.advance);
 }
 
 qlonglong Mpris::Position() const
@@ -243,15 +243,15 @@ void Mpris::setPlayMode(int mode)
     if (mode < 0)
         return;
     // As the Play Mode menu does; the settings take it at the next song change.
-    m_core.advance->SubMode_Click(mode);
+    m_core.advance->choosePlayModeItem(mode);
 }
 
 void Mpris::setLoopStatus(const QString &status)
 {
-    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, m_core.state.PlayMode));
+    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, int(m_core.state.PlayMode)));
 }
 
 void Mpris::setShuffle(bool shuffle)
 {
-    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, m_core.state.PlayMode));
+    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, int(m_core.state.PlayMode)));
 }

@@ -1,11 +1,11 @@
 #include "desktop/MprisSnapshot.h"
 
-#include "app/Core.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PathCodec.h"
 #include "platform/TagReader.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 
 #include <QDBusObjectPath>
 #include <QUrl>
@@ -39,8 +39,8 @@ MprisSnapshot MprisSnapshot::of(const Core &core, const SongTags *tags)
     else
         s.PlaybackStatus = QStringLiteral("Stopped");
 
-    s.LoopStatus = loopStatusFor(core.state.PlayMode);
-    s.Shuffle = shuffleFor(core.state.PlayMode);
+    s.LoopStatus = loopStatusFor(int(core.state.PlayMode));
+    s.Shuffle = shuffleFor(int(core.state.PlayMode));
 
     if (loaded) {
         s.Metadata.insert(QStringLiteral("mpris:trackid"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/OpenRequest.h"
+#include "playlist/OpenRequest.h"
 
 #include <QObject>
 #include <QStringList>

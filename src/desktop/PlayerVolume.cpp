@@ -1,9 +1,9 @@
 #include "desktop/PlayerVolume.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/SettingsKeys.h"
 #include "platform/MediaPlayer.h"
+#include "session/Core.h"
 
 #include <algorithm>
 #include <cmath>

@@ -81,14 +81,14 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &About::Timer1_Timer);
 
-    DoRnd();
-    DefOw();
+    paintRandomColours();
+    buildTexts();
     titleLine->setText(
         QStringLiteral("Tarn Audio Player") + QStringLiteral(" V ") + QLatin1String(VersionDate::Program));
     Timer1.start();
 }
 
-void About::DoRnd()
+void About::paintRandomColours()
 {
     for (QWidget *control : std::initializer_list<QWidget *> { titleLine, creatorCaption, creatorField,
              websiteCaption, websiteField, emailCaption, emailField, cmdClose })
@@ -99,16 +99,16 @@ void About::DoRnd()
     Colours::setBackground(Picture2, back);
 }
 
-void About::DoOw()
+void About::showNextText()
 {
-    const QString text = m_complaints.DoOw();
+    const QString text = m_complaints.showNextText();
     m_dialogs.message(text);
 }
 
 void About::Timer1_Timer()
 {
     Timer1.stop();
-    DoRnd();
+    paintRandomColours();
     Timer1.setInterval(Colours::drawInterval(m_random));
     // A hidden window stops changing colour until it is opened anew.
     if (isVisible())
@@ -135,7 +135,7 @@ void About::dropAt(const QPoint &windowPos)
         return;
     }
     // The background, a label, the button or the dragged picture itself (a plain click).
-    DoOw();
+    showNextText();
 }
 
 bool About::eventFilter(QObject *watched, QEvent *event)

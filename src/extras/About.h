@@ -20,9 +20,9 @@ class About : public QWidget
 public:
     About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *parent = nullptr);
 
-    void DoRnd();
-    void DefOw() { m_complaints.DefOw(); }
-    void DoOw();
+    void paintRandomColours();
+    void buildTexts() { m_complaints.buildTexts(); }
+    void showNextText();
     void Timer1_Timer();
     void cmdClose_Click();
     // The left picture dropped at a point of the window (its own coordinates); a point outside

@@ -109,7 +109,7 @@ const std::array<const char *, Complaints::QuotationCount> &Complaints::quotatio
     return texts;
 }
 
-void Complaints::DefOw()
+void Complaints::buildTexts()
 {
     m_random.seed(m_clock.secondsSinceMidnight());
     OwPos = -1;
@@ -128,12 +128,12 @@ void Complaints::DefOw()
         OwList[ComplaintCount + i] = QString::fromUtf8(quotations()[p[i]]);
 }
 
-const QString &Complaints::DoOw()
+const QString &Complaints::showNextText()
 {
     ++OwPos;
     if (OwPos >= OwEnd) {
         // A fresh shuffle of the quotations; the complaints come once per opening.
-        DefOw();
+        buildTexts();
         OwPos = ComplaintCount;
     }
     return OwList[OwPos];

@@ -18,9 +18,9 @@ public:
 
     // Builds the table afresh: complaints first, then a new shuffle of the quotations. Seeds
     // the shared generator from the time of day first.
-    void DefOw();
+    void buildTexts();
     // The next text to show.
-    const QString &DoOw();
+    const QString &showNextText();
 
     int OwPos = -1; // the text shown last; -1 before the first
     int OwEnd = ComplaintCount + QuotationCount;

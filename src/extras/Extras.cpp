@@ -1,14 +1,13 @@
 #include "extras/Extras.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/SettingsKeys.h"
 #include "extras/About.h"
 #include "extras/Helper.h"
 #include "extras/LightShow.h"
 #include "extras/UpDater.h"
 #include "extras/UpdateCheck.h"
-#include "window/MainFrm.h"
+#include "session/Core.h"
 #include "window/NumberField.h"
 
 #include <QAction>
@@ -21,14 +20,6 @@
 #include <QPushButton>
 
 namespace {
-QWidget *labelWithText(QWidget *parent, const char *text)
-{
-    for (QLabel *l : parent->findChildren<QLabel *>())
-        if (l->text() == QLatin1String(text))
-            return l;
-    return nullptr;
-}
-
 void showAndRaise(QWidget *w)
 {
     w->show();
@@ -37,21 +28,14 @@ void showAndRaise(QWidget *w)
 }
 } // namespace
 
-Extras::Extras(Core &core, MainFrm &main)
-    : QObject(&main)
+Extras::Extras(Core &core, QWidget *mainWindow, const QList<QWidget *> &controls)
+    : QObject(mainWindow)
     , m_core(core)
-    , m_main(main)
 {
-    QList<QWidget *> controls(main.POpts.begin(), main.POpts.end());
-    controls << main.nextSongButton << main.Drive1 << main.Dir1 << main.File1
-             << labelWithText(main.Frame2, "List Count :") << labelWithText(main.Frame2, "Song Duration :")
-             << labelWithText(main.Frame2, "Current Position :") << main.listCountField << main.songLine
-             << main.durationField << main.positionField << main.List1 << main.Frame1 << main.Frame2;
-    controls.append(QList<QWidget *>(main.Moves.begin(), main.Moves.end()));
     m_lightShow = new LightShow(core.random, controls, this);
 
     UpdateTimer.setInterval(1);
-    connect(&UpdateTimer, &QTimer::timeout, this, &Extras::UpdateTimer_Timer);
+    connect(&UpdateTimer, &QTimer::timeout, this, &Extras::runUpdateCheckWhenDue);
     m_core.ui.enableUpdateTimer = [this] { UpdateTimer.start(); };
 }
 
@@ -118,13 +102,13 @@ void Extras::toggleAutoUpdate()
     m_core.display.menusChanged();
 }
 
-void Extras::LightShow_Click()
+void Extras::switchLightShow()
 {
     m_lightShow->setOn(!m_lightShow->isOn());
-    m_main.SubMisc[2]->setChecked(m_lightShow->isOn());
+    emit lightShowSwitched(m_lightShow->isOn());
 }
 
-void Extras::UpdateTimer_Timer()
+void Extras::runUpdateCheckWhenDue()
 {
     if (UpdateTimer.holdWhile(m_core.state.StartingUp))
         return;
@@ -133,5 +117,5 @@ void Extras::UpdateTimer_Timer()
     if (UpdateCheck::locationText(updateLocation()).isEmpty())
         return;
     // The window stays hidden unless a newer version is found.
-    ensureUpDater()->ChkUpd();
+    ensureUpDater()->checkForUpdate();
 }

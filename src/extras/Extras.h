@@ -9,7 +9,7 @@ class About;
 class Core;
 class Helper;
 class LightShow;
-class MainFrm;
+class QWidget;
 class UpDater;
 
 // The main window's Help menu, the automatic update check and the light show, with the
@@ -18,7 +18,8 @@ class Extras : public QObject
 {
     Q_OBJECT
 public:
-    Extras(Core &core, MainFrm &main);
+    // controls: the main window's controls the light show colours.
+    Extras(Core &core, QWidget *mainWindow, const QList<QWidget *> &controls);
     ~Extras() override;
 
     // The Help menu's items.
@@ -27,11 +28,11 @@ public:
     void showUpDater();
     void toggleAutoUpdate();
     // The Misc menu's light show item; its check mark follows the light show.
-    void LightShow_Click();
+    void switchLightShow();
 
     // Runs the update check once, after start-up has ended.
     HeldTimer UpdateTimer;
-    void UpdateTimer_Timer();
+    void runUpdateCheckWhenDue();
 
     LightShow &lightShow() { return *m_lightShow; }
 
@@ -40,12 +41,15 @@ public:
     Helper *helper() const;
     About *about() const;
 
+signals:
+    // The light show went on or off; the Misc menu's check mark follows it.
+    void lightShowSwitched(bool on);
+
 private:
     QString updateLocation() const;
     UpDater *ensureUpDater();
 
     Core &m_core;
-    MainFrm &m_main;
     LightShow *m_lightShow;
     QPointer<UpDater> m_upDater;
     QPointer<Helper> m_helper;

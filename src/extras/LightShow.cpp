@@ -9,7 +9,7 @@ LightShow::LightShow(Random &random, QList<QWidget *> controls, QObject *parent)
     for (QWidget *c : controls)
         m_controls.append(c);
     LightShowTimer.setInterval(FirstIntervalMs);
-    connect(&LightShowTimer, &QTimer::timeout, this, &LightShow::LightShowTimer_Timer);
+    connect(&LightShowTimer, &QTimer::timeout, this, &LightShow::paintNextColours);
 }
 
 void LightShow::setOn(bool on)
@@ -21,7 +21,7 @@ void LightShow::setOn(bool on)
         LightShowTimer.stop();
 }
 
-void LightShow::LightShowTimer_Timer()
+void LightShow::paintNextColours()
 {
     for (const QPointer<QWidget> &c : m_controls) {
         // Three draws per control even if one has gone, so the sequence stays the same.

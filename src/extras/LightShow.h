@@ -21,7 +21,7 @@ public:
 
     bool isOn() const { return LightShowTimer.isActive(); }
     void setOn(bool on);
-    void LightShowTimer_Timer();
+    void paintNextColours();
 
     QTimer LightShowTimer;
 

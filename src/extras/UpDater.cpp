@@ -45,7 +45,7 @@ UpDater::UpDater(Dialogs &dialogs, std::function<QString()> location, QWidget *p
     urlBox->setGeometry(Twips::rect(0, 1560, 4815, 285));
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setGeometry(Twips::rect(0, 1920, 4815, 615));
-    connect(checkButton, &QPushButton::clicked, this, &UpDater::ChkUpd);
+    connect(checkButton, &QPushButton::clicked, this, &UpDater::checkForUpdate);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_check, &UpdateCheck::textsChanged, this, &UpDater::syncTexts);
     connect(m_check, &UpdateCheck::newerFound, this, [this] {
@@ -56,9 +56,9 @@ UpDater::UpDater(Dialogs &dialogs, std::function<QString()> location, QWidget *p
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void UpDater::ChkUpd()
+void UpDater::checkForUpdate()
 {
-    m_check->ChkUpd();
+    m_check->checkForUpdate();
 }
 
 void UpDater::syncTexts()

@@ -17,7 +17,7 @@ class UpDater : public QWidget
 public:
     UpDater(Dialogs &dialogs, std::function<QString()> location, QWidget *parent = nullptr);
 
-    void ChkUpd();
+    void checkForUpdate();
     UpdateCheck &check() { return *m_check; }
 
     QLabel *yourVersionCaption = nullptr;

@@ -57,7 +57,7 @@ bool UpdateCheck::locationSet() const
     return !locationText(m_location()).isEmpty();
 }
 
-void UpdateCheck::ChkUpd()
+void UpdateCheck::checkForUpdate()
 {
     if (busy())
         return;

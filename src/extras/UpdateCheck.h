@@ -35,7 +35,7 @@ public:
     bool locationSet() const;
     // True while a fetch is under way.
     bool busy() const { return !m_fetch.isNull(); }
-    void ChkUpd();
+    void checkForUpdate();
 
     const QString &versionText() const { return m_versionText; }
     const QString &boxText() const { return m_boxText; }

@@ -28,13 +28,3 @@ public:
         const QString &prompt, const QString &title = {}, const QString &defaultText = {})
         = 0;
 };
-
-// The real message boxes.
-class QtDialogs : public Dialogs
-{
-public:
-    Answer message(const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok,
-        Icon icon = Icon::None) override;
-    std::optional<QString> input(
-        const QString &prompt, const QString &title = {}, const QString &defaultText = {}) override;
-};

@@ -105,13 +105,12 @@ void ask(const std::shared_ptr<Job> &job, const std::shared_ptr<Job::Asker> &me)
 
 } // namespace
 
-QList<Volume> mountedVolumes(std::chrono::milliseconds bound)
+QList<Volume> mountedVolumes(StallGuard &guard, std::chrono::milliseconds bound)
 {
     auto job = std::make_shared<Job>();
     job->mounts = mountTable();
     job->answers.assign(job->mounts.size(), Job::Answer::None);
     job->volumes.resize(job->mounts.size());
-    StallGuard &guard = StallGuard::drives();
     // A thread stuck on one mount this long is passed by a new one for the mounts after it.
     const auto patience = bound / 4;
     const auto deadline = Clock::now() + bound;

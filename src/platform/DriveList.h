@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+class StallGuard;
+
 // The mounted volumes, as QStorageInfo::mountedVolumes() gives them, but asked of each mount on
 // threads of their own: reading a volume's size waits for its file system, and a share that
 // stopped answering would hold the caller for ever. The caller waits at most the bound; a mount
@@ -17,6 +19,7 @@ struct Volume
     QString name; // the volume's label, when it has one
 };
 
-QList<Volume> mountedVolumes(std::chrono::milliseconds bound);
+// guard: the one that asks the drives.
+QList<Volume> mountedVolumes(StallGuard &guard, std::chrono::milliseconds bound);
 
 } // namespace DriveList

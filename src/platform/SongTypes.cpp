@@ -155,6 +155,12 @@ QStringView withoutExtension(QStringView fileName)
     return fileName.size() > cut ? fileName.first(fileName.size() - cut) : fileName;
 }
 
+QString songPath(const QString &folder, const QString &fileName)
+{
+    const QChar separator = QLatin1Char('/');
+    return folder.endsWith(separator) ? folder + fileName : folder + separator + fileName;
+}
+
 QStringList mimeTypes()
 {
     QStringList list;

@@ -30,6 +30,9 @@ qsizetype extensionLength(QStringView name);
 // counts it. A name no longer than its extension is kept whole (nothing would be left).
 QStringView withoutExtension(QStringView fileName);
 
+// Folder, a separator only if the folder does not already end with one, the file name.
+QString songPath(const QString &folder, const QString &fileName);
+
 // The desktop's MIME types of the song types, each once, in the order of the extensions.
 QStringList mimeTypes();
 

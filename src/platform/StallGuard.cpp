@@ -57,24 +57,6 @@ StallGuard::StallGuard()
 
 StallGuard::~StallGuard() = default;
 
-StallGuard &StallGuard::drives()
-{
-    static StallGuard guard;
-    return guard;
-}
-
-StallGuard &StallGuard::folders()
-{
-    static StallGuard guard;
-    return guard;
-}
-
-StallGuard &StallGuard::walks()
-{
-    static StallGuard guard;
-    return guard;
-}
-
 QByteArray StallGuard::mountOf(const QByteArray &path)
 {
     // The kernel's own table: reading it never waits for any of the mounts it names.

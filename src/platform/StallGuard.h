@@ -37,11 +37,6 @@ public:
         std::shared_ptr<State> d;
     };
 
-    // The guards of the kinds of work the program has.
-    static StallGuard &drives();
-    static StallGuard &folders();
-    static StallGuard &walks();
-
     // The mount point that holds path (by the mount table, without touching the mount).
     static QByteArray mountOf(const QByteArray &path);
 
@@ -63,10 +58,19 @@ public:
 
     StallGuard();
     ~StallGuard();
-    StallGuard(const StallGuard &) = delete;
-    StallGuard &operator=(const StallGuard &) = delete;
+    // A copy is a handle on the same guard: a thread that may outlive the guard's owner keeps one.
+    StallGuard(const StallGuard &) = default;
+    StallGuard &operator=(const StallGuard &) = default;
 
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
+};
+
+// The guards of the kinds of work the program has, one of each; the session owns them.
+struct StallGuards
+{
+    StallGuard drives; // reading the drive list
+    StallGuard folders; // listing a folder of the directory browser
+    StallGuard walks; // the media search's walk over a tree
 };

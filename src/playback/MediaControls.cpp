@@ -1,50 +1,48 @@
 #include "playback/MediaControls.h"
 
-#include "app/Core.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 
 namespace {
-void press(Core &core, int button)
+void press(Transport &t, int button)
 {
-    Transport &t = *core.transport;
-    if (t.POptsGuard)
+    if (t.changingButtons)
         return;
-    t.ChangePOpts(button);
+    t.pressButton(button);
 }
 } // namespace
 
 namespace MediaControls {
 
-void play(Core &core)
+void play(Transport &transport)
 {
-    press(core, Transport::PlayButton);
+    press(transport, Transport::PlayButton);
 }
 
-void pause(Core &core)
+void pause(Transport &transport)
 {
-    press(core, Transport::PauseButton);
+    press(transport, Transport::PauseButton);
 }
 
-void playPause(Core &core)
+void playPause(Transport &transport)
 {
-    press(core,
-        core.transport->pressed(Transport::PlayButton) ? Transport::PauseButton : Transport::PlayButton);
+    press(
+        transport, transport.pressed(Transport::PlayButton) ? Transport::PauseButton : Transport::PlayButton);
 }
 
-void stop(Core &core)
+void stop(Transport &transport)
 {
-    press(core, Transport::StopButton);
+    press(transport, Transport::StopButton);
 }
 
-void next(Core &core)
+void next(SongAdvance &advance)
 {
-    core.advance->NxtSng();
+    advance.nextSong();
 }
 
-void previous(Core &core)
+void previous(SongAdvance &advance)
 {
-    core.advance->PrevSng();
+    advance.previousSong();
 }
 
 } // namespace MediaControls

@@ -1,18 +1,19 @@
 #pragma once
 
-class Core;
+class SongAdvance;
+class Transport;
 
 // What the desktop's media controls and the keyboard's media keys do: the transport buttons
 // pressed as the program presses them (nothing while it is changing them), and the next or
 // previous song as the Songs menu gives it.
 namespace MediaControls {
 
-void play(Core &core);
-void pause(Core &core);
+void play(Transport &transport);
+void pause(Transport &transport);
 // Pause while Play is pressed, else Play.
-void playPause(Core &core);
-void stop(Core &core);
-void next(Core &core);
-void previous(Core &core);
+void playPause(Transport &transport);
+void stop(Transport &transport);
+void next(SongAdvance &advance);
+void previous(SongAdvance &advance);
 
 } // namespace MediaControls

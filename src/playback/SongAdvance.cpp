@@ -1,8 +1,11 @@
 #include "playback/SongAdvance.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
+#include "app/UiHooks.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PlayerState.h"
 #include "platform/Random.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
@@ -12,22 +15,27 @@
 #include <cmath>
 
 namespace {
-// PlayState values in which the player does not play.
-constexpr int StateStopped = 0;
-constexpr int StatePaused = 6;
-
 double round4(double v)
 {
     return Fixed4::fromDouble(v).toDouble();
 }
 } // namespace
 
-SongAdvance::SongAdvance(Core &core)
-    : m_core(core)
+SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player,
+    Random &random, Playlist &playlist, PlaylistFiles &files, AppSettings &appSettings, Transport &transport)
+    : m_state(state)
+    , m_display(display)
+    , m_ui(ui)
+    , m_player(player)
+    , m_random(random)
+    , m_playlist(playlist)
+    , m_files(files)
+    , m_appSettings(appSettings)
+    , m_transport(transport)
 {
-    connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
+    connect(&m_tick, &Ticker::timeout, this, &SongAdvance::playbackTick);
     // Back in sight: the position field is brought up to date at once.
-    connect(&m_core.display, &DisplayState::shownChanged, this, [this](bool shown) {
+    connect(&m_display, &DisplayState::shownChanged, this, [this](bool shown) {
         if (shown)
             plan(0);
     });
@@ -35,8 +43,8 @@ SongAdvance::SongAdvance(Core &core)
 
 QString SongAdvance::nameCurrentSong()
 {
-    AppState &s = m_core.state;
-    const QString path = m_core.playlist->DoSngNam();
+    AppState &s = m_state;
+    const QString path = m_playlist.showCurrentSong();
     // The new song has neither length nor position yet; the old song's would let a restart
     // resume the new one part way in.
     s.SongLen = Fixed4();
@@ -47,8 +55,8 @@ QString SongAdvance::nameCurrentSong()
 
 void SongAdvance::loadCurrentFile()
 {
-    m_core.player.setFileName(nameCurrentSong());
-    m_core.ui.showPlayingSong(m_core.state.CurSong);
+    m_player.setFileName(nameCurrentSong());
+    m_ui.showPlayingSong(m_state.CurSong);
     // The next tick finds out whether it plays, and records its length.
     m_watchStart = true;
     plan(TickIntervalMs);
@@ -57,39 +65,39 @@ void SongAdvance::loadCurrentFile()
 void SongAdvance::loadCurrent()
 {
     loadCurrentFile();
-    if (!m_core.transport->pressed(Transport::PlayButton))
-        m_core.player.Pause();
-    m_core.appSettings->SetReg();
+    if (!m_transport.pressed(Transport::PlayButton))
+        m_player.Pause();
+    m_appSettings.saveSettings();
 }
 
-void SongAdvance::NxtSng()
+void SongAdvance::nextSong()
 {
-    AppState &s = m_core.state;
-    const int count = m_core.playlist->count();
+    AppState &s = m_state;
+    const int count = m_playlist.count();
     if (!s.NotBusy || count == 0)
         return;
     std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
     s.SongHistory[0] = s.CurSong;
 
     switch (s.PlayMode) {
-    case 0:
+    case PlayMode::RepeatAll:
         if (s.CurSong + 1 > count - 1)
             s.CurSong = 0;
         else
             s.CurSong = qint16(s.CurSong + 1);
         break;
-    case 2:
+    case PlayMode::OnceThrough:
         if (s.CurSong + 1 > count - 1) {
             // Past the end: one past the last entry, however often Next is asked again, so that
             // the index never runs on towards overflow.
             s.CurSong = qint16(count);
-            m_core.transport->ChangePOpts(Transport::StopButton);
+            m_transport.pressButton(Transport::StopButton);
             return;
         }
         s.CurSong = qint16(s.CurSong + 1);
         break;
-    case 3: {
-        const float r = m_core.random.next();
+    case PlayMode::RandomPlay: {
+        const float r = m_random.next();
         const int pick = int(float(count) * r);
         // A draw just below 1 must never name the entry past the last one.
         s.CurSong = qint16(qBound(0, pick, count - 1));
@@ -102,10 +110,10 @@ void SongAdvance::NxtSng()
     loadCurrent();
 }
 
-void SongAdvance::PrevSng()
+void SongAdvance::previousSong()
 {
-    AppState &s = m_core.state;
-    if (!s.NotBusy || m_core.playlist->count() == 0)
+    AppState &s = m_state;
+    if (!s.NotBusy || m_playlist.count() == 0)
         return;
     // The history and the current song form a ring of 101.
     const qint16 p = s.SongHistory[0];
@@ -115,45 +123,45 @@ void SongAdvance::PrevSng()
     loadCurrent();
 }
 
-void SongAdvance::SetSng()
+void SongAdvance::startFromFirstSong()
 {
-    m_core.state.CurSong = 0;
+    m_state.CurSong = 0;
     loadCurrentFile();
-    m_core.appSettings->SetReg();
+    m_appSettings.saveSettings();
 }
 
-void SongAdvance::ChngP()
+void SongAdvance::playModeChanged()
 {
-    m_core.display.menusChanged();
+    m_display.menusChanged();
 }
 
-void SongAdvance::SubMode_Click(int index)
+void SongAdvance::choosePlayModeItem(int index)
 {
-    AppState &s = m_core.state;
+    AppState &s = m_state;
     if (index == 5) {
         s.IntroMode = !s.IntroMode;
-        m_core.display.menusChanged();
+        m_display.menusChanged();
         // The tick wakes when this song's Introduction time is up.
         restartTick();
     } else if (index >= 0 && index <= 3) {
-        s.PlayMode = qint16(index);
-        ChngP();
+        s.PlayMode = PlayMode(index);
+        playModeChanged();
     }
 }
 
-void SongAdvance::SubDef_Click(int index)
+void SongAdvance::chooseDefaultPlay(int index)
 {
     if (index < 0 || index > 2)
         return;
-    m_core.state.DefPlay = index;
-    m_core.display.menusChanged();
+    m_state.DefPlay = index;
+    m_display.menusChanged();
 }
 
-void SongAdvance::DoStuff_Timer()
+void SongAdvance::playbackTick()
 {
-    AppState &s = m_core.state;
-    MediaPlayer &player = m_core.player;
-    Transport &transport = *m_core.transport;
+    AppState &s = m_state;
+    MediaPlayer &player = m_player;
+    Transport &transport = m_transport;
     m_inTick = true;
 
     // Not here: the window holds itself within the screen when it moves or changes size, and
@@ -186,7 +194,8 @@ void SongAdvance::DoStuff_Timer()
         // A media search or a length check runs: keep the player silent.
         const int first = player.PlayState();
         const int second = player.PlayState();
-        if (first != StatePaused && second != StateStopped) {
+        if (!PlayerStates::is(first, PlayerState::Paused)
+            && !PlayerStates::is(second, PlayerState::Stopped)) {
             player.Pause();
             player.setCurrentPosition(0);
         }
@@ -194,16 +203,16 @@ void SongAdvance::DoStuff_Timer()
 
     // The song information follows the player; a song without length, or an intro played to
     // its end, gives way to the next.
-    transport.DoSngInf();
+    transport.showSongTimes();
     // The first tick after a change of song records the song's length at once. A song loaded
     // below sets the watch again.
     if (m_watchStart)
         m_saveDue = true;
     m_watchStart = false;
     if (s.SongLen.isZero())
-        NxtSng();
+        nextSong();
     if (s.IntroMode && player.CurrentPosition() >= IntroSeconds)
-        NxtSng();
+        nextSong();
 
     const int next = nextTickMs();
     // During plain playback the file is written only as often as it must be to stay within
@@ -219,9 +228,9 @@ void SongAdvance::DoStuff_Timer()
 
 void SongAdvance::saveState()
 {
-    const AppState &s = m_core.state;
+    const AppState &s = m_state;
     m_saveDue = false;
-    m_core.files->SavList2();
+    m_files.saveListState();
     m_savedList = s.CurList;
     m_savedSong = s.CurSong;
     m_savedLen = s.SongLen;
@@ -231,15 +240,14 @@ void SongAdvance::saveState()
 
 int SongAdvance::nextTickMs() const
 {
-    const AppState &s = m_core.state;
-    const Transport &transport = *m_core.transport;
+    const AppState &s = m_state;
+    const Transport &transport = m_transport;
     if (m_watchStart || !s.NotBusy || transport.pressed(Transport::Rewind)
         || transport.pressed(Transport::FastForward))
         return TickIntervalMs;
-    const int state = m_core.player.PlayState();
-    if (state == StateStopped || state == StatePaused)
+    if (PlayerStates::rests(m_player.PlayState()))
         return IdleIntervalMs;
-    int ms = m_core.display.shown() ? ShownIntervalMs : StateIntervalMs;
+    int ms = m_display.shown() ? ShownIntervalMs : StateIntervalMs;
     if (s.IntroMode) {
         // Wakes when the time is up rather than up to a whole interval after it.
         const double left = (IntroSeconds - s.SongPos.toDouble()) * 1000;

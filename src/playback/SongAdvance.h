@@ -7,7 +7,15 @@
 #include <QObject>
 #include <QString>
 
-class Core;
+class AppSettings;
+struct AppState;
+class DisplayState;
+class MediaPlayer;
+class Playlist;
+class PlaylistFiles;
+class Random;
+class Transport;
+struct UiHooks;
 
 // Song advance, the play modes and the playback tick.
 //
@@ -39,15 +47,16 @@ public:
     // How far rewind and fast forward move on each tick, seconds.
     static constexpr double StepSeconds = 1;
 
-    explicit SongAdvance(Core &core);
+    SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player, Random &random,
+        Playlist &playlist, PlaylistFiles &files, AppSettings &appSettings, Transport &transport);
 
-    void NxtSng();
-    void PrevSng();
-    void SetSng();
-    void ChngP();
-    void SubMode_Click(int index);
-    void SubDef_Click(int index);
-    void DoStuff_Timer();
+    void nextSong();
+    void previousSong();
+    void startFromFirstSong();
+    void playModeChanged();
+    void choosePlayModeItem(int index);
+    void chooseDefaultPlay(int index);
+    void playbackTick();
     // Starts and stops the playback tick.
     void enableTick(bool on);
     bool tickEnabled() const { return m_tick.isActive(); }
@@ -77,7 +86,15 @@ private:
     void plan(int ms);
     void saveState();
 
-    Core &m_core;
+    AppState &m_state;
+    DisplayState &m_display;
+    UiHooks &m_ui;
+    MediaPlayer &m_player;
+    Random &m_random;
+    Playlist &m_playlist;
+    PlaylistFiles &m_files;
+    AppSettings &m_appSettings;
+    Transport &m_transport;
     Ticker m_tick { TickIntervalMs };
     bool m_inTick = false;
     // A song was loaded and no tick has yet seen whether it plays.

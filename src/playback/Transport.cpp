@@ -1,7 +1,9 @@
 #include "playback/Transport.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
+#include "app/UiHooks.h"
 #include "platform/MediaPlayer.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
@@ -12,11 +14,17 @@ namespace {
 constexpr int EnterKey = 13;
 } // namespace
 
-Transport::Transport(Core &core)
-    : m_core(core)
+Transport::Transport(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player,
+    Playlist &playlist, AppSettings &appSettings)
+    : m_state(state)
+    , m_display(display)
+    , m_ui(ui)
+    , m_player(player)
+    , m_playlist(playlist)
+    , m_appSettings(appSettings)
 {
-    connect(&m_core.player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
-    connect(&m_core.player, &MediaPlayer::NewStream, this, [this] { m_core.ui.UpdateIcon(); });
+    connect(&m_player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
+    connect(&m_player, &MediaPlayer::NewStream, this, [this] { m_ui.updateTrayTooltip(); });
 }
 
 void Transport::setPressed(int index, bool value)
@@ -25,15 +33,15 @@ void Transport::setPressed(int index, bool value)
         return;
     m_pressed[index] = value;
     emit buttonChanged(index, value);
-    POpts_Click(index);
+    clickButton(index);
 }
 
-void Transport::ChangePOpts(int n)
+void Transport::pressButton(int n)
 {
-    POptsGuard = true;
+    changingButtons = true;
     for (int i = 0; i < ButtonCount; ++i)
         setPressed(i, false);
-    POptsGuard = false;
+    changingButtons = false;
     if (n >= 0 && n < ButtonCount)
         setPressed(n, true);
 }
@@ -42,27 +50,27 @@ void Transport::userClicked(int index, bool nowPressed)
 {
     if (index < 0 || index >= ButtonCount)
         return;
-    if (POptsGuard) {
+    if (changingButtons) {
         // The click is refused: the window goes back to the state the program holds, so that
         // it never shows two buttons pressed.
         emit buttonChanged(index, m_pressed[index]);
         return;
     }
     m_pressed[index] = nowPressed;
-    POpts_Click(index);
+    clickButton(index);
 }
 
-void Transport::POpts_Click(int index)
+void Transport::clickButton(int index)
 {
-    if (POptsGuard)
+    if (changingButtons)
         return;
-    m_core.ui.DoPopCheck();
-    ChangePOpts(-1);
-    POptsGuard = true;
+    m_ui.updatePopupChecks();
+    pressButton(-1);
+    changingButtons = true;
     setPressed(index, true);
-    POptsGuard = false;
+    changingButtons = false;
 
-    MediaPlayer &player = m_core.player;
+    MediaPlayer &player = m_player;
     switch (index) {
     case PlayButton:
         if (!player.FileName().isEmpty())
@@ -74,29 +82,29 @@ void Transport::POpts_Click(int index)
     case StopButton:
         player.Pause();
         player.setCurrentPosition(0);
-        m_core.display.setPosition(QStringLiteral("0"));
+        m_display.setPosition(QStringLiteral("0"));
         break;
     default:
         // Rewind and fast forward act on every tick while they stay pressed.
         break;
     }
-    m_core.advance->stateChanged();
+    m_advance->stateChanged();
 }
 
-void Transport::nextSongButton_Click()
+void Transport::pressNextSong()
 {
-    m_core.advance->NxtSng();
+    m_advance->nextSong();
 }
 
-void Transport::DoSngInf()
+void Transport::showSongTimes()
 {
-    AppState &s = m_core.state;
-    s.SongPos = Fixed4::fromDouble(m_core.player.CurrentPosition());
-    s.SongLen = Fixed4::fromDouble(m_core.player.Duration());
+    AppState &s = m_state;
+    s.SongPos = Fixed4::fromDouble(m_player.CurrentPosition());
+    s.SongLen = Fixed4::fromDouble(m_player.Duration());
     const QChar sep = decimalSeparator();
-    m_core.display.setDuration(s.SongLen.toText(sep));
-    m_core.display.setPosition(s.SongPos.toText(sep));
-    m_core.advance->restartTick();
+    m_display.setDuration(s.SongLen.toText(sep));
+    m_display.setPosition(s.SongPos.toText(sep));
+    m_advance->restartTick();
 }
 
 QChar Transport::decimalSeparator()
@@ -110,31 +118,31 @@ QChar Transport::decimalSeparator()
     return m_separator;
 }
 
-void Transport::List1_DblClick()
+void Transport::playCurrentEntry()
 {
-    const int row = m_core.playlist->current();
+    const int row = m_playlist.current();
     if (row < 0)
         return; // no entry under the double click
-    m_core.state.CurSong = qint16(row);
-    ChangePOpts(PlayButton);
-    m_core.advance->loadCurrentFile();
-    m_core.appSettings->SetReg();
+    m_state.CurSong = qint16(row);
+    pressButton(PlayButton);
+    m_advance->loadCurrentFile();
+    m_appSettings.saveSettings();
 }
 
-void Transport::List1_KeyPress(int keyAscii)
+void Transport::playSelectedOnEnter(int keyAscii)
 {
     if (keyAscii != EnterKey)
         return;
-    const QList<int> rows = m_core.playlist->selectedRows();
+    const QList<int> rows = m_playlist.selectedRows();
     if (rows.size() != 1)
         return;
     // The selected entry is the one to play, even when the keyboard focus sits elsewhere.
-    m_core.playlist->setCurrent(rows.front());
-    List1_DblClick();
+    m_playlist.setCurrent(rows.front());
+    playCurrentEntry();
 }
 
 void Transport::onEndOfStream()
 {
     if (pressed(PlayButton))
-        m_core.advance->NxtSng();
+        m_advance->nextSong();
 }

@@ -4,7 +4,13 @@
 #include <QObject>
 #include <array>
 
-class Core;
+class AppSettings;
+struct AppState;
+class DisplayState;
+class MediaPlayer;
+class Playlist;
+class SongAdvance;
+struct UiHooks;
 
 // The five transport toggle buttons POpts(0..4) and the song information refresh.
 // Button numbers: 0 rewind, 1 Play, 2 Pause, 3 Stop, 4 fast forward.
@@ -19,23 +25,26 @@ public:
     static constexpr int FastForward = 4;
     static constexpr int ButtonCount = 5;
 
-    explicit Transport(Core &core);
+    Transport(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player, Playlist &playlist,
+        AppSettings &appSettings);
+    // The song advance, made after the transport (the session wires it).
+    void useSongAdvance(SongAdvance &advance) { m_advance = &advance; }
 
     // Releases all five buttons, then presses n (0..4) and runs its action; any other n
     // leaves all released.
-    void ChangePOpts(int n);
-    void POpts_Click(int index);
+    void pressButton(int n);
+    void clickButton(int index);
     // A user's click on button index; the button already shows nowPressed.
     void userClicked(int index, bool nowPressed);
-    void nextSongButton_Click();
-    void DoSngInf();
-    void List1_DblClick();
-    void List1_KeyPress(int keyAscii);
+    void pressNextSong();
+    void showSongTimes();
+    void playCurrentEntry();
+    void playSelectedOnEnter(int keyAscii);
 
     bool pressed(int index) const { return index >= 0 && index < ButtonCount && m_pressed[index]; }
 
     // True while the program changes the buttons; clicks do nothing meanwhile.
-    bool POptsGuard = false;
+    bool changingButtons = false;
 
 signals:
     // A button's pressed state changed; the window mirrors it.
@@ -49,7 +58,13 @@ private:
 
     QChar decimalSeparator();
 
-    Core &m_core;
+    AppState &m_state;
+    DisplayState &m_display;
+    UiHooks &m_ui;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    AppSettings &m_appSettings;
+    SongAdvance *m_advance = nullptr;
     std::array<bool, ButtonCount> m_pressed {};
     // The separator of the locale last seen: looked up again only when the locale changes.
     QLocale m_locale { QLocale::c() };

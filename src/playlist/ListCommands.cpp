@@ -1,12 +1,12 @@
 #include "playlist/ListCommands.h"
 
-#include "app/Core.h"
-#include "app/LongCommand.h"
+#include "app/AppState.h"
 #include "app/Fixed4.h"
+#include "app/LongCommand.h"
+#include "app/UiHooks.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PathCodec.h"
-#include "playback/Transport.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
@@ -24,8 +24,18 @@ constexpr const char *ListExtension = ".Npl";
 constexpr int MaxNameBytes = 200;
 } // namespace
 
-ListCommands::ListCommands(Core &core)
-    : m_core(core)
+ListCommands::ListCommands(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model,
+    MediaPlayer &player, Playlist &playlist, LongCommand &longCommand, PlaylistFiles &files,
+    RecentLists &recent)
+    : m_state(state)
+    , m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_player(player)
+    , m_playlist(playlist)
+    , m_longCommand(longCommand)
+    , m_files(files)
+    , m_recent(recent)
 {
 }
 
@@ -75,7 +85,7 @@ QStringList ListCommands::listFiles(const QString &folder)
 
 QString ListCommands::listPath(const QString &name) const
 {
-    return m_core.state.HomeDir + name + QLatin1String(ListExtension);
+    return m_state.HomeDir + name + QLatin1String(ListExtension);
 }
 
 bool ListCommands::refuseName(const QString &name)
@@ -83,7 +93,7 @@ bool ListCommands::refuseName(const QString &name)
     const QString problem = listNameProblem(name);
     if (problem.isEmpty())
         return false;
-    m_core.dialogs.message(problem, {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    m_dialogs.message(problem, {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
     return true;
 }
 
@@ -93,7 +103,7 @@ bool ListCommands::keepExistingList(const QString &name, const QString &path)
     struct stat info = {};
     if (::stat(PathCodec::encodePath(path).constData(), &info) != 0)
         return false;
-    return m_core.dialogs.message(QStringLiteral("The list %1 already exists. Replace it?").arg(name), {},
+    return m_dialogs.message(QStringLiteral("The list %1 already exists. Replace it?").arg(name), {},
                Dialogs::Buttons::YesNoDefaultNo, Dialogs::Icon::Question)
         != Dialogs::Answer::Yes;
 }
@@ -103,56 +113,56 @@ void ListCommands::consultKeepHidden()
     if (Check1)
         Check1 = false;
     else
-        m_core.ui.showMainWindow();
+        m_ui.showMainWindow();
 }
 
 void ListCommands::moveMainBack()
 {
-    m_core.ui.moveMainWindow(m_core.state.WinLeft, m_core.state.WinTop);
+    m_ui.moveMainWindow(m_state.WinLeft, m_state.WinTop);
 }
 
-void ListCommands::New()
+void ListCommands::askNewList()
 {
-    m_core.ui.showSaver(true);
-    m_core.ui.hideMainWindow();
+    m_ui.showSaver(true);
+    m_ui.hideMainWindow();
 }
 
-void ListCommands::Load()
+void ListCommands::askListToOpen()
 {
-    m_core.ui.showOpener(true);
-    m_core.ui.hideMainWindow();
+    m_ui.showOpener(true);
+    m_ui.hideMainWindow();
 }
 
-void ListCommands::Save()
+void ListCommands::askListToSave()
 {
-    m_core.ui.hideMainWindow();
-    m_core.ui.showSaver(false);
+    m_ui.hideMainWindow();
+    m_ui.showSaver(false);
 }
 
-void ListCommands::Clear()
+void ListCommands::clearList()
 {
-    const auto answer = m_core.dialogs.message(QStringLiteral("Really clear the list?"),
-        QStringLiteral("Danger!"), Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
+    const auto answer = m_dialogs.message(QStringLiteral("Really clear the list?"), QStringLiteral("Danger!"),
+        Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
     if (answer != Dialogs::Answer::Yes)
         return;
-    m_core.model.clear();
-    m_core.playlist->DoCnt();
+    m_model.clear();
+    m_playlist.showListCount();
 }
 
-void ListCommands::SelectAll()
+void ListCommands::selectAllEntries()
 {
-    m_core.playlist->selectAll(true);
+    m_playlist.selectAll(true);
 }
 
-void ListCommands::DeselectAll()
+void ListCommands::deselectAllEntries()
 {
-    m_core.playlist->selectAll(false);
+    m_playlist.selectAll(false);
 }
 
 void ListCommands::settleCurSong()
 {
-    AppState &s = m_core.state;
-    Playlist &playlist = *m_core.playlist;
+    AppState &s = m_state;
+    Playlist &playlist = m_playlist;
     const int n = playlist.count();
     if (n == 0)
         s.CurSong = -1;
@@ -162,23 +172,23 @@ void ListCommands::settleCurSong()
         playlist.setCurrent(s.CurSong);
 }
 
-bool ListCommands::ChngFile(const QString &fileName)
+bool ListCommands::openChosenList(const QString &fileName)
 {
     // Nothing chosen: nothing to open, and the window stays.
     if (fileName.isEmpty())
         return false;
     // Not while a long command works on the list it would replace; the window stays.
-    if (m_core.longCommand->refuse(m_core.dialogs))
+    if (m_longCommand.refuse(m_dialogs))
         return false;
-    AppState &s = m_core.state;
-    MediaPlayer &player = m_core.player;
-    m_core.files->SavList();
+    AppState &s = m_state;
+    MediaPlayer &player = m_player;
+    m_files.saveList();
     s.CurList = s.HomeDir + fileName;
     consultKeepHidden();
     moveMainBack();
-    m_core.files->LdList();
+    m_files.loadList();
     settleCurSong();
-    player.setFileName(m_core.playlist->DoSngNam());
+    player.setFileName(m_playlist.showCurrentSong());
     if (s.DefPlay == 0 || s.DefPlay == 1) {
         if (Fixed4::fromDouble(player.Duration()) == s.SongLen)
             player.setCurrentPosition(s.SongPos.toDouble());
@@ -186,67 +196,65 @@ bool ListCommands::ChngFile(const QString &fileName)
         player.Pause();
     }
     // Pressing Play when it is already pressed runs nothing.
-    if (!m_core.transport->pressed(1))
-        m_core.transport->ChangePOpts(1);
-    m_core.recent->MoveLastDown();
-    m_core.ui.UpdateIcon();
+    pressPlayUnlessPressed();
+    m_recent.moveCurrentListToTop();
+    m_ui.updateTrayTooltip();
     if (!s.InTray)
-        m_core.ui.showMainWindow();
+        m_ui.showMainWindow();
     return true;
 }
 
-bool ListCommands::CreateNewFile(const QString &name)
+bool ListCommands::createNewList(const QString &name)
 {
-    if (refuseName(name) || m_core.longCommand->refuse(m_core.dialogs)
-        || keepExistingList(name, listPath(name)))
+    if (refuseName(name) || m_longCommand.refuse(m_dialogs) || keepExistingList(name, listPath(name)))
         return false;
     // The list being left keeps its unsaved changes.
-    m_core.files->SavList();
-    m_core.state.CurList = listPath(name);
-    m_core.model.clear();
-    m_core.playlist->DoCnt();
-    m_core.files->SavList();
-    m_core.recent->MoveLastDown();
+    m_files.saveList();
+    m_state.CurList = listPath(name);
+    m_model.clear();
+    m_playlist.showListCount();
+    m_files.saveList();
+    m_recent.moveCurrentListToTop();
     consultKeepHidden();
     moveMainBack();
     return true;
 }
 
-void ListCommands::OpenerCancel()
+void ListCommands::cancelOpen()
 {
     consultKeepHidden();
     moveMainBack();
 }
 
-bool ListCommands::OkClk(SaveOption option, bool saveEnabled, const QString &name)
+bool ListCommands::saveChosenList(SaveOption option, bool saveEnabled, const QString &name)
 {
     // New empties the list: not while a long command works on it.
-    if (!saveEnabled && m_core.longCommand->refuse(m_core.dialogs))
+    if (!saveEnabled && m_longCommand.refuse(m_dialogs))
         return false;
     if (option == SaveOption::SaveAs) {
         if (refuseName(name))
             return false;
         // Saving the current list under its own name replaces nothing of another list.
         const QString path = listPath(name);
-        if ((!saveEnabled || path != m_core.state.CurList) && keepExistingList(name, path))
+        if ((!saveEnabled || path != m_state.CurList) && keepExistingList(name, path))
             return false;
         // New empties the view below: the list being left keeps its unsaved changes.
         if (!saveEnabled)
-            m_core.files->SavList();
-        m_core.state.CurList = path;
-        m_core.recent->MoveLastDown();
+            m_files.saveList();
+        m_state.CurList = path;
+        m_recent.moveCurrentListToTop();
     }
     if (!saveEnabled) {
-        m_core.model.clear();
-        m_core.playlist->DoCnt();
+        m_model.clear();
+        m_playlist.showListCount();
     }
-    m_core.files->SavList();
-    m_core.ui.showMainWindow();
+    m_files.saveList();
+    m_ui.showMainWindow();
     moveMainBack();
     return true;
 }
 
-void ListCommands::SaverCancel()
+void ListCommands::cancelSave()
 {
-    m_core.ui.showMainWindow();
+    m_ui.showMainWindow();
 }

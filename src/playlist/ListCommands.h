@@ -2,8 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
-class Core;
+struct AppState;
+class Dialogs;
+class LongCommand;
+class MediaPlayer;
+class Playlist;
+class PlaylistFiles;
+class PlaylistModel;
+class RecentLists;
+struct UiHooks;
 
 // What the List menu and the Open and Save windows do. The windows are thin: they pass what
 // their controls hold and close when a command says it is done.
@@ -12,15 +21,16 @@ class ListCommands
 public:
     enum class SaveOption { None, Save, SaveAs };
 
-    explicit ListCommands(Core &core);
+    ListCommands(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, MediaPlayer &player,
+        Playlist &playlist, LongCommand &longCommand, PlaylistFiles &files, RecentLists &recent);
 
     // The List menu's own items.
-    void New();
-    void Load();
-    void Save();
-    void Clear();
-    void SelectAll();
-    void DeselectAll();
+    void askNewList();
+    void askListToOpen();
+    void askListToSave();
+    void clearList();
+    void selectAllEntries();
+    void deselectAllEntries();
 
     // Keep-hidden flag of the Open window: set by the tray's "Open List", so that closing the
     // window leaves the main window in the notification area. Cleared when the window opens.
@@ -28,14 +38,14 @@ public:
     void openerOpened() { Check1 = false; }
 
     // Open window. Each returns true when the window is to close.
-    bool ChngFile(const QString &fileName);
-    bool CreateNewFile(const QString &name);
-    void OpenerCancel();
+    bool openChosenList(const QString &fileName);
+    bool createNewList(const QString &name);
+    void cancelOpen();
 
     // Save window: the option chosen, whether "Save" is enabled (false when opened by New)
     // and the typed name. Returns true when the window is to close.
-    bool OkClk(SaveOption option, bool saveEnabled, const QString &name);
-    void SaverCancel();
+    bool saveChosenList(SaveOption option, bool saveEnabled, const QString &name);
+    void cancelSave();
 
     // After a list was loaded: CurSong -1 for an empty list, 0 when past the end; the song
     // becomes the view's current entry.
@@ -49,6 +59,9 @@ public:
     // The list file of a typed name.
     QString listPath(const QString &name) const;
 
+    // Presses the transport's Play button unless it is already pressed (the session wires it).
+    std::function<void()> pressPlayUnlessPressed = [] {};
+
 private:
     bool refuseName(const QString &name);
     // True when a list file stands at path and the user does not want it replaced.
@@ -56,5 +69,13 @@ private:
     void consultKeepHidden();
     void moveMainBack();
 
-    Core &m_core;
+    AppState &m_state;
+    UiHooks &m_ui;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    LongCommand &m_longCommand;
+    PlaylistFiles &m_files;
+    RecentLists &m_recent;
 };

@@ -1,24 +1,26 @@
 #include "playlist/ListExport.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <cstring>
 
-ListExport::ListExport(Core &core)
-    : m_core(core)
+ListExport::ListExport(AppState &state, Dialogs &dialogs, PlaylistModel &model)
+    : m_state(state)
+    , m_dialogs(dialogs)
+    , m_model(model)
 {
 }
 
 QList<PlaylistExchange::Song> ListExport::songs() const
 {
-    const AppState &s = m_core.state;
-    const QStringList &paths = m_core.model.paths();
+    const AppState &s = m_state;
+    const QStringList &paths = m_model.paths();
     QList<PlaylistExchange::Song> songs;
     songs.reserve(paths.size());
     for (int row = 0; row < paths.size(); ++row) {
@@ -36,13 +38,13 @@ bool ListExport::exportTo(const QString &path)
     const int error = ByteFiles::writeWhole(target, PlaylistExchange::writeM3u8(songs()));
     if (error == 0)
         return true;
-    m_core.dialogs.message(failedMessage(path, error), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    m_dialogs.message(failedMessage(path, error), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
     return false;
 }
 
 QString ListExport::suggestedName() const
 {
-    const QString name = Playlist::listName(m_core.state.CurList);
+    const QString name = Playlist::listName(m_state.CurList);
     return (name.isEmpty() ? QStringLiteral("Playlist") : name) + QStringLiteral(".m3u8");
 }
 
@@ -50,20 +52,4 @@ QString ListExport::failedMessage(const QString &path, int error)
 {
     return QStringLiteral("The list could not be written to %1: %2.")
         .arg(path, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-void ListExport::askAndExport(QWidget *parent)
-{
-    auto *window = new QFileDialog(parent, QLatin1String(WindowTitle), QDir::homePath());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setAcceptMode(QFileDialog::AcceptSave);
-    window->setFileMode(QFileDialog::AnyFile);
-    window->setNameFilter(QStringLiteral("M3U8 playlists (*.m3u8)"));
-    window->setDefaultSuffix(QStringLiteral("m3u8"));
-    window->selectFile(suggestedName());
-    // The window may outlive this object: the list is written by one made then.
-    Core &core = m_core;
-    QObject::connect(
-        window, &QFileDialog::fileSelected, window, [&core](const QString &file) { ListExport(core).exportTo(file); });
-    window->open();
 }

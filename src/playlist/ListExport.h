@@ -5,14 +5,15 @@
 #include <QList>
 #include <QString>
 
-class Core;
-class QWidget;
+struct AppState;
+class Dialogs;
+class PlaylistModel;
 
 // The List menu's "Export As M3U8...": the current list as a playlist other players read.
 class ListExport
 {
 public:
-    explicit ListExport(Core &core);
+    ListExport(AppState &state, Dialogs &dialogs, PlaylistModel &model);
 
     // The list's songs in order, each titled with its song name; the current song has the
     // length the state holds for it (when known), the others none.
@@ -23,12 +24,11 @@ public:
     // The name the save window offers: the list's name with ".m3u8".
     QString suggestedName() const;
 
-    // Shows the save window, modeless; the file the user names is written when it closes.
-    void askAndExport(QWidget *parent);
-
     static QString failedMessage(const QString &path, int error);
     static constexpr const char *WindowTitle = "Export As M3U8";
 
 private:
-    Core &m_core;
+    AppState &m_state;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
 };

@@ -32,7 +32,7 @@ Playlist::Playlist(AppState &state, DisplayState &display, Dialogs &dialogs, Pla
 {
 }
 
-QString Playlist::NameFromDirec(const QString &path)
+QString Playlist::fileNameOf(const QString &path)
 {
     const qsizetype i = path.lastIndexOf(Separator);
     return i < 0 ? path : path.mid(i + 1);
@@ -47,12 +47,12 @@ QString Playlist::pathOfEntry(const QString &entry)
 QString Playlist::songName(const QString &entry)
 {
     // The five's last four characters; the whole extension of the other song types.
-    return SongTypes::withoutExtension(NameFromDirec(entry)).trimmed().toString();
+    return SongTypes::withoutExtension(fileNameOf(entry)).trimmed().toString();
 }
 
 QString Playlist::listName(const QString &listPath)
 {
-    return cutExtension(NameFromDirec(listPath));
+    return cutExtension(fileNameOf(listPath));
 }
 
 QString Playlist::shownText(const QString &text)
@@ -60,12 +60,12 @@ QString Playlist::shownText(const QString &text)
     return PlaylistModel::shownText(text);
 }
 
-void Playlist::DoCnt()
+void Playlist::showListCount()
 {
     m_display.setListCount(QString::number(m_model.count()));
 }
 
-QString Playlist::DoSngNam()
+QString Playlist::showCurrentSong()
 {
     markCurrent();
     return showSongName();
@@ -90,7 +90,7 @@ QString Playlist::showSongName()
     return entry.mid(entry.indexOf(QLatin1Char('.')) + 1).trimmed();
 }
 
-void Playlist::ReNum()
+void Playlist::renumberEntries()
 {
     m_selection.clear();
     m_model.renumber();

@@ -18,7 +18,7 @@ public:
         QItemSelectionModel &selection);
 
     // The text after the last separator of path; path itself when it has none.
-    static QString NameFromDirec(const QString &path);
+    static QString fileNameOf(const QString &path);
     // The path of an entry: its text after the first ". ".
     static QString pathOfEntry(const QString &entry);
     // The song name of an entry (or path): after the last separator, less its extension (the
@@ -33,16 +33,16 @@ public:
     static QString shownText(const QString &text);
 
     // List Count ← the number of entries.
-    void DoCnt();
+    void showListCount();
     // Caption and song line for CurSong, and its entry marked as the song that plays; returns
     // its path, or "" (changing nothing but the mark, which goes) when CurSong names no entry.
-    QString DoSngNam();
-    // DoSngNam without the mark: the song line names another song for a moment (Find).
+    QString showCurrentSong();
+    // showCurrentSong without the mark: the song line names another song for a moment (Find).
     QString showSongName();
     // The mark on CurSong's entry, or on none when it names no entry.
     void markCurrent();
     // Renumbers from 1 in view order; the selection is lost, CurSong is kept.
-    void ReNum();
+    void renumberEntries();
 
     // Appends paths at the end; refuses those past the capacity with one message.
     // Returns how many were appended.

@@ -1,8 +1,9 @@
 #include "playlist/PlaylistFiles.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "app/SettingsKeys.h"
+#include "app/UiHooks.h"
 #include "platform/ByteFiles.h"
 #include "platform/CommandInterpreter.h"
 #include "platform/Dialogs.h"
@@ -54,8 +55,15 @@ QStringList findFiles(const QString &path)
 }
 } // namespace
 
-PlaylistFiles::PlaylistFiles(Core &core)
-    : m_core(core)
+PlaylistFiles::PlaylistFiles(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model,
+    Playlist &playlist, AppSettings &appSettings, RecentLists &recent)
+    : m_state(state)
+    , m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_playlist(playlist)
+    , m_appSettings(appSettings)
+    , m_recent(recent)
 {
 }
 
@@ -71,13 +79,13 @@ QString PlaylistFiles::backupPath(const QString &listPath)
 
 QString PlaylistFiles::commandFilePath() const
 {
-    return m_core.state.HomeDir + QLatin1String(CommandFileName);
+    return m_state.HomeDir + QLatin1String(CommandFileName);
 }
 
 bool PlaylistFiles::namesList(const QString &listPath)
 {
     // At least one character of name before the four of the extension.
-    return Playlist::NameFromDirec(listPath).size() > 4;
+    return Playlist::fileNameOf(listPath).size() > 4;
 }
 
 QString PlaylistFiles::findFile(const QString &path)
@@ -130,17 +138,16 @@ QString PlaylistFiles::backupFailedMessage()
 
 void PlaylistFiles::applyState(const PlaylistFormat::State &st)
 {
-    m_core.state.CurSong = st.CurSong;
-    m_core.state.SongLen = st.SongLen;
-    m_core.state.SongPos = st.SongPos;
+    m_state.CurSong = st.CurSong;
+    m_state.SongLen = st.SongLen;
+    m_state.SongPos = st.SongPos;
 }
 
-void PlaylistFiles::LdList()
+void PlaylistFiles::loadList()
 {
-    AppState &s = m_core.state;
-    m_core.appSettings->write(
-        Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
-    m_core.model.clear();
+    AppState &s = m_state;
+    m_appSettings.write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::True));
+    m_model.clear();
 
     // The list's songs come from the list file, else from its backup.
     bool fromBackup = false;
@@ -153,21 +160,21 @@ void PlaylistFiles::LdList()
     }
     if (file.isEmpty()) {
         if (s.CurList.isEmpty())
-            m_core.dialogs.message(QStringLiteral(
+            m_dialogs.message(QStringLiteral(
                 "Welcome user, please enter a name for your first playlist or choose one to open."));
         else
-            m_core.dialogs.message(
+            m_dialogs.message(
                 QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open."));
         if (endsWithCI(s.CurList, "BAK"))
             s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
-        m_core.recent->RemoveList(s.CurList);
-        m_core.ui.showOpener(false);
-        m_core.ui.hideMainWindow();
+        m_recent.forgetList(s.CurList);
+        m_ui.showOpener(false);
+        m_ui.hideMainWindow();
     } else if (const int err = ByteFiles::readAll(PathCodec::encodePath(file), bytes); err != 0) {
         // The songs are still on disk: say so, and never overwrite them from the empty view.
         m_unreadable = s.CurList;
-        m_core.dialogs.message(QStringLiteral("The playlist could not be read:\r\n%1\r\n%2")
-                                   .arg(file, QString::fromLocal8Bit(std::strerror(err))));
+        m_dialogs.message(QStringLiteral("The playlist could not be read:\r\n%1\r\n%2")
+                              .arg(file, QString::fromLocal8Bit(std::strerror(err))));
     } else {
         loaded = true;
         m_unreadable.clear();
@@ -177,10 +184,10 @@ void PlaylistFiles::LdList()
             // The view holds only the first part: a save would cut the rest off the file, and the
             // save after it off the backup. The file is kept as the unreadable one is.
             m_unreadable = s.CurList;
-            m_core.model.append(paths);
-            m_core.dialogs.message(tooLongMessage(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            m_model.append(paths);
+            m_dialogs.message(tooLongMessage(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         } else {
-            m_core.playlist->appendPaths(paths);
+            m_playlist.appendPaths(paths);
         }
     }
 
@@ -192,7 +199,7 @@ void PlaylistFiles::LdList()
         if (!stateFile.isEmpty() && ByteFiles::readAll(PathCodec::encodePath(stateFile), bytes) == 0)
             st = PlaylistFormat::parseState(bytes);
         if (!st) {
-            m_core.dialogs.message(QStringLiteral("Npi file not found or corrupt, recreating it"));
+            m_dialogs.message(QStringLiteral("Npi file not found or corrupt, recreating it"));
             writeWhole(statePath(s.CurList), PlaylistFormat::recreatedState());
             s.CleanClose = true;
             st = PlaylistFormat::State {};
@@ -201,27 +208,26 @@ void PlaylistFiles::LdList()
 
         // A list read from its backup gets its list file back.
         if (fromBackup) {
-            m_core.dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
+            m_dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
             if (namesList(s.CurList) && m_unreadable != s.CurList) {
-                SavList2();
-                saveList(s.CurList);
+                saveListState();
+                writeListTo(s.CurList);
             }
         }
     }
 
     // The count and the song line show the loaded list, and the mark of a load under way goes.
-    m_core.playlist->DoCnt();
-    m_core.playlist->DoSngNam();
-    m_core.appSettings->write(
-        Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
+    m_playlist.showListCount();
+    m_playlist.showCurrentSong();
+    m_appSettings.write(Keys::ErrorsLoading.section, Keys::ErrorsLoading.key, QLatin1String(Keys::False));
 }
 
-void PlaylistFiles::SavList()
+void PlaylistFiles::saveList()
 {
-    AppState &s = m_core.state;
+    AppState &s = m_state;
     if (!namesList(s.CurList))
         return;
-    SavList2();
+    saveListState();
     bool backup = true;
     if (endsWithCI(s.CurList, "BAK")) {
         s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
@@ -230,25 +236,25 @@ void PlaylistFiles::SavList()
     if (!m_unreadable.isEmpty() && m_unreadable == s.CurList)
         return;
     if (backup && !makeBackup())
-        m_core.dialogs.message(backupFailedMessage());
-    saveList(s.CurList);
+        m_dialogs.message(backupFailedMessage());
+    writeListTo(s.CurList);
 }
 
-void PlaylistFiles::saveList(const QString &listPath)
+void PlaylistFiles::writeListTo(const QString &listPath)
 {
-    const QByteArray bytes = PlaylistFormat::formatList(m_core.model.paths());
+    const QByteArray bytes = PlaylistFormat::formatList(m_model.paths());
     // A list file that is a symbolic link (into a synced folder, say) stays one: the file it
     // points to is replaced.
     const QByteArray target = ByteFiles::finalTarget(PathCodec::encodePath(listPath));
     int err = 0;
     if (retrying([&] { return ByteFiles::writeWhole(target, bytes); }, &err) == Step::Failed)
-        m_core.dialogs.message(QStringLiteral("The playlist could not be saved:\r\n%1\r\n%2")
-                                   .arg(listPath, QString::fromLocal8Bit(std::strerror(err))));
+        m_dialogs.message(QStringLiteral("The playlist could not be saved:\r\n%1\r\n%2")
+                              .arg(listPath, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 bool PlaylistFiles::makeBackup()
 {
-    const QString list = m_core.state.CurList;
+    const QString list = m_state.CurList;
     const QString backup = backupPath(list);
     const QString command = commandFilePath();
     const QByteArray commandBytes = PathCodec::encodePath(command);
@@ -286,9 +292,9 @@ bool PlaylistFiles::makeBackup()
     return ByteFiles::readAll(commandBytes, start) == 0 && PlaylistFormat::rotationDone(start);
 }
 
-void PlaylistFiles::SavList2()
+void PlaylistFiles::saveListState()
 {
-    const AppState &s = m_core.state;
+    const AppState &s = m_state;
     if (s.CurList != m_stateFor) {
         m_stateFor = s.CurList;
         m_stateNamesList = namesList(s.CurList);
@@ -311,16 +317,16 @@ void PlaylistFiles::SavList2()
             // still tries, so it is written again as soon as it can be, and asked about anew.
             if (!m_stateUnwritable) {
                 m_stateUnwritable = true;
-                m_core.dialogs.message(stateUnwritableMessage(statePath(s.CurList), err));
+                m_dialogs.message(stateUnwritableMessage(statePath(s.CurList), err));
             }
             return;
         }
         if (++failures % 5 != 0)
             continue;
-        const auto answer = m_core.dialogs.message(stateBusyMessage(), {}, Dialogs::Buttons::OkCancel);
+        const auto answer = m_dialogs.message(stateBusyMessage(), {}, Dialogs::Buttons::OkCancel);
         if (answer == Dialogs::Answer::Cancel) {
-            if (m_core.ui.endProgram)
-                m_core.ui.endProgram();
+            if (m_ui.endProgram)
+                m_ui.endProgram();
             return;
         }
     }
@@ -353,8 +359,7 @@ PlaylistFiles::Step PlaylistFiles::retrying(const std::function<int()> &op, int 
             waitOneSecond();
             continue;
         }
-        if (m_core.dialogs.message(busyMessage(), {}, Dialogs::Buttons::RetryCancel)
-            != Dialogs::Answer::Retry)
+        if (m_dialogs.message(busyMessage(), {}, Dialogs::Buttons::RetryCancel) != Dialogs::Answer::Retry)
             return Step::Cancelled;
         busy = 0;
     }

@@ -9,17 +9,24 @@
 #include <functional>
 #include <optional>
 
-class Core;
+class AppSettings;
+struct AppState;
+class Dialogs;
+class Playlist;
+class PlaylistModel;
+class RecentLists;
+struct UiHooks;
 
 // The list file (".Npl"), the state file (".Npi") and the backup (".Bak") of the current list.
 class PlaylistFiles
 {
 public:
-    explicit PlaylistFiles(Core &core);
+    PlaylistFiles(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
+        AppSettings &appSettings, RecentLists &recent);
 
-    void LdList();
-    void SavList();
-    void SavList2();
+    void loadList();
+    void saveList();
+    void saveListState();
 
     // Names formed from a list file path.
     static QString statePath(const QString &listPath);
@@ -44,7 +51,7 @@ public:
     // Said once when the state file fails for a reason that retrying cannot mend.
     static QString stateUnwritableMessage(const QString &path, int error);
 
-    // How long SavList waits for the command file's process to end: its rm and mv take a few
+    // How long saveList waits for the command file's process to end: its rm and mv take a few
     // milliseconds, and a list on a share that stopped answering is saved without a new backup.
     static constexpr int BackupTimeLimitMs = 5000;
     void setBackupTimeLimitMs(int ms) { m_backupTimeLimitMs = ms; }
@@ -56,12 +63,18 @@ private:
     Step retrying(const std::function<int()> &op, int *lastError);
     void waitOneSecond();
     bool makeBackup();
-    void saveList(const QString &listPath);
+    void writeListTo(const QString &listPath);
     void applyState(const PlaylistFormat::State &st);
 
-    Core &m_core;
+    AppState &m_state;
+    UiHooks &m_ui;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    Playlist &m_playlist;
+    AppSettings &m_appSettings;
+    RecentLists &m_recent;
     int m_backupTimeLimitMs = BackupTimeLimitMs;
-    // SavList2 runs on every tick: the state file's name is worked out once per list.
+    // saveListState runs on every tick: the state file's name is worked out once per list.
     QString m_stateFor;
     QByteArray m_stateBytes; // the state file path, encoded
     bool m_stateNamesList = false;

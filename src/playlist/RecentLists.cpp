@@ -1,12 +1,11 @@
 #include "playlist/RecentLists.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "app/Fixed4.h"
 #include "app/SettingsKeys.h"
 #include "platform/MediaPlayer.h"
 #include "platform/SettingsStore.h"
-#include "playback/Transport.h"
 #include "playlist/ListCommands.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
@@ -21,20 +20,25 @@ QString slotKey(int i)
 }
 } // namespace
 
-RecentLists::RecentLists(Core &core)
-    : m_core(core)
+RecentLists::RecentLists(AppState &state, SettingsStore &settings, AppSettings &appSettings,
+    MediaPlayer &player, Playlist &playlist)
+    : m_state(state)
+    , m_settings(settings)
+    , m_appSettings(appSettings)
+    , m_player(player)
+    , m_playlist(playlist)
 {
 }
 
 bool RecentLists::namesList(const QString &path)
 {
-    return Playlist::NameFromDirec(path).size() > ExtensionLength;
+    return Playlist::fileNameOf(path).size() > ExtensionLength;
 }
 
 QString RecentLists::captionFor(const QString &path, const QString &homeDir)
 {
     QString name = !homeDir.isEmpty() && path.startsWith(homeDir) ? path.mid(homeDir.size())
-                                                                  : Playlist::NameFromDirec(path);
+                                                                  : Playlist::fileNameOf(path);
     // A stored entry too short to hold an extension is shown whole rather than as nothing.
     if (name.size() > ExtensionLength)
         name.chop(ExtensionLength);
@@ -44,37 +48,36 @@ QString RecentLists::captionFor(const QString &path, const QString &homeDir)
 QString RecentLists::caption(int slot) const
 {
     const QString &path = m_slots.at(slot);
-    return path.isEmpty() ? QString() : captionFor(path, m_core.state.HomeDir);
+    return path.isEmpty() ? QString() : captionFor(path, m_state.HomeDir);
 }
 
 void RecentLists::readSlots()
 {
     for (int i = 0; i < Shown; ++i)
-        m_slots[i]
-            = m_core.appSettings->read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
+        m_slots[i] = m_appSettings.read(Keys::LastSection, slotKey(i).toLatin1().constData(), "").trimmed();
     m_read = true;
 }
 
-void RecentLists::LdLast5()
+void RecentLists::loadRecentLists()
 {
     readSlots();
-    SaveLast();
+    saveRecentLists();
     m_separator = false;
     for (int i = 0; i < Shown; ++i)
         m_separator = m_separator || !m_slots[i].isEmpty();
     emit changed();
 }
 
-void RecentLists::SaveLast()
+void RecentLists::saveRecentLists()
 {
-    const SettingsStore::Batch batch(m_core.settings);
+    const SettingsStore::Batch batch(m_settings);
     for (int i = 0; i < Shown; ++i)
-        m_core.appSettings->write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
+        m_appSettings.write(Keys::LastSection, slotKey(i).toLatin1().constData(), m_slots[i]);
 }
 
-void RecentLists::MoveLastDown()
+void RecentLists::moveCurrentListToTop()
 {
-    const QString cur = m_core.state.CurList;
+    const QString cur = m_state.CurList;
     if (!namesList(cur))
         return;
     // The list already first keeps the order as it is: shifting and filling the gap would
@@ -95,14 +98,14 @@ void RecentLists::MoveLastDown()
             }
         }
     }
-    SaveLast();
-    LdLast5();
+    saveRecentLists();
+    loadRecentLists();
 }
 
-void RecentLists::RemoveList(const QString &path)
+void RecentLists::forgetList(const QString &path)
 {
     // At start-up the playlist loads before the recent lists are read: read them now, or
-    // SaveLast would write five empty slots over the stored ones.
+    // saveRecentLists would write five empty slots over the stored ones.
     if (!m_read)
         readSlots();
     for (int i = 0; i < Slots; ++i) {
@@ -112,22 +115,22 @@ void RecentLists::RemoveList(const QString &path)
             m_slots[Slots - 1].clear();
         }
     }
-    SaveLast();
-    LdLast5();
+    saveRecentLists();
+    loadRecentLists();
 }
 
 void RecentLists::openRecent(int slot)
 {
     if (slot < 0 || slot >= Shown || m_slots[slot].isEmpty())
         return;
-    AppState &s = m_core.state;
-    m_core.files->SavList();
+    AppState &s = m_state;
+    m_files->saveList();
     s.CurList = m_slots[slot];
-    m_core.files->LdList();
-    m_core.lists->settleCurSong();
-    m_core.player.setFileName(m_core.playlist->DoSngNam());
-    if (Fixed4::fromDouble(m_core.player.Duration()) == s.SongLen && s.DefPlay == 2)
-        m_core.player.setCurrentPosition(s.SongPos.toDouble());
-    m_core.transport->ChangePOpts(1);
-    MoveLastDown();
+    m_files->loadList();
+    m_lists->settleCurSong();
+    m_player.setFileName(m_playlist.showCurrentSong());
+    if (Fixed4::fromDouble(m_player.Duration()) == s.SongLen && s.DefPlay == 2)
+        m_player.setCurrentPosition(s.SongPos.toDouble());
+    pressPlay();
+    moveCurrentListToTop();
 }

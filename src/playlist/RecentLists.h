@@ -3,8 +3,15 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 
-class Core;
+class AppSettings;
+struct AppState;
+class MediaPlayer;
+class ListCommands;
+class Playlist;
+class PlaylistFiles;
+class SettingsStore;
 
 // The five most recently used playlists, newest first, kept in the settings section "Last"
 // and shown as the last items of the List menu. Slot 5 is scratch: it holds the entry pushed
@@ -16,16 +23,17 @@ public:
     static constexpr int Shown = 5;
     static constexpr int Slots = 6;
 
-    explicit RecentLists(Core &core);
+    RecentLists(AppState &state, SettingsStore &settings, AppSettings &appSettings, MediaPlayer &player,
+        Playlist &playlist);
 
     // Reads slots 0 to 4 from the settings (trimmed), writes them back and rebuilds the menu.
-    void LdLast5();
+    void loadRecentLists();
     // Writes slots 0 to 4 to the settings.
-    void SaveLast();
+    void saveRecentLists();
     // Puts CurList at the top.
-    void MoveLastDown();
+    void moveCurrentListToTop();
     // Drops a list whose files have vanished; reads the slots first if start-up has not yet.
-    void RemoveList(const QString &path);
+    void forgetList(const QString &path);
     // The List menu's recent item `slot` (0 to 4): saves the current list and opens that one.
     void openRecent(int slot);
 
@@ -43,6 +51,16 @@ public:
     // False for a path too short to name a list (no name before the extension).
     static bool namesList(const QString &path);
 
+    // What opening a recent list works with, made after the recent lists (the session wires
+    // them).
+    void useListCommands(PlaylistFiles &files, ListCommands &lists)
+    {
+        m_files = &files;
+        m_lists = &lists;
+    }
+    // Presses the transport's Play button (the session wires it).
+    std::function<void()> pressPlay = [] {};
+
 signals:
     // The slots changed: the menu items follow.
     void changed();
@@ -50,7 +68,13 @@ signals:
 private:
     void readSlots();
 
-    Core &m_core;
+    AppState &m_state;
+    SettingsStore &m_settings;
+    AppSettings &m_appSettings;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    PlaylistFiles *m_files = nullptr;
+    ListCommands *m_lists = nullptr;
     std::array<QString, Slots> m_slots;
     bool m_read = false; // slots read from the settings in this run
     bool m_separator = false;

@@ -1,11 +1,13 @@
 #include "search/MediaSearch.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "app/LongCommand.h"
+#include "app/UiHooks.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
 #include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
 #include "tools/DuplicateCheck.h"
@@ -97,6 +99,12 @@ struct MediaSearch::Walk
         QStringList files; // names, in the file list's order
     };
 
+    explicit Walk(const StallGuard &walks)
+        : guard(walks)
+    {
+    }
+
+    const StallGuard guard; // the walks' guard, kept by the thread that may outlive the search
     std::mutex mutex;
     MediaSearch *owner = nullptr; // null once the search has let go of this walk
     std::set<QByteArray> mounts;
@@ -216,7 +224,7 @@ Listing readFolder(const QByteArray &path, const std::set<QByteArray> &mounts)
 
 void MediaSearch::Walk::run(const std::shared_ptr<Walk> &w, int generation)
 {
-    StallGuard &guard = StallGuard::walks();
+    const StallGuard &guard = w->guard;
     std::unique_lock lock(w->mutex);
     for (;;) {
         if (w->stop || generation != w->generation)
@@ -272,8 +280,18 @@ struct MediaSearch::Refusals
     AddRemove::HoldRefusals hold;
 };
 
-MediaSearch::MediaSearch(Core &core)
-    : m_core(core)
+MediaSearch::MediaSearch(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model,
+    Playlist &playlist, LongCommand &longCommand, AddRemove &addRemove, DuplicateCheck &dupCheck,
+    StallGuard &walks)
+    : m_state(state)
+    , m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_playlist(playlist)
+    , m_longCommand(longCommand)
+    , m_addRemove(addRemove)
+    , m_dupCheck(dupCheck)
+    , m_walks(walks)
 {
     m_watch.setInterval(std::chrono::milliseconds(StallGuard::Bound) / 4);
     connect(&m_watch, &QTimer::timeout, this, &MediaSearch::watchWalker);
@@ -307,17 +325,16 @@ bool MediaSearch::addsNoFilesOfItsOwn(const QString &folder)
     return name == QLatin1String("files") && isTrash(trimmed.left(trimmed.size() - 5));
 }
 
-void MediaSearch::Srch()
+void MediaSearch::searchDrives()
 {
     if (m_running)
         return;
     // Exit stops the command at once; another long command keeps it from starting.
-    if (!m_core.longCommand->begin([this] { stop(); }))
+    if (!m_longCommand.begin([this] { stop(); }))
         return;
-    AppState &s = m_core.state;
-    Dialogs &dialogs = m_core.dialogs;
+    AppState &s = m_state;
+    Dialogs &dialogs = m_dialogs;
     m_running = true;
-    m_stripped = false;
     m_full = false;
 
     bool asked = false;
@@ -362,21 +379,18 @@ void MediaSearch::Srch()
         return;
     }
 
-    m_menus = m_core.ui.menuVisibility();
-    m_core.ui.setMenuVisibility(QList<bool>(m_menus.size(), false));
-    m_core.ui.showFrames(false);
-    m_stripped = true;
+    m_longCommand.stripWindow();
     // The browser never moves during the walk, so it shows the same drive, folder and
     // selection afterwards. The drives are read once, before the first question.
     m_drives.clear();
     m_driveTexts.clear();
-    for (const Browser::Drive &drive : m_core.addRemove->browser().drives()) {
+    for (const Browser::Drive &drive : m_addRemove.browser().drives()) {
         m_drives << drive.root;
         m_driveTexts << drive.text;
     }
     m_nextDrive = 0;
     // Names the playlist cannot keep are counted over the whole walk and told once.
-    m_refusals = std::make_unique<Refusals>(*m_core.addRemove);
+    m_refusals = std::make_unique<Refusals>(m_addRemove);
     askNextDrive();
 }
 
@@ -388,13 +402,13 @@ void MediaSearch::askNextDrive()
             return;
         }
         const int i = m_nextDrive++;
-        m_core.ui.showSearchStatus(true);
-        const Answer a = m_core.dialogs.message(
+        m_ui.showSearchStatus(true);
+        const Answer a = m_dialogs.message(
             driveQuestion(m_driveTexts[i]), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
         if (!m_running)
             return;
         if (a == Answer::Yes) {
-            Search(m_drives[i]);
+            searchFolder(m_drives[i]);
             return;
         }
         if (a != Answer::No) {
@@ -404,12 +418,12 @@ void MediaSearch::askNextDrive()
     }
 }
 
-void MediaSearch::Search(const QString &folder)
+void MediaSearch::searchFolder(const QString &folder)
 {
     if (!m_running)
         return;
     const QString text = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    auto walk = std::make_shared<Walk>();
+    auto walk = std::make_shared<Walk>(m_walks);
     walk->owner = this;
     walk->mounts = mountPoints();
     walk->stack.push_back({ PathCodec::encodePath(text), text });
@@ -427,8 +441,7 @@ void MediaSearch::startWalker()
     const int generation = ++walk->generation;
     walk->busy = false;
     // Counted, when it gets stuck, against the mount it is stuck on.
-    walk->worker
-        = StallGuard::walks().start(QByteArray(), [walk, generation] { Walk::run(walk, generation); });
+    walk->worker = m_walks.start(QByteArray(), [walk, generation] { Walk::run(walk, generation); });
     if (!walk->worker) {
         // Too many walks stuck already: the rest of this drive is passed over.
         walk->stack.clear();
@@ -490,11 +503,11 @@ void MediaSearch::takeFolders()
                 for (QString &f : found.files)
                     f.prepend(found.text);
                 // A full list refuses with one message; the walk ends there.
-                const bool wasFull = m_core.model.isFull();
-                const int added = m_core.addRemove->addSongs(found.files);
+                const bool wasFull = m_model.isFull();
+                const int added = m_addRemove.addSongs(found.files);
                 if (!m_running || walk != m_walk)
                     break;
-                if (wasFull || (m_core.model.isFull() && added < found.files.size())) {
+                if (wasFull || (m_model.isFull() && added < found.files.size())) {
                     m_full = true;
                     ended = true;
                     break;
@@ -502,7 +515,7 @@ void MediaSearch::takeFolders()
             }
         }
         if (!m_sinceStatus.isValid() || m_sinceStatus.elapsed() >= StatusIntervalMs) {
-            m_core.ui.setSearchStatus(m_status);
+            m_ui.setSearchStatus(m_status);
             emit searching(m_status);
             m_sinceStatus.start();
         }
@@ -543,7 +556,7 @@ void MediaSearch::stop()
 
 void MediaSearch::end(bool completed)
 {
-    AppState &s = m_core.state;
+    AppState &s = m_state;
     m_running = false;
     m_watch.stop();
     if (m_walk) {
@@ -564,19 +577,17 @@ void MediaSearch::end(bool completed)
             m_refusals->hold.dropUnsaid();
         m_refusals.reset();
     }
-    const bool stripped = m_stripped;
-    m_stripped = false;
+    const bool stripped = m_longCommand.windowStripped();
     if (stripped) {
-        m_core.ui.setMenuVisibility(m_menus);
         s.AskBanned = false;
         s.AutoAddBanned = false;
-        m_core.playlist->DoCnt();
-        m_core.ui.showFrames(true);
+        m_playlist.showListCount();
+        m_longCommand.restoreWindow();
     }
     // The duplicate check is a long command of its own: the search gives its place up first.
-    m_core.longCommand->end();
+    m_longCommand.end();
     if (stripped && completed && m_checkDuplicates)
-        m_core.dupCheck->ChkDups();
-    m_core.ui.showSearchStatus(false);
+        m_dupCheck.checkForDuplicates();
+    m_ui.showSearchStatus(false);
     emit finished();
 }

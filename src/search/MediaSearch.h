@@ -8,7 +8,14 @@
 
 #include <memory>
 
-class Core;
+class AddRemove;
+struct AppState;
+class Dialogs;
+class DuplicateCheck;
+class LongCommand;
+class Playlist;
+class PlaylistModel;
+struct UiHooks;
 class StallGuard;
 
 // "Search Computer For Media": walks the drives the user picks, depth first in the folder
@@ -24,15 +31,16 @@ public:
     // The status line is redrawn at most this often, so that many small folders cost little.
     static constexpr int StatusIntervalMs = 33;
 
-    explicit MediaSearch(Core &core);
+    MediaSearch(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
+        LongCommand &longCommand, AddRemove &addRemove, DuplicateCheck &dupCheck, StallGuard &walks);
     ~MediaSearch() override;
 
     // The whole command: the questions, then the drives one after the other, each walked while
     // the event loop runs, then the window put back. Returns once the first walk has begun (or
     // the command has ended); finished() tells its end.
-    void Srch();
+    void searchDrives();
     // Searches folder and every folder below it, as part of the running command.
-    void Search(const QString &folder);
+    void searchFolder(const QString &folder);
     bool running() const { return m_running; }
     // Ends the command at its next step: the walk is left, and everything the command restores
     // at its end (menus, frames, status line, the ban flags, NotBusy) is restored before this
@@ -58,13 +66,19 @@ private:
     void startWalker();
     void end(bool completed);
 
-    Core &m_core;
+    AppState &m_state;
+    UiHooks &m_ui;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    Playlist &m_playlist;
+    LongCommand &m_longCommand;
+    AddRemove &m_addRemove;
+    DuplicateCheck &m_dupCheck;
+    StallGuard &m_walks;
     bool m_running = false;
-    bool m_stripped = false; // the window is stripped down for the walk
     bool m_full = false; // the playlist is full: no further folder or drive
     bool m_checkDuplicates = false;
     bool m_taking = false;
-    QList<bool> m_menus;
     QList<QString> m_drives;
     QList<QString> m_driveTexts;
     int m_nextDrive = 0;

@@ -1,26 +1,33 @@
 #include "tools/AddRemove.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/UiHooks.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "tools/Browser.h"
 
 const char *const AddRemove::CannotRemoveMessage = "Cannot remove song currently playing.";
 const char *const AddRemove::AddToBanQuestion = "Add songs to ban list?";
 
-AddRemove::AddRemove(Core &core)
-    : m_core(core)
-    , m_browser(std::make_unique<Browser>(core.dialogs))
+AddRemove::AddRemove(AppState &state, UiHooks &ui, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist,
+    BanList &ban, StallGuards &guards)
+    : m_state(state)
+    , m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_playlist(playlist)
+    , m_ban(ban)
+    , m_browser(std::make_unique<Browser>(dialogs, guards))
 {
     // Settings and start-up reach the browser's folder through these.
-    m_core.ui.browserFolder = [this] { return m_browser->folder(); };
-    m_core.ui.setBrowserFolder = [this](const QString &folder) { return m_browser->setFolder(folder); };
 }
 
 AddRemove::~AddRemove() = default;
 
-void AddRemove::AddSelFile()
+void AddRemove::addSelectedFiles()
 {
     Browser &b = *m_browser;
     const QString folder = b.folder();
@@ -28,7 +35,7 @@ void AddRemove::AddSelFile()
     QStringList selected;
     for (int i = 0; i < n; ++i)
         if (b.isSelected(i))
-            selected.append(Browser::songPath(folder, b.fileName(i)));
+            selected.append(SongTypes::songPath(folder, b.fileName(i)));
     addSongs(selected);
 }
 
@@ -40,12 +47,12 @@ int AddRemove::addSongs(const QStringList &paths)
         // A NUL ends the name for the system: the list would name a file the check never saw.
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
             ++refused;
-        else if (m_core.ban->ChkBan(path))
+        else if (m_ban.mayAdd(path))
             allowed.append(path);
     }
     // Appended together: a full playlist refuses the rest with one message.
-    const int added = allowed.isEmpty() ? 0 : m_core.playlist->appendPaths(allowed);
-    m_core.playlist->DoCnt();
+    const int added = allowed.isEmpty() ? 0 : m_playlist.appendPaths(allowed);
+    m_playlist.showListCount();
     m_refused += refused;
     if (m_holding == 0)
         sayRefused();
@@ -68,7 +75,7 @@ void AddRemove::sayRefused()
         return;
     const int refused = m_refused;
     m_refused = 0;
-    m_core.dialogs.message(lineBreakMessage(refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    m_dialogs.message(lineBreakMessage(refused), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 AddRemove::HoldRefusals::HoldRefusals(AddRemove &adder)
@@ -88,9 +95,9 @@ void AddRemove::HoldRefusals::dropUnsaid()
     m_adder.m_refused = 0;
 }
 
-void AddRemove::DeSelAll(bool value)
+void AddRemove::setAllFilesSelected(bool value)
 {
-    m_browser->DeSelAll(value);
+    m_browser->setAllFilesSelected(value);
 }
 
 void AddRemove::banSelectedFiles()
@@ -100,21 +107,21 @@ void AddRemove::banSelectedFiles()
     const int n = b.fileCount();
     for (int i = 0; i < n; ++i)
         if (b.isSelected(i))
-            m_core.ban->AddToBanList(Browser::songPath(folder, b.fileName(i)));
+            m_ban.addToBanList(SongTypes::songPath(folder, b.fileName(i)));
 }
 
 void AddRemove::addAllFiles()
 {
-    DeSelAll(true);
-    AddSelFile();
-    DeSelAll(false);
+    setAllFilesSelected(true);
+    addSelectedFiles();
+    setAllFilesSelected(false);
 }
 
-void AddRemove::SubDir_Click(int index)
+void AddRemove::runDirectoryMenuItem(int index)
 {
     switch (index) {
     case 0:
-        AddSelFile();
+        addSelectedFiles();
         break;
     case 1:
         addAllFiles();
@@ -123,32 +130,32 @@ void AddRemove::SubDir_Click(int index)
         banSelectedFiles();
         break;
     case 5:
-        DeSelAll(true);
+        setAllFilesSelected(true);
         break;
     case 6:
-        DeSelAll(false);
+        setAllFilesSelected(false);
         break;
     default:
         break; // 8, the media search, belongs to its own window
     }
 }
 
-void AddRemove::File1_DblClick()
+void AddRemove::addChosenFile()
 {
-    AddSelFile();
+    addSelectedFiles();
 }
 
-void AddRemove::RemSelSong()
+void AddRemove::removeCurrentEntry()
 {
-    const int row = m_core.playlist->current();
+    const int row = m_playlist.current();
     if (row >= 0)
-        m_core.model.removeAt(row);
+        m_model.removeAt(row);
 }
 
-void AddRemove::RemovSng(bool addToBan)
+void AddRemove::removeSelectedEntries(bool addToBan)
 {
-    Playlist &pl = *m_core.playlist;
-    AppState &s = m_core.state;
+    Playlist &pl = m_playlist;
+    AppState &s = m_state;
     const QList<int> selected = pl.selectedRows();
     int scrollTarget = 0;
     bool removedAny = false;
@@ -159,7 +166,7 @@ void AddRemove::RemovSng(bool addToBan)
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int i = *it;
         if (i == s.CurSong) {
-            m_core.dialogs.message(
+            m_dialogs.message(
                 QLatin1String(CannotRemoveMessage), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
             continue;
         }
@@ -170,30 +177,30 @@ void AddRemove::RemovSng(bool addToBan)
             removedAny = true;
         }
         if (addToBan)
-            banned.append(m_core.model.path(i));
+            banned.append(m_model.path(i));
         rows.append(i);
     }
     if (addToBan)
-        m_core.ban->appendUnchecked(banned);
-    m_core.model.removeRowsSet(rows);
-    pl.DoCnt();
-    pl.ReNum();
-    pl.DoSngNam();
+        m_ban.appendUnchecked(banned);
+    m_model.removeRowsSet(rows);
+    pl.showListCount();
+    pl.renumberEntries();
+    pl.showCurrentSong();
     if (scrollTarget >= pl.count())
         scrollTarget = pl.count() - 1;
     if (scrollTarget >= 0)
-        m_core.ui.scrollPlaylistTo(scrollTarget);
+        m_ui.scrollPlaylistTo(scrollTarget);
 }
 
-void AddRemove::RemoveSelectedSongs()
+void AddRemove::askAndRemoveSelectedSongs()
 {
-    switch (m_core.dialogs.message(
+    switch (m_dialogs.message(
         QLatin1String(AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question)) {
     case Dialogs::Answer::Yes:
-        RemovSng(true);
+        removeSelectedEntries(true);
         break;
     case Dialogs::Answer::No:
-        RemovSng(false);
+        removeSelectedEntries(false);
         break;
     default:
         break;

@@ -12,7 +12,7 @@ namespace SortKeys {
 
 QString sortName(const QString &path)
 {
-    return SongTypes::withoutExtension(Playlist::NameFromDirec(path)).toString();
+    return SongTypes::withoutExtension(Playlist::fileNameOf(path)).toString();
 }
 
 SortKey makeKey(const QString &path, int position)

@@ -75,16 +75,12 @@ bool isUnder(const QString &folder, const QString &root)
 }
 } // namespace
 
-Browser::Browser(Dialogs &dialogs, QObject *parent)
+Browser::Browser(Dialogs &dialogs, StallGuards &guards, QObject *parent)
     : QObject(parent)
     , m_dialogs(dialogs)
+    , m_guards(guards)
 {
     refreshDrives();
-}
-
-QString Browser::songPath(const QString &folder, const QString &fileName)
-{
-    return folder.endsWith(Separator) ? folder + fileName : folder + Separator + fileName;
 }
 
 QString Browser::notAnsweringMessage(const QString &folder)
@@ -104,7 +100,7 @@ void Browser::refreshDrives()
     drives.append({ home, home });
     QList<Drive> volumes;
     // A mount that does not answer within the bound is left out.
-    for (const DriveList::Volume &v : DriveList::mountedVolumes(StallGuard::Bound)) {
+    for (const DriveList::Volume &v : DriveList::mountedVolumes(m_guards.drives, StallGuard::Bound)) {
         const QString &root = v.root;
         if (root == home)
             continue;
@@ -145,7 +141,7 @@ bool Browser::setFolder(const QString &folder)
     const QByteArray path = PathCodec::encodePath(f);
     auto listing = std::make_shared<Listing>();
     const bool answered
-        = StallGuard::folders().run(StallGuard::mountOf(path), [listing, path] { list(path, *listing); });
+        = m_guards.folders.run(StallGuard::mountOf(path), [listing, path] { list(path, *listing); });
     if (answered && !listing->opened)
         return false;
     m_folder = f;
@@ -191,7 +187,7 @@ void Browser::setSelected(int i, bool value)
         m_fileModel.index(i), value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void Browser::DeSelAll(bool value)
+void Browser::setAllFilesSelected(bool value)
 {
     if (fileCount() == 0)
         return;
@@ -199,7 +195,7 @@ void Browser::DeSelAll(bool value)
     m_fileSelection.select(all, value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void Browser::Drive1_Change(int index)
+void Browser::chooseDrive(int index)
 {
     if (index < 0 || index >= m_drives.size() || index == m_drive)
         return;
@@ -215,7 +211,7 @@ void Browser::Drive1_Change(int index)
     }
 }
 
-void Browser::Dir1_Change(const QString &folder)
+void Browser::openFolder(const QString &folder)
 {
     setFolder(folder);
 }

@@ -8,6 +8,7 @@
 #include <QStringListModel>
 
 class Dialogs;
+struct StallGuards;
 
 // The directory browser's logic: the drives (mounted volumes, the user's home folder first),
 // the open folder, and the media files of that folder with their selected flags. The main
@@ -22,10 +23,8 @@ public:
         QString text; // what the drive box shows
     };
 
-    explicit Browser(Dialogs &dialogs, QObject *parent = nullptr);
+    Browser(Dialogs &dialogs, StallGuards &guards, QObject *parent = nullptr);
 
-    // Folder, a separator only if the folder does not already end with one, the file name.
-    static QString songPath(const QString &folder, const QString &fileName);
     static QString deviceUnavailableMessage();
     // The status line's reason for a folder shown empty because it did not answer in time.
     static QString notAnsweringMessage(const QString &folder);
@@ -60,10 +59,10 @@ public:
     QItemSelectionModel &fileSelection() { return m_fileSelection; }
 
     // Handlers: a drive chosen in the drive box; a folder opened in the folder list.
-    void Drive1_Change(int index);
-    void Dir1_Change(const QString &folder);
+    void chooseDrive(int index);
+    void openFolder(const QString &folder);
     // Every file's selected flag ← value.
-    void DeSelAll(bool value);
+    void setAllFilesSelected(bool value);
 
 signals:
     // Folder, drive, subfolders and files changed: the widgets show them again.
@@ -71,6 +70,7 @@ signals:
 
 private:
     Dialogs &m_dialogs;
+    StallGuards &m_guards;
     QList<Drive> m_drives;
     int m_drive = -1;
     QString m_folder;

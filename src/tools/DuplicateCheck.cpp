@@ -1,14 +1,23 @@
 #include "tools/DuplicateCheck.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
 #include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "tools/KeepCurrent.h"
 
-DuplicateCheck::DuplicateCheck(Core &core)
-    : m_core(core)
+DuplicateCheck::DuplicateCheck(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
+    MediaPlayer &player, Playlist &playlist, LongCommand &longCommand)
+    : m_state(state)
+    , m_display(display)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_player(player)
+    , m_playlist(playlist)
+    , m_longCommand(longCommand)
 {
 }
 
@@ -17,30 +26,29 @@ QString DuplicateCheck::duplicateQuestion(const QString &name)
     return QStringLiteral("Duplicate Song Found(''") + name + QStringLiteral("''), Remove?");
 }
 
-void DuplicateCheck::ChkDups()
+void DuplicateCheck::checkForDuplicates()
 {
-    LongCommand &command = *m_core.longCommand;
+    LongCommand &command = m_longCommand;
     if (m_running)
         return;
     if (command.running()) {
-        command.whenFree([this] { ChkDups(); });
+        command.whenFree([this] { checkForDuplicates(); });
         return;
     }
     command.begin([this] { windUp({}); }, LongCommand::Holds::ListOnly);
     m_running = true;
-    const quint64 ticket = ++m_ticket;
+    const quint64 ticket = command.ticket();
 
-    const Dialogs::Answer how
-        = m_core.dialogs.message(QStringLiteral("Ask Before Removing Songs From Playlist?"),
-            QStringLiteral("Auto Remove?"), Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question);
-    if (ticket != m_ticket)
+    const Dialogs::Answer how = m_dialogs.message(QStringLiteral("Ask Before Removing Songs From Playlist?"),
+        QStringLiteral("Auto Remove?"), Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question);
+    if (!m_longCommand.isCurrent(ticket))
         return; // stopped while the question was open
     if (how != Dialogs::Answer::Yes && how != Dialogs::Answer::No) {
         windUp({});
         return;
     }
     m_asking = how == Dialogs::Answer::Yes;
-    m_keys = Alpha(m_core.model.paths());
+    m_keys = Alpha(m_model.paths());
     m_count = int(m_keys.size());
     // One mark per position, however long the list.
     m_marks.assign(size_t(m_count) + 1, 0);
@@ -62,9 +70,9 @@ void DuplicateCheck::compare(quint64 ticket)
         } else if (!m_asking) {
             m_marks[old] = 1;
         } else {
-            const Dialogs::Answer answer = m_core.dialogs.message(duplicateQuestion(name),
+            const Dialogs::Answer answer = m_dialogs.message(duplicateQuestion(name),
                 QStringLiteral("Remove?"), Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Question);
-            if (ticket != m_ticket)
+            if (!m_longCommand.isCurrent(ticket))
                 return;
             if (answer == Dialogs::Answer::Yes) {
                 m_marks[old] = 1;
@@ -76,7 +84,7 @@ void DuplicateCheck::compare(quint64 ticket)
                 return;
             }
         }
-        m_core.display.setListCount(
+        m_display.setListCount(
             QStringLiteral("Wrk-") + QString::number(a) + QLatin1Char(',') + QString::number(b));
     }
 
@@ -86,26 +94,24 @@ void DuplicateCheck::compare(quint64 ticket)
     for (int i = m_count - 1; i >= 0; --i) {
         if (m_marks[size_t(i)])
             rows.append(i);
-        m_core.display.setListCount(QStringLiteral("Wrking-") + QString::number(i));
+        m_display.setListCount(QStringLiteral("Wrking-") + QString::number(i));
     }
     windUp(rows);
 }
 
 void DuplicateCheck::windUp(const QList<int> &rows)
 {
-    Playlist &pl = *m_core.playlist;
+    Playlist &pl = m_playlist;
     if (!rows.isEmpty()) {
-        m_core.model.removeRowsSet(rows);
-        pl.ReNum();
+        m_model.removeRowsSet(rows);
+        pl.renumberEntries();
     }
     // Songs went on playing meanwhile: the song current now is the one to keep.
-    KeepCurrent::follow(
-        m_core, KeepCurrent::after(m_core.state.CurSong, rows, m_count), m_core.player.PlayState());
-    pl.DoCnt();
+    followCurrentSong(KeepCurrent::after(m_state.CurSong, rows, m_count), m_player.PlayState());
+    pl.showListCount();
     m_keys.clear();
     m_marks.clear();
     m_running = false;
-    ++m_ticket;
-    m_core.longCommand->end();
+    m_longCommand.end();
     emit finished();
 }

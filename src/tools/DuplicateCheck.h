@@ -1,14 +1,22 @@
 #pragma once
 
 #include "tools/Alpha.h"
+#include "tools/KeepCurrent.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
-class Core;
+struct AppState;
+class Dialogs;
+class DisplayState;
+class LongCommand;
+class MediaPlayer;
+class Playlist;
+class PlaylistModel;
 
 // "Check For Duplicates": songs of the same name (letter case counts), wherever they lie; in
 // each run of equal names in the sort order the first stays and the others go, asked about
@@ -21,14 +29,18 @@ class DuplicateCheck : public QObject
 {
     Q_OBJECT
 public:
-    explicit DuplicateCheck(Core &core);
+    DuplicateCheck(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
+        MediaPlayer &player, Playlist &playlist, LongCommand &longCommand);
 
     // The whole check; finished() says when it is over. Waits for another long command (a media
     // search that asked for this check) to end first, and then runs from the event loop.
-    void ChkDups();
+    void checkForDuplicates();
     bool running() const { return m_running; }
 
     static QString duplicateQuestion(const QString &name);
+
+    // Puts CurSong on its song after the removal (KeepCurrent::follow, wired by the session).
+    std::function<void(KeepCurrent::Place, int)> followCurrentSong = [](KeepCurrent::Place, int) {};
 
 signals:
     void finished();
@@ -38,10 +50,14 @@ private:
     // Removes the rows (none after a Cancel or a stop) and puts CurSong on its song.
     void windUp(const QList<int> &rows);
 
-    Core &m_core;
+    AppState &m_state;
+    DisplayState &m_display;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    LongCommand &m_longCommand;
     bool m_running = false;
-    // A slice or a question of a check that was stopped sees a newer ticket and does nothing.
-    quint64 m_ticket = 0;
     bool m_asking = false;
     QList<SortKey> m_keys;
     int m_count = 0;

@@ -1,8 +1,10 @@
 #include "tools/FindInList.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
 #include "platform/Dialogs.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,21 +13,26 @@ const char *const FindInList::FoundTitle = "Found!";
 const char *const FindInList::FinishedText = "Search Finished";
 const char *const FindInList::FinishedTitle = "Fin";
 
-FindInList::FindInList(Core &core)
-    : m_core(core)
+FindInList::FindInList(
+    AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model, Playlist &playlist)
+    : m_state(state)
+    , m_display(display)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_playlist(playlist)
 {
 }
 
-void FindInList::Find(const QString &text)
+void FindInList::findFirst(const QString &text)
 {
     LastFound = -1;
-    Serch(text);
+    findNext(text);
 }
 
 int FindInList::nextMatch(const QString &text, int from) const
 {
     const QString needle = text.toLower();
-    const PlaylistModel &model = m_core.model;
+    const PlaylistModel &model = m_model;
     const int n = model.count();
     // One buffer for every entry: "<n>. <path>" is built and lowered in place, so that a
     // search through a full list allocates nothing per entry.
@@ -56,27 +63,27 @@ int FindInList::nextMatch(const QString &text, int from) const
     return -1;
 }
 
-void FindInList::Serch(const QString &text)
+void FindInList::findNext(const QString &text)
 {
     const int i = nextMatch(text, LastFound + 1);
     if (i < 0) {
-        m_core.dialogs.message(QLatin1String(FinishedText), QLatin1String(FinishedTitle));
+        m_dialogs.message(QLatin1String(FinishedText), QLatin1String(FinishedTitle));
         LastFound = -1;
         return;
     }
-    Playlist &pl = *m_core.playlist;
+    Playlist &pl = m_playlist;
     // The view's focus goes to the match and scrolls to it; the selection stays.
     pl.setCurrent(i, false);
     LastFound = i;
-    DisplayState &d = m_core.display;
+    DisplayState &d = m_display;
     const QString caption = d.caption();
     const QString line = d.songLine();
-    const qint16 cur = m_core.state.CurSong;
-    m_core.state.CurSong = qint16(i);
+    const qint16 cur = m_state.CurSong;
+    m_state.CurSong = qint16(i);
     // The found song is named, not marked as the one that plays: it does not play.
     pl.showSongName();
-    m_core.dialogs.message(QStringLiteral("Found Song :") + d.songLine(), QLatin1String(FoundTitle));
-    m_core.state.CurSong = cur;
+    m_dialogs.message(QStringLiteral("Found Song :") + d.songLine(), QLatin1String(FoundTitle));
+    m_state.CurSong = cur;
     // Put back exactly what was shown, also when the current song names no entry and there is
     // nothing to show.
     d.setCaption(caption);

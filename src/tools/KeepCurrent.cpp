@@ -1,17 +1,13 @@
 #include "tools/KeepCurrent.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PlayerState.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
-
-namespace {
-// PlayState values in which the player does not play.
-constexpr int StateStopped = 0;
-constexpr int StatePaused = 6;
-} // namespace
 
 namespace KeepCurrent {
 
@@ -34,34 +30,34 @@ Place after(int current, const QList<int> &rows, int count)
     return p;
 }
 
-void follow(Core &core, Place place, int playState)
+void follow(const Parts &parts, Place place, int playState)
 {
-    AppState &s = core.state;
+    AppState &s = parts.state;
     if (!place.removed) {
         const bool moved = s.CurSong != place.index;
         s.CurSong = qint16(place.index);
-        core.playlist->DoSngNam();
+        parts.playlist.showCurrentSong();
         // Entries above it went: the state file names it by its new number.
         if (moved)
-            core.files->SavList2();
+            parts.files.saveListState();
         return;
     }
     s.CurSong = qint16(place.index);
-    if (core.playlist->count() == 0) {
+    if (parts.playlist.count() == 0) {
         // Nothing is left to play.
-        core.player.setFileName(QString());
-        core.display.setSongLine(QString());
+        parts.player.setFileName(QString());
+        parts.display.setSongLine(QString());
         s.SongLen = Fixed4();
         s.SongPos = Fixed4();
-        core.files->SavList2();
-        core.appSettings->SetReg();
+        parts.files.saveListState();
+        parts.appSettings.saveSettings();
         return;
     }
     // A change of song, as Next would make it; a song that rested rests again.
-    core.advance->loadCurrentFile();
-    if (playState == StateStopped || playState == StatePaused)
-        core.player.Pause();
-    core.appSettings->SetReg();
+    parts.advance.loadCurrentFile();
+    if (PlayerStates::rests(playState))
+        parts.player.Pause();
+    parts.appSettings.saveSettings();
 }
 
 } // namespace KeepCurrent

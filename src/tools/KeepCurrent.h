@@ -2,7 +2,13 @@
 
 #include <QList>
 
-class Core;
+class AppSettings;
+struct AppState;
+class DisplayState;
+class MediaPlayer;
+class Playlist;
+class PlaylistFiles;
+class SongAdvance;
 
 // Keeps CurSong naming the song in the player when a command removes entries from the list.
 namespace KeepCurrent {
@@ -23,6 +29,16 @@ Place after(int current, const QList<int> &rows, int count);
 // given the new current song (the state file and the settings name it) in the play state given
 // (PlayState: 0 and 6 rest, any other plays); an empty list leaves the player with nothing.
 // The song line and caption show the current song.
-void follow(Core &core, Place place, int playState);
+struct Parts
+{
+    AppState &state;
+    DisplayState &display;
+    MediaPlayer &player;
+    Playlist &playlist;
+    PlaylistFiles &files;
+    AppSettings &appSettings;
+    SongAdvance &advance;
+};
+void follow(const Parts &parts, Place place, int playState);
 
 } // namespace KeepCurrent

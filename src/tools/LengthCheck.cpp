@@ -1,16 +1,19 @@
 #include "tools/LengthCheck.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/AppState.h"
+#include "app/DisplayState.h"
 #include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
 #include "platform/DurationProbe.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PlayerState.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "playlist/PlaylistModel.h"
 #include "tools/KeepCurrent.h"
 
 #include <QMetaObject>
@@ -26,14 +29,6 @@ using Answer = Dialogs::Answer;
 using Buttons = Dialogs::Buttons;
 
 const QString Title = QStringLiteral("Q?");
-// PlayState values in which the player does not play.
-constexpr int StateStopped = 0;
-constexpr int StatePaused = 6;
-
-bool rests(int playState)
-{
-    return playState == StateStopped || playState == StatePaused;
-}
 } // namespace
 
 // A duration probe on a thread of its own: each question goes in a queue, each answer comes back
@@ -142,8 +137,20 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-LengthCheck::LengthCheck(Core &core)
-    : m_core(core)
+LengthCheck::LengthCheck(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
+    MediaPlayer &player, Playlist &playlist, LongCommand &longCommand, PlaylistFiles &files,
+    AppSettings &appSettings, BanList &ban, SongAdvance &advance)
+    : m_state(state)
+    , m_display(display)
+    , m_dialogs(dialogs)
+    , m_model(model)
+    , m_player(player)
+    , m_playlist(playlist)
+    , m_longCommand(longCommand)
+    , m_files(files)
+    , m_appSettings(appSettings)
+    , m_ban(ban)
+    , m_advance(advance)
 {
 }
 
@@ -174,16 +181,16 @@ QString LengthCheck::removeQuestion(const QString &songLine, double seconds)
         + QString::number(seconds, 'g', 15) + QLatin1Char('?');
 }
 
-void LengthCheck::ChkLng()
+void LengthCheck::checkLengths()
 {
-    AppState &s = m_core.state;
-    DisplayState &display = m_core.display;
-    MediaPlayer &player = m_core.player;
-    LongCommand &command = *m_core.longCommand;
+    AppState &s = m_state;
+    DisplayState &display = m_display;
+    MediaPlayer &player = m_player;
+    LongCommand &command = m_longCommand;
     if (running())
         return;
     if (command.running()) {
-        command.whenFree([this] { ChkLng(); });
+        command.whenFree([this] { checkLengths(); });
         return;
     }
 
@@ -209,12 +216,12 @@ void LengthCheck::ChkLng()
         }
     });
     m_phase = Phase::Asking;
-    const quint64 ticket = ++m_ticket;
-    if (!rests(m_playState))
+    const quint64 ticket = command.ticket();
+    if (!PlayerStates::rests(m_playState))
         player.Pause();
     const Answer how
-        = m_core.dialogs.message(firstQuestion(), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
-    if (ticket != m_ticket)
+        = m_dialogs.message(firstQuestion(), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
+    if (!m_longCommand.isCurrent(ticket))
         return; // stopped while the question was open
     if (how != Answer::Yes && how != Answer::No) {
         giveBackPlayer();
@@ -226,24 +233,22 @@ void LengthCheck::ChkLng()
     // The window stripped down for the check; what it showed is kept to be put back.
     m_title = display.caption();
     m_songLine = display.songLine();
-    m_ticking = m_core.advance->tickEnabled();
-    m_core.advance->enableTick(false);
-    m_core.ui.showFrames(false);
-    m_menus = int(m_core.ui.menuVisibility().size());
-    m_core.ui.setMenuVisibility(QList<bool>(m_menus, false));
+    m_ticking = m_advance.tickEnabled();
+    m_advance.enableTick(false);
+    command.stripWindow();
     m_stripped = true;
 
     // Whether the songs removed are banned too.
-    const Answer ban = m_core.dialogs.message(QStringLiteral("Add removed songs to banned list?"), Title,
+    const Answer ban = m_dialogs.message(QStringLiteral("Add removed songs to banned list?"), Title,
         Buttons::YesNoCancel, Dialogs::Icon::Question);
-    if (ticket != m_ticket)
+    if (!m_longCommand.isCurrent(ticket))
         return;
     if (ban != Answer::Yes && ban != Answer::No) {
         windUp(false);
         return;
     }
     m_banning = ban == Answer::Yes;
-    m_count = m_core.playlist->count();
+    m_count = m_playlist.count();
     m_marks.assign(size_t(m_count), 0);
     m_measurer = std::make_unique<Measurer>(
         this, [this](quint64 t, int row, double seconds) { answered(t, row, seconds); });
@@ -264,8 +269,8 @@ int LengthCheck::nextMarked(int row) const
 
 void LengthCheck::measureNext()
 {
-    AppState &s = m_core.state;
-    DisplayState &display = m_core.display;
+    AppState &s = m_state;
+    DisplayState &display = m_display;
     if (m_phase == Phase::First && m_row >= m_count) {
         // The second measurement, of the short ones only.
         m_phase = Phase::Second;
@@ -274,10 +279,10 @@ void LengthCheck::measureNext()
     if (m_phase == Phase::First) {
         // CurSong is recorded where the crash guard looks before the song is opened.
         s.CurSong = qint16(m_row);
-        m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(m_row));
+        m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(m_row));
         display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(m_row + 1)
             + QStringLiteral(" Of ") + display.listCount());
-        m_measurer->measure(m_ticket, m_row, m_core.advance->nameCurrentSong());
+        m_measurer->measure(m_longCommand.ticket(), m_row, m_advance.nameCurrentSong());
         return;
     }
     if (m_row < 0) {
@@ -285,15 +290,17 @@ void LengthCheck::measureNext()
         return;
     }
     s.CurSong = qint16(m_row);
-    const QString path = m_core.advance->nameCurrentSong();
+    const QString path = m_advance.nameCurrentSong();
     // Each of these opened once already without harm: the next one may be measured beside it.
     const int next = nextMarked(m_row);
-    m_measurer->measure(m_ticket, m_row, path, next < 0 ? QString() : m_core.model.path(next).trimmed());
+    m_measurer->measure(
+        m_longCommand.ticket(), m_row, path, next < 0 ? QString() : m_model.path(next).trimmed());
 }
 
 void LengthCheck::answered(quint64 ticket, int row, double seconds)
 {
-    if (ticket != m_ticket || row != m_row || (m_phase != Phase::First && m_phase != Phase::Second))
+    if (!m_longCommand.isCurrent(ticket) || row != m_row
+        || (m_phase != Phase::First && m_phase != Phase::Second))
         return;
     if (m_phase == Phase::First) {
         m_marks[size_t(row)] = seconds < MinSeconds ? 1 : 0;
@@ -301,14 +308,14 @@ void LengthCheck::answered(quint64 ticket, int row, double seconds)
         measureNext();
         return;
     }
-    m_core.display.setCaption(QString::number(row));
+    m_display.setCaption(QString::number(row));
     // Exactly the threshold stays as well.
     if (seconds > MinSeconds) {
         m_marks[size_t(row)] = 0;
     } else if (m_asking) {
-        const Answer a = m_core.dialogs.message(removeQuestion(m_core.display.songLine(), seconds), Title,
+        const Answer a = m_dialogs.message(removeQuestion(m_display.songLine(), seconds), Title,
             Buttons::YesNoCancel, Dialogs::Icon::Question);
-        if (ticket != m_ticket)
+        if (!m_longCommand.isCurrent(ticket))
             return; // stopped while the question was open
         if (a == Answer::No) {
             m_marks[size_t(row)] = 0;
@@ -323,37 +330,37 @@ void LengthCheck::answered(quint64 ticket, int row, double seconds)
 
 void LengthCheck::giveBackPlayer()
 {
-    MediaPlayer &player = m_core.player;
+    MediaPlayer &player = m_player;
     // The probe never touched the player: the song is normally still open where it rested.
     if (player.FileName() != m_fileName || player.Duration() <= 0) {
         player.setFileName(m_fileName);
-        if (rests(m_playState))
+        if (PlayerStates::rests(m_playState))
             player.Pause();
     }
     if (qAbs(player.CurrentPosition() - m_position) > 0.001)
         player.setCurrentPosition(m_position);
-    if (!rests(m_playState))
+    if (!PlayerStates::rests(m_playState))
         player.Play();
 }
 
 void LengthCheck::end()
 {
     m_phase = Phase::Idle;
-    // Answers still on their way belong to a check that is over.
-    ++m_ticket;
+    // Answers still on their way belong to a check that is over: the command's end draws a new
+    // ticket.
     if (m_measurer) {
         m_endings.push_back(m_measurer->ending());
         m_measurer.reset();
     }
-    m_core.longCommand->end();
+    m_longCommand.end();
     emit finished();
 }
 
 void LengthCheck::windUp(bool remove)
 {
-    AppState &s = m_core.state;
-    DisplayState &display = m_core.display;
-    Playlist &pl = *m_core.playlist;
+    AppState &s = m_state;
+    DisplayState &display = m_display;
+    Playlist &pl = m_playlist;
 
     // Removal, from the last entry to the first, in one change of the list.
     QList<int> rows;
@@ -362,23 +369,23 @@ void LengthCheck::windUp(bool remove)
             if (!m_marks[size_t(i)])
                 continue;
             if (m_banning)
-                m_core.ban->AddToBanList(m_core.model.path(i));
+                m_ban.addToBanList(m_model.path(i));
             rows.append(i);
         }
         display.setCaption(QStringLiteral("1 Of ") + display.listCount());
-        m_core.model.removeRowsSet(rows);
+        m_model.removeRowsSet(rows);
     }
 
     // Everything back, on every path.
-    pl.ReNum();
-    pl.DoCnt();
+    pl.renumberEntries();
+    pl.showListCount();
     const KeepCurrent::Place place = KeepCurrent::after(m_curSong, rows, m_count);
     if (m_ticking)
-        m_core.advance->enableTick(true);
+        m_advance.enableTick(true);
     if (place.removed) {
         // The song that took its place plays as the removed one did.
         display.setCaption(m_title);
-        KeepCurrent::follow(m_core, place, m_playState);
+        followCurrentSong(place, m_playState);
     } else {
         s.CurSong = qint16(place.index);
         s.SongLen = m_songLen;
@@ -388,15 +395,14 @@ void LengthCheck::windUp(bool remove)
         display.setSongLine(m_songLine);
         // Entries above it went: its number changed.
         if (place.index != m_curSong)
-            pl.DoSngNam();
+            pl.showCurrentSong();
         // The mark leaves the last song measured.
         pl.markCurrent();
         // The state file names the user's song again.
-        m_core.files->SavList2();
+        m_files.saveListState();
     }
-    m_core.appSettings->write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(s.CurSong));
-    m_core.ui.showFrames(true);
-    m_core.ui.setMenuVisibility(QList<bool>(m_menus, true));
+    m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(s.CurSong));
+    m_longCommand.restoreWindow();
     m_stripped = false;
     end();
 }

@@ -1,15 +1,27 @@
 #pragma once
 
 #include "app/Fixed4.h"
+#include "tools/KeepCurrent.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class Core;
+class AppSettings;
+struct AppState;
+class BanList;
+class Dialogs;
+class DisplayState;
+class LongCommand;
+class MediaPlayer;
+class Playlist;
+class PlaylistFiles;
+class PlaylistModel;
+class SongAdvance;
 
 // "Check Length": measures every song and removes those shorter than MinSeconds (the sounds a
 // media search picks up), asking first or not, and banning them if the user wants. Lengths come
@@ -25,13 +37,18 @@ class LengthCheck : public QObject
 public:
     static constexpr double MinSeconds = 10;
 
-    explicit LengthCheck(Core &core);
+    LengthCheck(AppState &state, DisplayState &display, Dialogs &dialogs, PlaylistModel &model,
+        MediaPlayer &player, Playlist &playlist, LongCommand &longCommand, PlaylistFiles &files,
+        AppSettings &appSettings, BanList &ban, SongAdvance &advance);
     ~LengthCheck() override;
 
     // Asks its questions and starts measuring; the check goes on from the event loop and
     // finished() says when it is over. Waits for another long command to end first.
-    void ChkLng();
+    void checkLengths();
     bool running() const { return m_phase != Phase::Idle; }
+
+    // Puts CurSong on its song after the removal (KeepCurrent::follow, wired by the session).
+    std::function<void(KeepCurrent::Place, int)> followCurrentSong = [](KeepCurrent::Place, int) {};
 
     static QString firstQuestion();
     // songLine: the song information line; seconds as the player reports them.
@@ -54,10 +71,18 @@ private:
     // Rows after row whose mark is set; -1 when none.
     int nextMarked(int row) const;
 
-    Core &m_core;
+    AppState &m_state;
+    DisplayState &m_display;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
+    MediaPlayer &m_player;
+    Playlist &m_playlist;
+    LongCommand &m_longCommand;
+    PlaylistFiles &m_files;
+    AppSettings &m_appSettings;
+    BanList &m_ban;
+    SongAdvance &m_advance;
     Phase m_phase = Phase::Idle;
-    // Answers of a check that was stopped carry an older ticket and are dropped.
-    quint64 m_ticket = 0;
     std::unique_ptr<Measurer> m_measurer;
     // The threads of measurers let go; each ends within the probe's bound.
     std::vector<std::shared_ptr<void>> m_endings;
@@ -78,6 +103,5 @@ private:
     QString m_title;
     QString m_songLine;
     bool m_ticking = false;
-    int m_menus = 0;
     bool m_stripped = false;
 };

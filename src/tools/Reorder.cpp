@@ -1,15 +1,21 @@
 #include "tools/Reorder.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "platform/Random.h"
 #include "playback/SongAdvance.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "tools/Alpha.h"
 
 #include <vector>
 
-Reorder::Reorder(Core &core)
-    : m_core(core)
+Reorder::Reorder(
+    AppState &state, PlaylistModel &model, Playlist &playlist, Random &random, SongAdvance &advance)
+    : m_state(state)
+    , m_model(model)
+    , m_playlist(playlist)
+    , m_random(random)
+    , m_advance(advance)
 {
 }
 
@@ -45,32 +51,32 @@ int Reorder::follow(int curSong, int old, int now)
     return curSong;
 }
 
-void Reorder::Moves_Click(int index)
+void Reorder::pressMoveButton(int index)
 {
-    Playlist &pl = *m_core.playlist;
+    Playlist &pl = m_playlist;
     const QList<int> selected = pl.selectedRows();
     if (selected.size() != 1)
         return;
     const int s = selected.first();
     const int now = target(index, s, pl.count());
     // One move of one row: the view redraws only the rows whose numbers changed.
-    m_core.model.move(s, now);
-    m_core.state.CurSong = qint16(follow(m_core.state.CurSong, s, now));
-    pl.DoSngNam();
+    m_model.move(s, now);
+    m_state.CurSong = qint16(follow(m_state.CurSong, s, now));
+    pl.showCurrentSong();
     pl.setCurrent(now);
 }
 
-void Reorder::SortSongs()
+void Reorder::sortSongs()
 {
-    const QStringList &paths = m_core.model.paths();
+    const QStringList &paths = m_model.paths();
     QStringList sorted;
     sorted.reserve(paths.size());
     for (int p : sortOrder(paths))
         sorted.append(paths.at(p));
     // One reset of the model: the view is rebuilt once, not per entry.
-    m_core.model.setPaths(std::move(sorted));
-    m_core.advance->SetSng();
-    m_core.playlist->DoCnt();
+    m_model.setPaths(std::move(sorted));
+    m_advance.startFromFirstSong();
+    m_playlist.showListCount();
 }
 
 namespace {
@@ -115,20 +121,20 @@ private:
 };
 } // namespace
 
-void Reorder::RandomiseSongs()
+void Reorder::shuffleSongs()
 {
-    const QStringList &paths = m_core.model.paths();
+    const QStringList &paths = m_model.paths();
     const int n = int(paths.size());
     Remaining left(n);
     QStringList drawn;
     drawn.reserve(n);
     for (int remaining = n; remaining > 0; --remaining) {
-        const double r = m_core.random.next();
+        const double r = m_random.next();
         // A generator that ever gave 1 must not reach past the last entry.
         const int k = qBound(0, int(remaining * r), remaining - 1);
         drawn.append(paths.at(left.take(k)));
     }
-    m_core.model.setPaths(std::move(drawn));
-    m_core.advance->SetSng();
-    m_core.playlist->DoCnt();
+    m_model.setPaths(std::move(drawn));
+    m_advance.startFromFirstSong();
+    m_playlist.showListCount();
 }

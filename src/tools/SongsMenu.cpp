@@ -1,6 +1,6 @@
 #include "tools/SongsMenu.h"
 
-#include "app/Core.h"
+#include "app/AppState.h"
 #include "platform/ByteFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PathCodec.h"
@@ -16,24 +16,26 @@ const char *const SongsMenu::ContinueQuestion = "This will create a batch file t
 const char *const SongsMenu::FolderPrompt = "Enter directory to copy songs to:";
 const char *const SongsMenu::NumbersQuestion = "Replace names with numbers?";
 
-SongsMenu::SongsMenu(Core &core)
-    : m_core(core)
+SongsMenu::SongsMenu(AppState &state, Dialogs &dialogs, PlaylistModel &model)
+    : m_state(state)
+    , m_dialogs(dialogs)
+    , m_model(model)
 {
 }
 
 QString SongsMenu::batchPath() const
 {
-    return m_core.state.HomeDir + QLatin1String(CopyFile::BatchName);
+    return m_state.HomeDir + QLatin1String(CopyFile::BatchName);
 }
 
 QString SongsMenu::scriptPath() const
 {
-    return m_core.state.HomeDir + QLatin1String(CopyFile::ScriptName);
+    return m_state.HomeDir + QLatin1String(CopyFile::ScriptName);
 }
 
-void SongsMenu::CreateCopyFile()
+void SongsMenu::createCopyFile()
 {
-    Dialogs &d = m_core.dialogs;
+    Dialogs &d = m_dialogs;
     using B = Dialogs::Buttons;
     using Q = Dialogs::Icon;
     if (d.message(QLatin1String(ContinueQuestion), {}, B::YesNo, Q::Question) != Dialogs::Answer::Yes)
@@ -46,7 +48,7 @@ void SongsMenu::CreateCopyFile()
     const bool numbers
         = d.message(QLatin1String(NumbersQuestion), {}, B::YesNo, Q::Question) == Dialogs::Answer::Yes;
 
-    const CopyFile::Files files = CopyFile::make(m_core.model.paths(), folder, numbers);
+    const CopyFile::Files files = CopyFile::make(m_model.paths(), folder, numbers);
     if (!writeFile(batchPath(), files.batch, false) || !writeFile(scriptPath(), files.script, true))
         return;
     d.message(QStringLiteral("The copy files are ready:\r\n%1\r\n%2\r\nThe second one copies the songs here "
@@ -68,8 +70,8 @@ bool SongsMenu::writeFile(const QString &path, const QByteArray &bytes, bool exe
     }
     if (err == 0)
         return true;
-    m_core.dialogs.message(QStringLiteral("The copy file could not be written:\r\n%1\r\n%2")
-                               .arg(path, QString::fromLocal8Bit(std::strerror(err))),
+    m_dialogs.message(QStringLiteral("The copy file could not be written:\r\n%1\r\n%2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(err))),
         {}, Dialogs::Buttons::Ok, Dialogs::Icon::Critical);
     return false;
 }

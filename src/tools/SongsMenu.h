@@ -2,17 +2,19 @@
 
 #include <QString>
 
-class Core;
+struct AppState;
+class Dialogs;
+class PlaylistModel;
 
 // The Songs menu's copy files, written on request (its other items call their operations directly).
 class SongsMenu
 {
 public:
-    explicit SongsMenu(Core &core);
+    SongsMenu(AppState &state, Dialogs &dialogs, PlaylistModel &model);
 
     // "&Create Copy File": asks the questions, then writes CopyIt.bat and CopyIt.sh to the
     // program's home folder, replacing earlier ones.
-    void CreateCopyFile();
+    void createCopyFile();
 
     static const char *const ContinueQuestion;
     static const char *const FolderPrompt;
@@ -23,5 +25,7 @@ public:
 private:
     bool writeFile(const QString &path, const QByteArray &bytes, bool executable);
 
-    Core &m_core;
+    AppState &m_state;
+    Dialogs &m_dialogs;
+    PlaylistModel &m_model;
 };

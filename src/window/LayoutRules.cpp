@@ -35,7 +35,7 @@ QSize minimumSnap(int width, int clientWidth, int height)
     return QSize(width, height);
 }
 
-Elements SizeEles(int height, int clientWidth)
+Elements layOutControls(int height, int clientWidth)
 {
     Elements e;
     e.Frame2 = { 0, height - Frame2Height - NonClientHeight, 0, Frame2Height };

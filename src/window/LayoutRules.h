@@ -26,14 +26,14 @@ struct Place
     bool operator==(const Place &) const = default;
 };
 
-// Where SizeEles puts each control, inside its frame, for the window's outer height and client
+// Where layOutControls puts each control, inside its frame, for the window's outer height and client
 // width.
 struct Elements
 {
     Place Frame1, Frame2, List1, Dir1, File1, songLine;
     std::array<Place, 6> Moves;
 };
-Elements SizeEles(int height, int clientWidth);
+Elements layOutControls(int height, int clientWidth);
 
 // The part of the screen a window may cover (pixels): what the desktop leaves free of its
 // panels, or, where it reserves nothing, the screen less the band at its bottom.

@@ -1,35 +1,37 @@
 #include "window/MainFrm.h"
 
-#include "app/Core.h"
-#include "app/Shutdown.h"
-#include "app/StartUp.h"
-#include "banlist/BanFrm.h"
+#include "app/CommandSwitches.h"
 #include "extras/About.h"
 #include "extras/Extras.h"
 #include "extras/Helper.h"
 #include "extras/UpDater.h"
+#include "platform/SongTypes.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
-#include "playlist/PlaylistView.h"
 #include "playlist/RecentLists.h"
-#include "playlist/Saver.h"
 #include "search/MediaSearch.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
+#include "session/StartUp.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
-#include "tools/PlaylistDrop.h"
 #include "tools/Reorder.h"
-#include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
+#include "window/BanFrm.h"
 #include "window/FittingButton.h"
 #include "window/Icons.h"
-#include "window/MainLayout.h"
 #include "window/MainKeys.h"
+#include "window/MainLayout.h"
 #include "window/MainMenus.h"
 #include "window/NumberField.h"
+#include "window/Opener.h"
 #include "window/PlayingSongFollower.h"
+#include "window/PlaylistDrop.h"
+#include "window/PlaylistView.h"
+#include "window/Saver.h"
+#include "window/Searcher.h"
 #include "window/StrippedWindow.h"
 #include "window/Tray.h"
 #include "window/Twips.h"
@@ -73,6 +75,14 @@ NumberField *numberBox(QWidget *parent, const QRect &geometry)
     box->setGeometry(geometry);
     return box;
 }
+
+QWidget *labelWithText(QWidget *parent, const char *text)
+{
+    for (QLabel *l : parent->findChildren<QLabel *>())
+        if (l->text() == QLatin1String(text))
+            return l;
+    return nullptr;
+}
 } // namespace
 
 MainFrm::MainFrm(Core &core, QWidget *parent)
@@ -98,7 +108,8 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     connectCore();
     syncChecks();
     syncRecentLists();
-    extras = new Extras(m_core, *this);
+    extras = new Extras(m_core, this, lightShowControls());
+    connect(extras, &Extras::lightShowSwitched, this, [this](bool on) { SubMisc[2]->setChecked(on); });
     m_tray->windows[Tray::About] = [this] { return static_cast<QWidget *>(extras->about()); };
     m_tray->windows[Tray::Helper] = [this] { return static_cast<QWidget *>(extras->helper()); };
     m_tray->windows[Tray::UpDater] = [this] { return static_cast<QWidget *>(extras->upDater()); };
@@ -132,8 +143,7 @@ void MainFrm::buildControls()
     }
     nextSongButton = new QPushButton(QStringLiteral("Next Song"), Frame1);
     nextSongButton->setGeometry(Twips::rect(1800, 240, 855, 495));
-    connect(
-        nextSongButton, &QPushButton::clicked, this, [this] { m_core.transport->nextSongButton_Click(); });
+    connect(nextSongButton, &QPushButton::clicked, this, [this] { m_core.transport->pressNextSong(); });
 
     Drive1 = new QComboBox(Frame1);
     Drive1->setGeometry(Twips::rect(120, 1320, 2535, 315));
@@ -155,7 +165,7 @@ void MainFrm::buildControls()
     List1->setSelectionModel(&m_core.selection);
     delete defaultSelection;
     List1->installEventFilter(this);
-    connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->List1_DblClick(); });
+    connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->playCurrentEntry(); });
     playlistDrop = new PlaylistDrop(m_core, List1);
 
     static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
@@ -163,7 +173,7 @@ void MainFrm::buildControls()
     for (int i = 0; i < 6; ++i) {
         Moves[i] = new FittingButton(QString::fromUtf8(moves[i]), Frame1);
         Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
-        connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->Moves_Click(i); });
+        connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->pressMoveButton(i); });
     }
 
     Frame2 = new QFrame(central);
@@ -228,20 +238,30 @@ void MainFrm::connectCore()
         m_tray->DoPopCheckTimer.resume();
         extras->UpdateTimer.resume();
     };
-    m_core.ui.DoPopCheck = [this] { m_tray->DoPopCheck(); };
-    m_core.ui.UpdateIcon = [this] { m_tray->UpdateIcon(); };
-    m_core.ui.restoreWindows = [this] { m_tray->RestoreWindows(); };
-    m_core.ui.MaxMe = [this] { m_layout->MaxMe(); };
+    m_core.ui.updatePopupChecks = [this] { m_tray->updatePopupChecks(); };
+    m_core.ui.updateTrayTooltip = [this] { m_tray->updateTrayTooltip(); };
+    m_core.ui.restoreWindows = [this] { m_tray->restoreAllWindows(); };
+    m_core.ui.fillScreen = [this] { m_layout->fillScreen(); };
     m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
     wireStrippedWindow(m_core.ui, menuBar(), { Frame1, Frame2 }, searchStatusLine);
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
+}
+
+QList<QWidget *> MainFrm::lightShowControls() const
+{
+    QList<QWidget *> controls(POpts.begin(), POpts.end());
+    controls << nextSongButton << Drive1 << Dir1 << File1 << labelWithText(Frame2, "List Count :")
+             << labelWithText(Frame2, "Song Duration :") << labelWithText(Frame2, "Current Position :")
+             << listCountField << songLine << durationField << positionField << List1 << Frame1 << Frame2;
+    controls.append(QList<QWidget *>(Moves.begin(), Moves.end()));
+    return controls;
 }
 
 void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
     for (int i = 0; i < 4; ++i)
-        SubMode[i]->setChecked(s.PlayMode == i);
+        SubMode[i]->setChecked(int(s.PlayMode) == i);
     SubMode[5]->setChecked(s.IntroMode);
     for (int i = 0; i < 3; ++i)
         SubDef[i]->setChecked(s.DefPlay == i);
@@ -303,7 +323,7 @@ void MainFrm::InvisTimer_Timer()
         return;
     InvisTimer.stop();
     if (m_minSwitch)
-        m_tray->TrayMe();
+        m_tray->goToTray();
     else
         hide(); // the Open window alone stays up, and brings the main window back
 }
@@ -313,7 +333,7 @@ bool MainFrm::eventFilter(QObject *watched, QEvent *event)
     if (watched == List1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_core.transport->List1_KeyPress(13);
+            m_core.transport->playSelectedOnEnter(13);
             return true;
         }
     }
@@ -322,7 +342,7 @@ bool MainFrm::eventFilter(QObject *watched, QEvent *event)
 
 void MainFrm::Form_Load(const QStringList &arguments)
 {
-    m_minSwitch = StartUp::hasMinSwitch(arguments);
+    m_minSwitch = CommandSwitches::hasMinSwitch(arguments);
     m_core.startUp->run(arguments);
 }
 
@@ -348,7 +368,7 @@ void MainFrm::closeEvent(QCloseEvent *event)
     // the orderly end.
     if (!m_closingByProgram && event->spontaneous()) {
         event->ignore();
-        m_tray->TrayMe();
+        m_tray->goToTray();
         return;
     }
     m_tray->removeIcon();
@@ -362,12 +382,12 @@ void MainFrm::connectBrowser()
     QItemSelectionModel *defaultSelection = File1->selectionModel();
     File1->setSelectionModel(&b.fileSelection());
     delete defaultSelection;
-    connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->File1_DblClick(); });
+    connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->addChosenFile(); });
     connect(
-        Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().Drive1_Change(i); });
+        Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().chooseDrive(i); });
     // A folder opens on double click or Enter, as in a folder list.
     connect(Dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        m_core.addRemove->browser().Dir1_Change(item->data(Qt::UserRole).toString());
+        m_core.addRemove->browser().openFolder(item->data(Qt::UserRole).toString());
     });
     connect(&b, &Browser::changed, this, &MainFrm::syncBrowser);
     syncBrowser();
@@ -399,5 +419,5 @@ void MainFrm::syncBrowser()
             Dir1->setCurrentItem(item);
     }
     for (const QString &sub : b.subfolders())
-        add(sub, Browser::songPath(b.folder(), sub), int(chain.size()));
+        add(sub, SongTypes::songPath(b.folder(), sub), int(chain.size()));
 }

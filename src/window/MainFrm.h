@@ -97,6 +97,7 @@ private:
     void buildControls();
     void connectCore();
     void syncChecks();
+    QList<QWidget *> lightShowControls() const;
     void syncRecentLists();
     void showOpener(bool cancelEnabled);
     void showSaver(bool forNew);

@@ -1,8 +1,8 @@
 #include "window/MainKeys.h"
 
-#include "app/Core.h"
 #include "playback/MediaControls.h"
 #include "playback/Transport.h"
+#include "session/Core.h"
 #include "window/MainFrm.h"
 
 #include <QAbstractSpinBox>
@@ -93,10 +93,11 @@ void install(MainFrm &w, Core &core)
         const bool playing = core.transport->pressed(Transport::PlayButton);
         w.POpts[playing ? Transport::PauseButton : Transport::PlayButton]->click();
     });
-    onWindow(QKeySequence(Qt::Key_MediaPlay), [&core] { MediaControls::play(core); });
-    onWindow(QKeySequence(Qt::Key_MediaPause), [&core] { MediaControls::pause(core); });
-    onWindow(QKeySequence(Qt::Key_MediaTogglePlayPause), [&core] { MediaControls::playPause(core); });
-    onWindow(QKeySequence(Qt::Key_MediaStop), [&core] { MediaControls::stop(core); });
+    onWindow(QKeySequence(Qt::Key_MediaPlay), [&core] { MediaControls::play(*core.transport); });
+    onWindow(QKeySequence(Qt::Key_MediaPause), [&core] { MediaControls::pause(*core.transport); });
+    onWindow(
+        QKeySequence(Qt::Key_MediaTogglePlayPause), [&core] { MediaControls::playPause(*core.transport); });
+    onWindow(QKeySequence(Qt::Key_MediaStop), [&core] { MediaControls::stop(*core.transport); });
 
     new KeyGate(w, keys);
 }

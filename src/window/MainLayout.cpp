@@ -46,7 +46,7 @@ MainLayout::MainLayout(MainFrm &window)
     // window's own resize event.
     if (QWidget *central = m_window.centralWidget())
         central->installEventFilter(this);
-    SizeEles();
+    layOutControls();
 }
 
 double MainLayout::twipsPerPixel() const
@@ -100,7 +100,7 @@ bool MainLayout::placesItsWindows()
     return places;
 }
 
-void MainLayout::MaxMe()
+void MainLayout::fillScreen()
 {
     if (!placesItsWindows()) {
         Form_Resize();
@@ -181,7 +181,7 @@ void MainLayout::Form_Resize()
         if (!placesItsWindows())
             return;
         // Changing the state from inside its own change confuses some window managers.
-        QTimer::singleShot(0, this, &MainLayout::MaxMe);
+        QTimer::singleShot(0, this, &MainLayout::fillScreen);
         return;
     }
     const double tpp = twipsPerPixel();
@@ -195,7 +195,7 @@ void MainLayout::Form_Resize()
             m_window.height() + std::max(0, outer.height() - frame.height()));
 }
 
-void MainLayout::SizeEles()
+void MainLayout::layOutControls()
 {
     const QWidget *central = m_window.centralWidget();
     if (!central)
@@ -205,7 +205,7 @@ void MainLayout::SizeEles()
     // area, so the controls fill it whatever the window manager's frame takes.
     const int height = int(std::lround(central->height() * tpp)) + LayoutRules::NonClientHeight;
     const int clientWidth = int(std::lround(central->width() * tpp));
-    const LayoutRules::Elements e = LayoutRules::SizeEles(height, clientWidth);
+    const LayoutRules::Elements e = LayoutRules::layOutControls(height, clientWidth);
     const auto px = [this](const LayoutRules::Place &p) {
         return QRect(toPx(p.left), toPx(p.top), toPx(p.width), toPx(p.height));
     };
@@ -249,7 +249,7 @@ QRect MainLayout::wholeRows(const QListView *view, const QRect &place)
 bool MainLayout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window.centralWidget() && event->type() == QEvent::Resize)
-        SizeEles();
+        layOutControls();
     else if (watched == &m_window) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -266,7 +266,7 @@ bool MainLayout::eventFilter(QObject *watched, QEvent *event)
         case QEvent::WindowStateChange:
             if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
                 if (placesItsWindows())
-                    QTimer::singleShot(0, this, &MainLayout::MaxMe);
+                    QTimer::singleShot(0, this, &MainLayout::fillScreen);
             }
             else if (m_window.windowState() == Qt::WindowNoState) {
                 // Back to normal: the rules skipped the window while it was not.

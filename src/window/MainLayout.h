@@ -10,7 +10,7 @@ class FrameWatch;
 class MainFrm;
 class QListView;
 
-// The main window's resize handler, MaxMe and the hold within the screen. It watches the
+// The main window's resize handler, fillScreen and the hold within the screen. It watches the
 // window's own move, resize and state events, so that nothing runs while the window stands
 // still.
 class MainLayout : public QObject
@@ -25,7 +25,7 @@ public:
     QRect workArea() const;
 
     // The window becomes a normal window that covers the work area.
-    void MaxMe();
+    void fillScreen();
     // Moves the window's outer top left corner to the work area's.
     void moveToTopLeft();
     // Moves the window to a place of its own, where the desktop lets it.
@@ -36,7 +36,7 @@ public:
     // One pass of the screen rules over a normal, visible window.
     void holdWithinScreen();
     // Lays the controls out for the window's present size.
-    void SizeEles();
+    void layOutControls();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

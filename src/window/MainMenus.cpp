@@ -1,21 +1,20 @@
 #include "window/MainMenus.h"
 
-#include "app/Core.h"
-#include "app/Shutdown.h"
 #include "extras/Extras.h"
 #include "playback/SongAdvance.h"
 #include "playlist/ListCommands.h"
-#include "playlist/ListExport.h"
 #include "playlist/RecentLists.h"
 #include "search/MediaSearch.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 #include "tools/AddRemove.h"
 #include "tools/DuplicateCheck.h"
 #include "tools/LengthCheck.h"
-#include "tools/ListImport.h"
 #include "tools/Reorder.h"
-#include "tools/Searcher.h"
 #include "tools/SongsMenu.h"
+#include "window/ListFileWindows.h"
 #include "window/MainFrm.h"
+#include "window/Searcher.h"
 
 #include <QMenuBar>
 #include <functional>
@@ -52,7 +51,7 @@ void build(MainFrm &w, Core &core)
         w.Main[i] = bar->addMenu(QString::fromUtf8(titles[i]));
     // A top-level item that acts on click.
     w.MainExit = bar->addAction(QStringLiteral("E&xit"));
-    on(w.MainExit, w, [&core] { core.shutdown->EndRt(); });
+    on(w.MainExit, w, [&core] { core.shutdown->saveAndEnd(); });
 
     addItems<21>(w.Main[0], w.SubList,
         { "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
@@ -69,45 +68,45 @@ void build(MainFrm &w, Core &core)
             operation();
         });
     };
-    listItem(0, [&core] { core.lists->New(); });
-    listItem(2, [&core] { core.lists->Load(); });
-    listItem(3, [&core] { core.lists->Save(); });
-    listItem(5, [&core] { core.lists->Clear(); });
+    listItem(0, [&core] { core.lists->askNewList(); });
+    listItem(2, [&core] { core.lists->askListToOpen(); });
+    listItem(3, [&core] { core.lists->askListToSave(); });
+    listItem(5, [&core] { core.lists->clearList(); });
     listItem(7, [&core, &w] { Searcher::open(core, &w); });
-    listItem(9, [&core] { core.lists->SelectAll(); });
-    listItem(10, [&core] { core.lists->DeselectAll(); });
-    listItem(12, [&core] { core.addRemove->RemoveSelectedSongs(); });
+    listItem(9, [&core] { core.lists->selectAllEntries(); });
+    listItem(10, [&core] { core.lists->deselectAllEntries(); });
+    listItem(12, [&core] { core.addRemove->askAndRemoveSelectedSongs(); });
     for (int i = 0; i < RecentLists::Shown; ++i)
         listItem(14 + i, [&core, i] { core.recent->openRecent(i); });
-    listItem(19, [&w] { ListImport::ask(&w, *w.playlistDrop); });
-    listItem(20, [&core, &w] { ListExport(core).askAndExport(&w); });
+    listItem(19, [&w] { ListFileWindows::askImport(&w, *w.playlistDrop); });
+    listItem(20, [&core, &w] { ListFileWindows::askExport(&w, core); });
 
     addItems<9>(w.Main[1], w.SubDir,
         { "Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",
             "&Select All Files", "&Deselect All Files", "-", "Search Computer For &Media" });
-    on(w.SubDir[0], w, [&core] { core.addRemove->AddSelFile(); });
+    on(w.SubDir[0], w, [&core] { core.addRemove->addSelectedFiles(); });
     on(w.SubDir[1], w, [&core] { core.addRemove->addAllFiles(); });
     on(w.SubDir[3], w, [&core] { core.addRemove->banSelectedFiles(); });
-    on(w.SubDir[5], w, [&core] { core.addRemove->DeSelAll(true); });
-    on(w.SubDir[6], w, [&core] { core.addRemove->DeSelAll(false); });
-    on(w.SubDir[8], w, [&core] { core.search->Srch(); });
+    on(w.SubDir[5], w, [&core] { core.addRemove->setAllFilesSelected(true); });
+    on(w.SubDir[6], w, [&core] { core.addRemove->setAllFilesSelected(false); });
+    on(w.SubDir[8], w, [&core] { core.search->searchDrives(); });
 
     addItems<10>(w.Main[2], w.SubSong,
         { "&Next Song", "&Previous Song", "-", "&Sort Alphabetically", "&Randomise", "-",
             "Check For &Duplicates", "Check &Length", "-", "&Create Copy File" });
-    on(w.SubSong[0], w, [&core] { core.advance->NxtSng(); });
-    on(w.SubSong[1], w, [&core] { core.advance->PrevSng(); });
-    on(w.SubSong[3], w, [&core] { core.reorder->SortSongs(); });
-    on(w.SubSong[4], w, [&core] { core.reorder->RandomiseSongs(); });
-    on(w.SubSong[6], w, [&core] { core.dupCheck->ChkDups(); });
-    on(w.SubSong[7], w, [&core] { core.lengthCheck->ChkLng(); });
-    on(w.SubSong[9], w, [&core] { core.songs->CreateCopyFile(); });
+    on(w.SubSong[0], w, [&core] { core.advance->nextSong(); });
+    on(w.SubSong[1], w, [&core] { core.advance->previousSong(); });
+    on(w.SubSong[3], w, [&core] { core.reorder->sortSongs(); });
+    on(w.SubSong[4], w, [&core] { core.reorder->shuffleSongs(); });
+    on(w.SubSong[6], w, [&core] { core.dupCheck->checkForDuplicates(); });
+    on(w.SubSong[7], w, [&core] { core.lengthCheck->checkLengths(); });
+    on(w.SubSong[9], w, [&core] { core.songs->createCopyFile(); });
 
     addItems<6>(w.Main[3], w.SubMode,
         { "Repeat &All", "Repeat &One", "Once &Through", "&Random Play", "-", "&Introduction" });
     for (int i : { 0, 1, 2, 3, 5 }) {
         w.SubMode[i]->setCheckable(true);
-        on(w.SubMode[i], w, [&core, i] { core.advance->SubMode_Click(i); });
+        on(w.SubMode[i], w, [&core, i] { core.advance->choosePlayModeItem(i); });
     }
 
     // Items 4 and 5 of the Help menu are hidden placeholders, so that the automatic check keeps
@@ -128,11 +127,11 @@ void build(MainFrm &w, Core &core)
     w.SubMisc[2] = w.Main[5]->addAction(QStringLiteral("L&ight Show"));
     w.SubMisc[2]->setCheckable(true);
     on(w.SubMisc[1], w, [&w] { w.showBanList(); });
-    on(w.SubMisc[2], w, [&w] { w.extras->LightShow_Click(); });
+    on(w.SubMisc[2], w, [&w] { w.extras->switchLightShow(); });
     addItems<3>(w.SubDefMenu, w.SubDef, { "Play From &Current Position", "Play From St&art", "&Stop" });
     for (int i = 0; i < 3; ++i) {
         w.SubDef[i]->setCheckable(true);
-        on(w.SubDef[i], w, [&core, i] { core.advance->SubDef_Click(i); });
+        on(w.SubDef[i], w, [&core, i] { core.advance->chooseDefaultPlay(i); });
     }
 }
 

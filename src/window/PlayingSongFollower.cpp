@@ -1,7 +1,7 @@
 #include "window/PlayingSongFollower.h"
 
-#include "app/Core.h"
 #include "platform/Clock.h"
+#include "session/Core.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "window/Splash.h"
 
-#include "app/Core.h"
 #include "platform/Clock.h"
+#include "session/Core.h"
 #include "window/Icons.h"
 #include "window/MainFrm.h"
 #include "window/Twips.h"

@@ -1,11 +1,11 @@
 #include "window/Tray.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
-#include "app/Shutdown.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 #include "window/Icons.h"
 
 #include <QApplication>
@@ -61,7 +61,7 @@ QWidget *Tray::window(Window w) const
     return windows[w] ? windows[w]() : nullptr;
 }
 
-void Tray::TrayMe()
+void Tray::goToTray()
 {
     QWidget *main = window(MainFrm);
     if (!available()) {
@@ -76,11 +76,11 @@ void Tray::TrayMe()
     for (int w = 0; w < WindowCount; ++w)
         if (QWidget *win = window(Window(w)))
             win->hide();
-    DoPopCheck();
-    AddIcon();
+    updatePopupChecks();
+    addTrayIcon();
 }
 
-void Tray::UnTrayMe()
+void Tray::leaveTray()
 {
     for (int w = 0; w < WindowCount; ++w)
         if (QWidget *win = window(Window(w)))
@@ -96,7 +96,7 @@ void Tray::UnTrayMe()
     m_iconWindow = nullptr;
 }
 
-void Tray::AddIcon()
+void Tray::addTrayIcon()
 {
     const QPixmap logo = picture ? picture() : QPixmap();
     m_icon->setIcon(logo.isNull() ? Icons::programIcon() : QIcon(logo));
@@ -124,7 +124,7 @@ void Tray::watchIconWindow()
     }
 }
 
-void Tray::UpdateIcon()
+void Tray::updateTrayTooltip()
 {
     const QString tip = TrayRules::tooltipText(m_core.display.songLine());
     if (m_core.state.InTray)
@@ -137,10 +137,10 @@ void Tray::removeIcon()
         m_icon->hide();
 }
 
-void Tray::RestoreWindows()
+void Tray::restoreAllWindows()
 {
     if (m_core.state.InTray) {
-        UnTrayMe();
+        leaveTray();
         return;
     }
     QWidget *main = window(MainFrm);
@@ -152,10 +152,10 @@ void Tray::RestoreWindows()
     main->activateWindow();
 }
 
-void Tray::DoPopCheck()
+void Tray::updatePopupChecks()
 {
     const Transport &t = *m_core.transport;
-    const TrayRules::PopupItems items = TrayRules::DoPopCheck(t.pressed(Transport::PlayButton),
+    const TrayRules::PopupItems items = TrayRules::updatePopupChecks(t.pressed(Transport::PlayButton),
         t.pressed(Transport::PauseButton), t.pressed(Transport::StopButton));
     mnuPop[Play]->setVisible(items.play);
     mnuPop[Pause]->setVisible(items.pause);
@@ -180,7 +180,7 @@ void Tray::mnuPop_Click(int index)
 {
     switch (index) {
     case Restore:
-        UnTrayMe();
+        leaveTray();
         break;
     case OpenList:
         // A long command works on the list: the window opens once it has ended.
@@ -193,16 +193,16 @@ void Tray::mnuPop_Click(int index)
     case Play:
     case Pause:
     case Stop:
-        m_core.transport->ChangePOpts(index - Play + Transport::PlayButton);
+        m_core.transport->pressButton(index - Play + Transport::PlayButton);
         break;
     case NextSong:
-        m_core.advance->NxtSng();
+        m_core.advance->nextSong();
         break;
     case PreviousSong:
-        m_core.advance->PrevSng();
+        m_core.advance->previousSong();
         break;
     case Exit:
-        m_core.shutdown->EndRt();
+        m_core.shutdown->saveAndEnd();
         break;
     default:
         break;
@@ -215,7 +215,7 @@ void Tray::DoPopCheckTimer_Timer()
     if (DoPopCheckTimer.holdWhile(m_core.state.StartingUp))
         return;
     DoPopCheckTimer.stop();
-    DoPopCheck();
+    updatePopupChecks();
 }
 
 bool Tray::eventFilter(QObject *watched, QEvent *event)

@@ -48,14 +48,14 @@ public:
     // instead, so it can never be out of reach.
     std::function<bool()> available;
 
-    void TrayMe();
-    void UnTrayMe();
-    void AddIcon();
-    void UpdateIcon();
-    void DoPopCheck();
+    void goToTray();
+    void leaveTray();
+    void addTrayIcon();
+    void updateTrayTooltip();
+    void updatePopupChecks();
     // What brings the main window back from anywhere: from the tray as Restore does, else to the
     // front from the task bar.
-    void RestoreWindows();
+    void restoreAllWindows();
     // The icon goes when the main window closes for good.
     void removeIcon();
 

@@ -13,7 +13,7 @@ QString tooltipText(const QString &songLine)
     return (program + QLatin1String(" - ") + songLine.right(nameLength)).left(TooltipLength);
 }
 
-PopupItems DoPopCheck(bool playChecked, bool pauseChecked, bool stopChecked)
+PopupItems updatePopupChecks(bool playChecked, bool pauseChecked, bool stopChecked)
 {
     PopupItems items;
     if (playChecked)

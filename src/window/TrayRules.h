@@ -20,7 +20,7 @@ struct PopupItems
     bool play = true, pause = true, stop = true;
     bool operator==(const PopupItems &) const = default;
 };
-PopupItems DoPopCheck(bool playChecked, bool pauseChecked, bool stopChecked);
+PopupItems updatePopupChecks(bool playChecked, bool pauseChecked, bool stopChecked);
 
 // What the notification area tells of the mouse over the icon. Activate is the one report of
 // hosts that give a single activation for any click and no double clicks.

@@ -2,17 +2,17 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "app/SettingsKeys.h"
-#include "app/Shutdown.h"
-#include "banlist/BanFrm.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
+#include "window/BanFrm.h"
 #include "window/MainFrm.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct Fixture : CoreFixture
     Fixture()
     {
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
     }
     QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
 };
@@ -92,7 +92,7 @@ void TestCrashGuard::crashGuard()
     if (answers.size() > 1)
         f.dialogs.expect(QStringLiteral("Place song(") + e + QStringLiteral(") on banned list?"),
             QStringLiteral("Error!"), B::YesNo, answers[1]);
-    f.core.shutdown->CrashGuard();
+    f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.core.model.paths(), left);
     // The numbers follow the rows: the entry after the removed one is now numbered as it was.
@@ -106,7 +106,7 @@ void TestCrashGuard::crashGuard()
 void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
 {
     Fixture f;
-    f.core.ban->AddToBanList(QStringLiteral("/m/2.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/2.mp3"));
     f.core.model.setPaths(sixPaths());
     f.core.state.CurSong = 1;
     f.core.state.CleanClose = false;
@@ -116,7 +116,7 @@ void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
         QStringLiteral("Error!"), B::YesNo, A::Yes);
     f.dialogs.expect(QStringLiteral("Place song(2. /m/2.mp3) on banned list?"), QStringLiteral("Error!"),
         B::YesNo, A::Yes);
-    f.core.shutdown->CrashGuard();
+    f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/2.mp3\r\n"));
     QCOMPARE(f.core.model.count(), 5);
@@ -139,7 +139,7 @@ void TestCrashGuard::hugeEntryIsAskedAboutShortened()
         QStringLiteral("Error!"), B::YesNo, A::Yes);
     f.dialogs.expect(QStringLiteral("Place song(") + shown + QStringLiteral(") on banned list?"),
         QStringLiteral("Error!"), B::YesNo, A::Yes);
-    f.core.shutdown->CrashGuard();
+    f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.core.state.BanFile), huge.toUtf8() + QByteArray("\r\n"));
     QCOMPARE(f.core.model.count(), 1);
@@ -149,8 +149,8 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
 {
     Fixture f;
     // A ban removed in memory reaches the file only through the orderly end.
-    f.core.ban->AddToBanList(QStringLiteral("/m/gone.mp3"));
-    f.core.ban->AddToBanList(QStringLiteral("/m/kept.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/gone.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/kept.mp3"));
     f.core.ban->removeAt(0);
     f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Rock.Npl");
     f.core.model.setPaths(sixPaths());
@@ -168,7 +168,7 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
         QCOMPARE(readBytes(f.core.state.CurList), PlaylistFormat::formatList(sixPaths()));
     };
     f.core.ui.endProgram = [&] { order << QStringLiteral("end"); };
-    f.core.shutdown->EndRt();
+    f.core.shutdown->saveAndEnd();
     QCOMPARE(order, (QStringList { "close", "end" }));
     QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
         f.core.state.CurList);
@@ -188,7 +188,7 @@ void TestCrashGuard::endRtClosesEveryWindow()
     QCOMPARE(w.banFrm()->windowTitle(), QStringLiteral("Ban Controls"));
     bool ended = false;
     f.core.ui.endProgram = [&] { ended = true; };
-    f.core.shutdown->EndRt();
+    f.core.shutdown->saveAndEnd();
     QVERIFY(ended);
     QVERIFY(!w.isVisible());
     QTRY_VERIFY(!w.banFrm());

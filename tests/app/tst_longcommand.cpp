@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/LongCommand.h"
+#include "app/UiHooks.h"
 
 #include <QSignalSpy>
 
@@ -13,12 +14,15 @@ private slots:
     void requestsWaitAndAreServedInOrder();
     void requestThatBeginsACommandHoldsTheRest();
     void stopWindsTheCommandUpAtOnce();
+    void ticketTellsAStepItsCommandIsOver();
+    void strippedWindowComesBackAsItWas();
 };
 
 void TestLongCommand::oneCommandAtATime()
 {
     AppState s;
-    LongCommand c(s);
+    UiHooks ui;
+    LongCommand c(s, ui);
     QVERIFY(c.begin());
     QVERIFY(!s.NotBusy);
     QVERIFY(c.running());
@@ -49,7 +53,8 @@ void TestLongCommand::oneCommandAtATime()
 void TestLongCommand::requestsWaitAndAreServedInOrder()
 {
     AppState s;
-    LongCommand c(s);
+    UiHooks ui;
+    LongCommand c(s, ui);
     QStringList served;
     c.whenFree([&] { served << QStringLiteral("free"); });
     QCOMPARE(served, QStringList { "free" });
@@ -83,7 +88,8 @@ void TestLongCommand::requestsWaitAndAreServedInOrder()
 void TestLongCommand::requestThatBeginsACommandHoldsTheRest()
 {
     AppState s;
-    LongCommand c(s);
+    UiHooks ui;
+    LongCommand c(s, ui);
     QStringList served;
     QVERIFY(c.begin());
     c.whenFree([&] {
@@ -105,7 +111,8 @@ void TestLongCommand::requestThatBeginsACommandHoldsTheRest()
 void TestLongCommand::stopWindsTheCommandUpAtOnce()
 {
     AppState s;
-    LongCommand c(s);
+    UiHooks ui;
+    LongCommand c(s, ui);
     // No command: nothing to stop.
     c.requestStop();
     QVERIFY(!c.stopRequested());
@@ -136,4 +143,50 @@ void TestLongCommand::stopWindsTheCommandUpAtOnce()
 }
 
 TARN_TEST_MAIN(TestLongCommand)
+void TestLongCommand::ticketTellsAStepItsCommandIsOver()
+{
+    AppState s;
+    UiHooks ui;
+    LongCommand c(s, ui);
+    QVERIFY(c.begin());
+    const quint64 first = c.ticket();
+    QVERIFY(c.isCurrent(first));
+    c.end();
+    // A question of the first command that returns now finds it over, and so it does while a
+    // second command runs.
+    QVERIFY(!c.isCurrent(first));
+    QVERIFY(c.begin());
+    QVERIFY(!c.isCurrent(first));
+    const quint64 second = c.ticket();
+    c.requestStop();
+    c.end();
+    QVERIFY(!c.isCurrent(second));
+}
+
+void TestLongCommand::strippedWindowComesBackAsItWas()
+{
+    AppState s;
+    UiHooks ui;
+    QList<bool> menus { true, false, true };
+    bool frames = true;
+    ui.menuVisibility = [&] { return menus; };
+    ui.setMenuVisibility = [&](const QList<bool> &shown) { menus = shown; };
+    ui.showFrames = [&](bool on) { frames = on; };
+    LongCommand c(s, ui);
+    QVERIFY(c.begin());
+    QVERIFY(!c.windowStripped());
+    c.restoreWindow(); // not stripped: nothing changes
+    QCOMPARE(menus, QList<bool>({ true, false, true }));
+    c.stripWindow();
+    QVERIFY(c.windowStripped());
+    QCOMPARE(menus, QList<bool>({ false, false, false }));
+    QVERIFY(!frames);
+    c.stripWindow(); // twice keeps what the first saw
+    c.restoreWindow();
+    QVERIFY(!c.windowStripped());
+    QCOMPARE(menus, QList<bool>({ true, false, true }));
+    QVERIFY(frames);
+    c.end();
+}
+
 #include "tst_longcommand.moc"

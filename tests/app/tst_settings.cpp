@@ -117,13 +117,13 @@ void TestSettings::setRegWritesInOrder()
     f.settings.setWriteObserver([&](const QString &s, const QString &k, const QString &v) {
         writes << s + QLatin1Char('/') + k + QLatin1Char('=') + v;
     });
-    f.core.ui.browserFolder = [] { return QStringLiteral("/media/music"); };
+    f.core.appSettings->browserFolder = [] { return QStringLiteral("/media/music"); };
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
-    f.core.state.PlayMode = 2;
+    f.core.state.PlayMode = PlayMode::OnceThrough;
     f.core.state.IntroMode = true;
     f.core.state.DefPlay = 1;
     f.core.state.AutoUpdate = false;
-    f.core.appSettings->SetReg();
+    f.core.appSettings->saveSettings();
     QCOMPARE(writes,
         QStringList({ QStringLiteral("List/List=") + f.home() + QStringLiteral("Rock.Npl"),
             QStringLiteral("Dir/Dir=/media/music"), QStringLiteral("Mode/PMode=2"),
@@ -151,17 +151,17 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     QFETCH(QByteArray, bytes);
     const QString value = PathCodec::decodePath(bytes);
     CoreFixture f;
-    // Written by the program's own writers: SetReg and the recent lists.
+    // Written by the program's own writers: saveSettings and the recent lists.
     f.core.state.CurList = key == QLatin1String("List/List") ? value : f.home() + QStringLiteral("Rock.Npl");
-    f.core.ui.browserFolder
+    f.core.appSettings->browserFolder
         = [&] { return key == QLatin1String("Dir/Dir") ? value : QStringLiteral("/media"); };
-    f.core.appSettings->SetReg();
+    f.core.appSettings->saveSettings();
     std::array<QString, RecentLists::Slots> recent;
     for (int i = 0; i < RecentLists::Shown; ++i)
         recent[i]
             = key == QStringLiteral("Last/%1").arg(i) ? value : f.home() + QStringLiteral("L%1.Npl").arg(i);
     f.core.recent->setEntries(recent);
-    f.core.recent->SaveLast();
+    f.core.recent->saveRecentLists();
 
     // Read back by a program that has only the file: QSettings keeps what it wrote for a file
     // name, so the copy goes under another one.
@@ -175,7 +175,7 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     } else if (key == QLatin1String("Dir/Dir")) {
         back = other.appSettings->read(Keys::Dir.section, Keys::Dir.key, "");
     } else {
-        other.recent->LdLast5();
+        other.recent->loadRecentLists();
         back = other.recent->entries().at(key.mid(5).toInt());
     }
     QCOMPARE(PathCodec::encodePath(back), bytes);

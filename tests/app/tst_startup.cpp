@@ -1,5 +1,6 @@
+#include "app/CommandSwitches.h"
 #include "app/SettingsKeys.h"
-#include "app/StartUp.h"
+#include "session/StartUp.h"
 #include "support/CoreFixture.h"
 #include "support/TestMain.h"
 #include "window/MainFrm.h"
@@ -71,7 +72,7 @@ void TestStartUp::minSwitch()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, hidden);
-    QCOMPARE(StartUp::hasMinSwitch(arguments), hidden);
+    QCOMPARE(CommandSwitches::hasMinSwitch(arguments), hidden);
 }
 
 void TestStartUp::dateLogos_data()

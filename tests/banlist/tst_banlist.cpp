@@ -2,15 +2,15 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
-#include "banlist/BanFrm.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
+#include "window/BanFrm.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -29,7 +29,7 @@ struct Fixture : CoreFixture
     void load(const QByteArray &bytes)
     {
         writeBytes(file(), bytes);
-        ban().LdBan();
+        ban().loadBanList();
     }
 };
 
@@ -102,10 +102,10 @@ void TestBanList::firstStartWithoutBanFile()
 {
     Fixture f;
     QVERIFY(!QFile::exists(f.file()));
-    f.ban().LdBan();
+    f.ban().loadBanList();
     QVERIFY(QFile::exists(f.file()));
     QCOMPARE(readBytes(f.file()), QByteArray());
-    QCOMPARE(f.ban().BanCount(), -1);
+    QCOMPARE(f.ban().lastBanIndex(), -1);
     BanFrm w(f.core);
     QCOMPARE(w.windowTitle(), QStringLiteral("Ban Controls"));
     QCOMPARE(w.List1->count(), 0);
@@ -116,10 +116,10 @@ void TestBanList::emptyLineShownThenDroppedBySave()
 {
     Fixture f;
     f.load("/m/a.mp3\r\n\r\n/m/b.mp3\r\n");
-    QCOMPARE(f.ban().BanCount(), 2);
+    QCOMPARE(f.ban().lastBanIndex(), 2);
     BanFrm w(f.core);
     QCOMPARE(shownLines(w), (QStringList { "/m/a.mp3", "", "/m/b.mp3" }));
-    f.ban().SavBan();
+    f.ban().saveBanList();
     QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n"));
     QVERIFY(f.dialogs.failures().isEmpty());
 }
@@ -159,7 +159,7 @@ void TestBanList::removeEntriesInTheWindow()
     selectRows(w, selected);
     QTest::mouseClick(w.removeButton, Qt::LeftButton);
     QCOMPARE(shownLines(w), shownAfter);
-    QCOMPARE(f.ban().BanCount(), banCount);
+    QCOMPARE(f.ban().lastBanIndex(), banCount);
     QCOMPARE(readBytes(f.file()), fileAfter);
     for (const char *p : { "/a", "/b", "/c", "/d", "/e", "/f" })
         QCOMPARE(f.ban().find(QLatin1String(p)) >= 0, shownAfter.contains(QLatin1String(p)));
@@ -172,17 +172,17 @@ void TestBanList::addToBanListWritesOnceAndComparesExactly()
 {
     Fixture f;
     f.load("/M/A.mp3\r\n");
-    f.ban().AddToBanList(QStringLiteral("/M/A.mp3"));
+    f.ban().addToBanList(QStringLiteral("/M/A.mp3"));
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n"));
-    QCOMPARE(f.ban().BanCount(), 0);
+    QCOMPARE(f.ban().lastBanIndex(), 0);
     // Letter case counts: the lower-case path is another song.
-    QVERIFY(f.ban().ChkBan(QStringLiteral("/M/a.mp3")));
-    f.ban().AddToBanList(QStringLiteral("/M/a.mp3"));
+    QVERIFY(f.ban().mayAdd(QStringLiteral("/M/a.mp3")));
+    f.ban().addToBanList(QStringLiteral("/M/a.mp3"));
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n"));
     QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3" }));
-    QVERIFY(!f.ban().ChkBan(QStringLiteral("/M/a.mp3")));
+    QVERIFY(!f.ban().mayAdd(QStringLiteral("/M/a.mp3")));
     // A name with a line break would be two lines naming two other songs: it is left out.
-    f.ban().AddToBanList(QStringLiteral("/M/b.mp3\n/M/c.mp3"));
+    f.ban().addToBanList(QStringLiteral("/M/b.mp3\n/M/c.mp3"));
     f.ban().appendUnchecked({ QStringLiteral("/M/d\r.mp3"), QStringLiteral("/M/e.mp3") });
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n/M/e.mp3\r\n"));
     QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3", "/M/e.mp3" }));
@@ -193,10 +193,10 @@ void TestBanList::appendAfterLastLineWithoutLineEnd()
 {
     Fixture f;
     f.load("/m/a.mp3");
-    f.ban().AddToBanList(QStringLiteral("/m/b.mp3"));
+    f.ban().addToBanList(QStringLiteral("/m/b.mp3"));
     // The new path gets a line of its own instead of running into the last one.
     QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n"));
-    f.ban().LdBan();
+    f.ban().loadBanList();
     QCOMPARE(f.core.state.BanList, (QStringList { "/m/a.mp3", "/m/b.mp3" }));
 }
 
@@ -240,7 +240,7 @@ void TestBanList::chkBanFlags()
     // With AskBanned the first question comes first; AutoAddBanned alone goes to the second.
     for (int i = 0; i < answers.size(); ++i)
         f.dialogs.expect(questions[askBanned ? i : i + 1], QStringLiteral("Add?"), B::YesNo, answers[i]);
-    QCOMPARE(f.ban().ChkBan(song), allowed);
+    QCOMPARE(f.ban().mayAdd(song), allowed);
     QCOMPARE(f.ban().find(song) >= 0, stillBanned);
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     // A removal changes memory only; the file follows at the next save.
@@ -279,10 +279,10 @@ void TestBanList::largeBanFileLoads()
     for (int i = 0; i < 100000; ++i)
         bytes += "/music/banned song " + QByteArray::number(i) + ".mp3\r\n";
     f.load(bytes);
-    QCOMPARE(f.ban().BanCount(), 99999);
+    QCOMPARE(f.ban().lastBanIndex(), 99999);
     QCOMPARE(f.ban().find(QStringLiteral("/music/banned song 99999.mp3")), 99999);
-    QVERIFY(!f.ban().ChkBan(QStringLiteral("/music/banned song 40000.mp3")));
-    f.ban().SavBan();
+    QVERIFY(!f.ban().mayAdd(QStringLiteral("/music/banned song 40000.mp3")));
+    f.ban().saveBanList();
     QCOMPARE(readBytes(f.file()), bytes);
 }
 
@@ -297,9 +297,9 @@ void TestBanList::unreadableBanFileIsNotOverwritten()
     f.dialogs.expect(
         QStringLiteral("The ban file (%1) cannot be read: Is a directory.\r\nThe ban list starts empty.")
             .arg(f.file()));
-    f.ban().LdBan();
-    QCOMPARE(f.ban().BanCount(), -1);
-    f.ban().SavBan();
+    f.ban().loadBanList();
+    QCOMPARE(f.ban().lastBanIndex(), -1);
+    f.ban().saveBanList();
     QVERIFY(QFile::exists(keep.fileName()));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
 }

@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 
 #include "ProgramHome.h"
-#include "app/Shutdown.h"
+#include "session/Shutdown.h"
 #include "support/SessionBus.h"
 
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 #include "support/TestMain.h"
 
-#include "app/Shutdown.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlayerVolume.h"
 #include "platform/SongTypes.h"
 #include "playback/PlaybackRig.h"
 #include "playlist/PlaylistExchange.h"
+#include "session/Shutdown.h"
 #include "support/MediaFixtures.h"
 #include "support/SessionBus.h"
 #include "support/TaggedSongs.h"
@@ -67,7 +67,7 @@ struct Rig
         clientConnection = QStringLiteral("client-%1").arg(n);
         core.setList(songs);
         core.load(0);
-        core.transport().ChangePOpts(Transport::StopButton);
+        core.transport().pressButton(Transport::StopButton);
     }
     ~Rig()
     {
@@ -206,9 +206,9 @@ private slots:
         QFETCH(QString, status);
 
         Rig rig(m_bus.address(), m_songs);
-        rig.core.state().PlayMode = qint16(playMode);
+        rig.core.state().PlayMode = PlayMode(playMode);
         rig.core.load(startRow);
-        rig.core.transport().ChangePOpts(startButton);
+        rig.core.transport().pressButton(startButton);
         QVERIFY(rig.start());
         rig.core.state().NotBusy = !busy;
 
@@ -238,10 +238,10 @@ private slots:
     {
         Rig rig(m_bus.address(), m_songs);
         QVERIFY(rig.start());
-        rig.core.transport().POptsGuard = true;
+        rig.core.transport().changingButtons = true;
         rig.player(QStringLiteral("Play"));
         QCOMPARE(rig.pressedButton(), int(Transport::StopButton));
-        rig.core.transport().POptsGuard = false;
+        rig.core.transport().changingButtons = false;
     }
 
     void propertiesChangedOnSongChangeNotOnTick()
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(!l.changes[1].contains(QStringLiteral("PlaybackStatus")));
 
         // A change made in the window is announced as well: the play mode from the menu.
-        rig.core.advance().SubMode_Click(1);
+        rig.core.advance().choosePlayModeItem(1);
         QTRY_COMPARE_WITH_TIMEOUT(l.changes.size(), 3, 10000);
         QCOMPARE(l.changes[2].value(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
 
@@ -317,7 +317,7 @@ private slots:
         QFETCH(bool, shuffle);
 
         Rig rig(m_bus.address(), m_songs);
-        rig.core.state().PlayMode = qint16(before);
+        rig.core.state().PlayMode = PlayMode(before);
         QVERIFY(rig.start());
         QSignalSpy menus(&rig.core.core.display, &DisplayState::checksChanged);
         rig.set(qPrintable(property), value);
@@ -330,7 +330,7 @@ private slots:
     void seekAndSetPosition()
     {
         Rig rig(m_bus.address(), m_songs);
-        rig.core.transport().ChangePOpts(Transport::PauseButton);
+        rig.core.transport().pressButton(Transport::PauseButton);
         QVERIFY(rig.start());
         Listener l;
         QVERIFY(rig.listen(l));
@@ -364,7 +364,7 @@ private slots:
     {
         Rig rig(m_bus.address(), m_songs);
         rig.core.setList(m_songs, true);
-        rig.core.transport().ChangePOpts(Transport::PauseButton);
+        rig.core.transport().pressButton(Transport::PauseButton);
         rig.core.advance().enableTick(true);
         QVERIFY(rig.start());
         const QDBusObjectPath track(MprisSnapshot::trackId(0));
@@ -516,7 +516,7 @@ private slots:
         QVERIFY2(art.startsWith(MprisSnapshot::fileUrl(covers)), qPrintable(art));
         QCOMPARE(readBytes(MprisSnapshot::pathOfUrl(art)), readBytes(cover));
         QCOMPARE(rig.core.core.state.CurSong, 0);
-        QCOMPARE(rig.core.core.playlist->DoSngNam(), tagged);
+        QCOMPARE(rig.core.core.playlist->showCurrentSong(), tagged);
 
         // A song without tags: its name is the title, and nothing else is said.
         Listener l;

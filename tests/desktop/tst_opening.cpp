@@ -368,8 +368,8 @@ private slots:
         const QStringList list = { song("one.wav"), song("two.wav") };
         rig.setList(list);
         rig.load(0);
-        rig.transport().ChangePOpts(Transport::StopButton);
-        rig.core.ban->AddToBanList(song("banned.wav"));
+        rig.transport().pressButton(Transport::StopButton);
+        rig.core.ban->addToBanList(song("banned.wav"));
 
         SingleInstance unclaimed(QDir::tempPath(), QStringLiteral("unclaimed"));
         DesktopSession session(rig.core, unclaimed, {});

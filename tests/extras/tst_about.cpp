@@ -131,7 +131,7 @@ void TestAbout::quotationOrderDiffersBetweenOpenings()
         dialogs.clear();
         About w(dialogs, random, clock);
         for (int i = 0; i < 71; ++i)
-            w.DoOw();
+            w.showNextText();
         QCOMPARE(dialogs.shown().first().text, QStringLiteral("Ow"));
         QStringList order;
         for (int i = 20; i < 71; ++i)

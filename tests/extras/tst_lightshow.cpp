@@ -1,11 +1,11 @@
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "extras/Extras.h"
 #include "extras/LightShow.h"
 #include "extras/ScriptedRandom.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "window/MainFrm.h"
@@ -112,7 +112,7 @@ void TestLightShow::colourOrderAndInterval()
     QCOMPARE(controls.size(), 25);
     for (const auto &c : controls)
         QVERIFY(c.first);
-    f.show().LightShowTimer_Timer();
+    f.show().paintNextColours();
     const QList<QColor> colours = f.colours();
     for (int i = 0; i < 25; ++i)
         QCOMPARE(colours[i], QColor(3 * i, 3 * i + 1, 3 * i + 2));
@@ -148,7 +148,7 @@ void TestLightShow::channelsStayInRange()
     Fixture f;
     f.random.setValues(draws);
     for (int step = 0; step < 200; ++step) {
-        f.show().LightShowTimer_Timer();
+        f.show().paintNextColours();
         for (const QColor &c : f.colours()) {
             QVERIFY(c.red() >= 0 && c.red() <= 255);
             QVERIFY(c.green() >= 0 && c.green() <= 255);
@@ -192,7 +192,7 @@ void TestLightShow::offFreezesOnContinues()
     QCOMPARE(f.random.draws, draws);
 
     // On again: it goes on with the interval drawn last.
-    f.main.extras->LightShow_Click();
+    f.main.extras->switchLightShow();
     QVERIFY(f.main.SubMisc[2]->isChecked());
     QCOMPARE(f.show().LightShowTimer.interval(), drawn);
     QTRY_VERIFY(f.random.draws > draws);

@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "app/SettingsKeys.h"
-#include "app/StartUp.h"
 #include "extras/About.h"
 #include "extras/Extras.h"
 #include "extras/Helper.h"
@@ -10,6 +9,7 @@
 #include "extras/UpdateCheck.h"
 #include "extras/VersionDate.h"
 #include "platform/HttpAnswerReader.h"
+#include "session/StartUp.h"
 #include "support/CoreFixture.h"
 #include "support/WindowWatchdog.h"
 #include "window/MainFrm.h"
@@ -574,7 +574,7 @@ void TestUpdateCheck::busyGuard()
     QTRY_COMPARE(f.http.requested.size(), 1);
     QVERIFY(w.check().busy());
     QTest::mouseClick(w.checkButton, Qt::LeftButton);
-    w.ChkUpd();
+    w.checkForUpdate();
     QVERIFY(done.wait(20000));
     QCOMPARE(done.size(), 1);
     QCOMPARE(f.http.requested, (QList<QByteArray> { "/updates/marl.ver", "/updates/marl.loc" }));
@@ -613,7 +613,7 @@ void TestUpdateCheck::abortedFetchLetsGo()
         UpdateCheck check(f.dialogs, [&] { return plain.base(); });
         QSignalSpy done(&check, &UpdateCheck::finished);
         PeakResident peak;
-        check.ChkUpd();
+        check.checkForUpdate();
         QVERIFY(done.wait(30000));
         plainKb = peak.stop();
         QCOMPARE(check.versionText(), QStringLiteral("20.01.03"));
@@ -629,7 +629,7 @@ void TestUpdateCheck::abortedFetchLetsGo()
     PeakResident peak;
     QElapsedTimer took;
     took.start();
-    check.ChkUpd();
+    check.checkForUpdate();
     QVERIFY(done.wait(60000));
     const qint64 tookMs = took.elapsed();
     // Both connections close within a second of the time-out, or sooner; an abandoned one stays
@@ -667,7 +667,7 @@ void TestUpdateCheck::droppedCheckLetsGo()
     HostileServer server { HostileServer::EndlessHead };
     const QString base = server.base("http");
     auto check = std::make_unique<UpdateCheck>(f.dialogs, [&] { return base; });
-    check->ChkUpd();
+    check->checkForUpdate();
     QTRY_COMPARE(server.connections().size(), 1);
     QTest::qWait(200);
     QCOMPARE(server.open(), 1);
@@ -733,7 +733,7 @@ void TestUpdateCheck::answerForms()
     const QString base = QStringLiteral("http://127.0.0.1:%1/updates").arg(server.serverPort());
     UpdateCheck check(f.dialogs, [&] { return base; });
     QSignalSpy done(&check, &UpdateCheck::finished);
-    check.ChkUpd();
+    check.checkForUpdate();
     QVERIFY(done.wait(30000));
     QCOMPARE(check.versionText(), version);
     QCOMPARE(f.messages(), messages);
@@ -777,7 +777,7 @@ void TestUpdateCheck::redirectLoopStops()
     f.http.route("marl.loc", HttpServer::redirect("/updates/marl.loc"));
     UpdateCheck check(f.dialogs, [&f] { return f.http.base(); });
     QSignalSpy done(&check, &UpdateCheck::finished);
-    check.ChkUpd();
+    check.checkForUpdate();
     QVERIFY(done.wait(30000));
     QCOMPARE(f.messages(), QStringList { msg(":(", NoConnection) });
     QCOMPARE(f.http.requested.count("/updates/marl.ver"), UpdateCheck::MaxRedirects + 1);

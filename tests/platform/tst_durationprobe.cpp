@@ -265,7 +265,7 @@ private slots:
         });
         sinceLast.start();
         ping.start(20);
-        f.core.lengthCheck->ChkLng();
+        f.core.lengthCheck->checkLengths();
         QTRY_VERIFY_WITH_TIMEOUT(f.core.state.NotBusy, 120000);
         ping.stop();
         QCOMPARE(f.dialogs.failures(), QStringList());

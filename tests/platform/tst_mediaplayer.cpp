@@ -501,10 +501,10 @@ private slots:
         CoreFixture f;
         const QString last = MediaFixtures::tone(m_dir, "wav", 3.0);
         f.core.model.setPaths({ MediaFixtures::tone(m_dir, "wav", 0.5), fifo.name(), last });
-        f.core.playlist->DoCnt();
+        f.core.playlist->showListCount();
         f.core.state.CurSong = 0;
-        f.player.setFileName(f.core.playlist->DoSngNam());
-        f.core.transport->ChangePOpts(Transport::PlayButton);
+        f.player.setFileName(f.core.playlist->showCurrentSong());
+        f.core.transport->pressButton(Transport::PlayButton);
 
         // The longest the event loop went without running a 20 ms timer.
         QElapsedTimer sinceBeat;

@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "window/QtDialogs.h"
 
 #include <QApplication>
 #include <QAbstractButton>

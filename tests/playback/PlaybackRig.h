@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playback/SongAdvance.h"
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
@@ -44,7 +44,7 @@ template <typename Player = GstMediaPlayer> struct BasicPlaybackRig
     void setList(const QStringList &paths, bool withListFile = false)
     {
         core.model.setPaths(paths);
-        core.playlist->DoCnt();
+        core.playlist->showListCount();
         if (withListFile)
             core.state.CurList = core.state.HomeDir + QStringLiteral("Rig.Npl");
     }
@@ -53,7 +53,7 @@ template <typename Player = GstMediaPlayer> struct BasicPlaybackRig
     void load(int row)
     {
         core.state.CurSong = qint16(row);
-        player.setFileName(core.playlist->DoSngNam());
+        player.setFileName(core.playlist->showCurrentSong());
     }
 
     bool playing() const { return player.PlayState() != 0 && player.PlayState() != 6; }

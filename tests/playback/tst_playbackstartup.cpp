@@ -2,9 +2,9 @@
 
 #include "PlaybackRig.h"
 #include "app/SettingsKeys.h"
-#include "app/StartUp.h"
 #include "platform/PathCodec.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/StartUp.h"
 #include "support/MediaFixtures.h"
 
 #include <QFile>

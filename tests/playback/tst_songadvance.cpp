@@ -89,10 +89,10 @@ private slots:
         QFETCH(bool, stops);
         PlaybackRig rig;
         rig.setList(m_songs.mid(0, count));
-        rig.state().PlayMode = qint16(mode);
+        rig.state().PlayMode = PlayMode(mode);
         rig.load(qMin(from, count - 1));
         rig.state().CurSong = qint16(from);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
         const QString before = rig.player.FileName();
         rig.random.seed(1234.5);
@@ -102,7 +102,7 @@ private slots:
             expected = int(float(count) * same.next());
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
 
-        rig.advance().NxtSng();
+        rig.advance().nextSong();
 
         QCOMPARE(rig.state().CurSong, qint16(expected));
         QCOMPARE(rig.state().SongHistory[0], qint16(from));
@@ -144,11 +144,11 @@ private slots:
         PlaybackRig rig;
         rig.setList(m_songs);
         rig.load(1);
-        rig.transport().ChangePOpts(button);
+        rig.transport().pressButton(button);
         if (previous)
-            rig.advance().PrevSng();
+            rig.advance().previousSong();
         else
-            rig.advance().NxtSng();
+            rig.advance().nextSong();
 
         QCOMPARE(rig.state().CurSong, qint16(previous ? 0 : 2));
         QVERIFY(rig.transport().pressed(button));
@@ -161,13 +161,13 @@ private slots:
         PlaybackRig rig;
         rig.setList(m_songs);
         rig.load(0);
-        rig.transport().ChangePOpts(2);
-        rig.advance().NxtSng();
-        rig.advance().NxtSng();
+        rig.transport().pressButton(2);
+        rig.advance().nextSong();
+        rig.advance().nextSong();
         QCOMPARE(rig.state().CurSong, qint16(2));
-        rig.advance().PrevSng();
+        rig.advance().previousSong();
         QCOMPARE(rig.state().CurSong, qint16(1));
-        rig.advance().PrevSng();
+        rig.advance().previousSong();
         QCOMPARE(rig.state().CurSong, qint16(0));
         QCOMPARE(rig.player.FileName(), m_songs.at(0));
         // The songs gone back over wait at the far end of the history.
@@ -180,11 +180,11 @@ private slots:
         PlaybackRig rig;
         rig.setList(m_songs);
         rig.load(2);
-        rig.transport().ChangePOpts(2);
+        rig.transport().pressButton(2);
         rig.state().SongHistory.fill(0);
         rig.state().SongHistory[0] = 1;
         for (int i = 1; i <= 101; ++i) {
-            rig.advance().PrevSng();
+            rig.advance().previousSong();
             const qint16 expected = i == 1 ? 1 : i == 101 ? 2 : 0;
             QCOMPARE(rig.state().CurSong, expected);
         }
@@ -216,30 +216,30 @@ private slots:
         rig.setList({ m_songs[0], m_songs[1], m_three }, true);
         rig.player.stateFile = PlaylistFiles::statePath(rig.state().CurList);
         rig.load(1);
-        rig.transport().ChangePOpts(button);
+        rig.transport().pressButton(button);
         rig.player.setCurrentPosition(0.5);
         // The tick has recorded song 1 at 0.5 s of 1.5.
-        rig.advance().DoStuff_Timer();
+        rig.advance().playbackTick();
         rig.state().SongHistory[0] = 0;
         rig.player.given.clear();
 
         int expected = 2;
         if (how == "next") {
-            rig.advance().NxtSng();
+            rig.advance().nextSong();
         } else if (how == "previous") {
             expected = 0;
-            rig.advance().PrevSng();
+            rig.advance().previousSong();
         } else if (how == "double click" || how == "enter") {
             rig.core.selection.clearSelection();
             rig.core.selection.select(rig.core.model.index(2), QItemSelectionModel::Select);
             rig.core.playlist->setCurrent(2, false);
             if (how == "enter")
-                rig.transport().List1_KeyPress(13);
+                rig.transport().playSelectedOnEnter(13);
             else
-                rig.transport().List1_DblClick();
+                rig.transport().playCurrentEntry();
         } else if (how == "set") {
             expected = 0;
-            rig.advance().SetSng();
+            rig.advance().startFromFirstSong();
         } else {
             rig.state().CurSong = 2;
             rig.advance().loadCurrentFile();
@@ -273,14 +273,14 @@ private slots:
             rig.load(1);
             rig.state().NotBusy = false;
         }
-        rig.transport().ChangePOpts(2);
+        rig.transport().pressButton(2);
         rig.state().CurSong = 1;
         rig.state().SongHistory[0] = 2;
         const QString file = rig.player.FileName();
 
-        rig.advance().NxtSng();
-        rig.advance().PrevSng();
-        rig.advance().DoStuff_Timer();
+        rig.advance().nextSong();
+        rig.advance().previousSong();
+        rig.advance().playbackTick();
 
         QCOMPARE(rig.state().CurSong, qint16(1));
         QCOMPARE(rig.state().SongHistory[0], qint16(2));
@@ -295,15 +295,15 @@ private slots:
         PlaybackRig rig;
         rig.setList(m_songs);
         rig.load(2);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
         rig.state().NotBusy = false;
-        rig.advance().DoStuff_Timer();
+        rig.advance().playbackTick();
         QVERIFY(!rig.playing());
         QCOMPARE(rig.player.CurrentPosition(), 0.0);
         QCOMPARE(rig.core.display.position(), QStringLiteral("0"));
         rig.player.Play();
-        rig.advance().DoStuff_Timer();
+        rig.advance().playbackTick();
         QVERIFY(!rig.playing());
         QCOMPARE(rig.state().CurSong, qint16(2));
     }
@@ -330,19 +330,19 @@ private slots:
         PlaybackRig rig;
         rig.setList({ m_three }, true);
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         rig.player.setCurrentPosition(start);
         // Pressing the button changes nothing yet: the song plays on until the tick.
-        rig.transport().ChangePOpts(button);
+        rig.transport().pressButton(button);
         QVERIFY(rig.playing());
 
         // The song moved on a few ms between the seek and the tick.
-        rig.advance().DoStuff_Timer();
+        rig.advance().playbackTick();
         QVERIFY(!rig.playing());
         QVERIFY2(qAbs(rig.player.CurrentPosition() - afterOne) < 0.05,
             qPrintable(QString::number(rig.player.CurrentPosition())));
         QCOMPARE(rig.state().SongPos, Fixed4::fromDouble(rig.player.CurrentPosition()));
-        rig.advance().DoStuff_Timer();
+        rig.advance().playbackTick();
         const double two = rig.player.CurrentPosition();
         QVERIFY2(qAbs(two - afterTwo) < 0.05, qPrintable(QString::number(two)));
         // Paused where the tick put it.
@@ -358,7 +358,7 @@ private slots:
         PlaybackRig rig;
         rig.setList(m_songs, true);
         rig.load(1);
-        rig.transport().ChangePOpts(2);
+        rig.transport().pressButton(2);
         rig.player.setCurrentPosition(0.75);
         rig.advance().enableTick(true);
         QVERIFY(rig.advance().tickEnabled());
@@ -394,7 +394,7 @@ private slots:
         rig.setList({ m_intro }, true);
         rig.core.display.setShown(shown);
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         rig.advance().enableTick(true);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.5);
 
@@ -421,7 +421,7 @@ private slots:
         rig.setList({ m_intro }, true);
         rig.core.display.setShown(shown);
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         rig.advance().enableTick(true);
         const QString file = PlaylistFiles::statePath(rig.state().CurList);
         const auto saved = [&] {
@@ -454,17 +454,17 @@ private slots:
         QCOMPARE(saved().CurSong, qint16(0));
         QCOMPARE(saved().SongLen, Fixed4::fromDouble(10.8));
 
-        rig.transport().ChangePOpts(Transport::PauseButton);
+        rig.transport().pressButton(Transport::PauseButton);
         QTRY_COMPARE(saved().SongPos, exact());
-        rig.transport().ChangePOpts(Transport::StopButton);
+        rig.transport().pressButton(Transport::StopButton);
         QTRY_COMPARE(saved().SongPos, Fixed4());
         QCOMPARE(exact(), Fixed4());
 
         // From 0 to a tenth of a second before the end is eleven ticks of winding: at the rate
         // of plain playback that would take close to three seconds.
-        rig.transport().ChangePOpts(Transport::FastForward);
+        rig.transport().pressButton(Transport::FastForward);
         QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.6, 2000);
-        rig.transport().ChangePOpts(Transport::PauseButton);
+        rig.transport().pressButton(Transport::PauseButton);
         QTRY_COMPARE(saved().SongPos, exact());
         QCOMPARE(saved().SongPos, Fixed4::fromDouble(10.7));
         rig.advance().enableTick(false);
@@ -489,9 +489,9 @@ private slots:
         PlaybackRig rig;
         rig.setList({ m_intro, m_three }, true);
         rig.state().IntroMode = intro;
-        rig.state().PlayMode = qint16(mode);
+        rig.state().PlayMode = PlayMode(mode);
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         rig.player.setCurrentPosition(9.7);
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
         started.wait(1000); // the first file's own start
@@ -526,7 +526,7 @@ private slots:
                         MediaFixtures::empty(m_dir), missing, noFlac, noOpus, m_three },
             true);
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         rig.advance().enableTick(true);
         // The short song ends, the bad ones go by, the last one plays.
         QTRY_COMPARE_WITH_TIMEOUT(rig.state().CurSong, qint16(6), 5000);
@@ -550,12 +550,12 @@ private slots:
         rig.setList({ MediaFixtures::corrupt(m_dir), MediaFixtures::empty(m_dir),
                         m_dir + QStringLiteral("/gone.wav") },
             true);
-        rig.state().PlayMode = qint16(mode);
+        rig.state().PlayMode = PlayMode(mode);
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         QSet<int> seen;
         for (int tick = 0; tick < 12; ++tick) {
-            rig.advance().DoStuff_Timer();
+            rig.advance().playbackTick();
             seen.insert(rig.state().CurSong);
         }
         QVERIFY(rig.dialogs.shown().isEmpty());
@@ -578,25 +578,25 @@ private slots:
     {
         PlaybackRig rig;
         QSignalSpy checks(&rig.core.display, &DisplayState::checksChanged);
-        rig.advance().SubMode_Click(3);
-        QCOMPARE(rig.state().PlayMode, qint16(3));
-        rig.advance().SubMode_Click(5);
+        rig.advance().choosePlayModeItem(3);
+        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
+        rig.advance().choosePlayModeItem(5);
         QVERIFY(rig.state().IntroMode);
-        QCOMPARE(rig.state().PlayMode, qint16(3));
-        rig.advance().SubMode_Click(5);
+        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
+        rig.advance().choosePlayModeItem(5);
         QVERIFY(!rig.state().IntroMode);
-        rig.advance().SubMode_Click(4); // the separator
-        QCOMPARE(rig.state().PlayMode, qint16(3));
-        rig.advance().SubDef_Click(2);
+        rig.advance().choosePlayModeItem(4); // the separator
+        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
+        rig.advance().chooseDefaultPlay(2);
         QCOMPARE(rig.state().DefPlay, 2);
-        rig.advance().SubDef_Click(0);
+        rig.advance().chooseDefaultPlay(0);
         QCOMPARE(rig.state().DefPlay, 0);
         QCOMPARE(checks.count(), 5);
         QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
 
         rig.setList(m_songs);
         rig.load(0);
-        rig.advance().NxtSng();
+        rig.advance().nextSong();
         QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("3"));
         QCOMPARE(rig.settings.ReadSetting("Default", "Play", "unset"), QStringLiteral("0"));
     }
@@ -607,8 +607,8 @@ private slots:
         PlaybackRig rig;
         rig.setList(m_songs);
         rig.load(2);
-        rig.transport().ChangePOpts(3);
-        rig.advance().SetSng();
+        rig.transport().pressButton(3);
+        rig.advance().startFromFirstSong();
         QCOMPARE(rig.state().CurSong, qint16(0));
         QCOMPARE(rig.player.FileName(), m_songs.at(0));
         QVERIFY(rig.transport().pressed(Transport::StopButton));

@@ -74,18 +74,18 @@ private slots:
         QFETCH(int, popChecks);
         PlaybackRig rig;
         Mirror mirror(rig.transport());
-        rig.transport().ChangePOpts(before);
+        rig.transport().pressButton(before);
         int pops = 0;
-        rig.core.ui.DoPopCheck = [&] { ++pops; };
+        rig.core.ui.updatePopupChecks = [&] { ++pops; };
 
-        rig.transport().ChangePOpts(n);
+        rig.transport().pressButton(n);
 
         QCOMPARE(pressedButton(rig.transport()), expected);
         for (int i = 0; i < Transport::ButtonCount; ++i)
             QCOMPARE(mirror.shown[i], rig.transport().pressed(i));
         // The click handler ran once for the pressed button, never for the released ones.
         QCOMPARE(pops, popChecks);
-        QVERIFY(!rig.transport().POptsGuard);
+        QVERIFY(!rig.transport().changingButtons);
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
 
@@ -111,9 +111,9 @@ private slots:
         Mirror mirror(rig.transport());
         rig.setList({ m_three });
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.4);
-        rig.transport().DoSngInf();
+        rig.transport().showSongTimes();
         QVERIFY(rig.core.display.position() != QLatin1String("0"));
 
         rig.transport().userClicked(button, true);
@@ -141,7 +141,7 @@ private slots:
         Mirror mirror(rig.transport());
         rig.setList({ m_three });
         rig.load(0);
-        rig.transport().ChangePOpts(1);
+        rig.transport().pressButton(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
         rig.player.Pause(); // the player stopped on its own
         const double at = rig.player.CurrentPosition();
@@ -170,19 +170,19 @@ private slots:
         Mirror mirror(rig.transport());
         rig.setList({ m_three });
         rig.load(0);
-        rig.transport().ChangePOpts(2);
+        rig.transport().pressButton(2);
         QVERIFY(!rig.playing());
 
         // A click while the guard is set does nothing, and the window shows it refused.
-        rig.transport().POptsGuard = true;
+        rig.transport().changingButtons = true;
         mirror.shown[1] = true; // what the click drew
         rig.transport().userClicked(1, true);
-        rig.transport().POptsGuard = false;
+        rig.transport().changingButtons = false;
         QCOMPARE(pressedButton(rig.transport()), 2);
         QVERIFY(!mirror.shown[1]);
         QVERIFY(!rig.playing());
 
-        // A click that arrives while ChangePOpts releases the buttons is refused as well.
+        // A click that arrives while pressButton releases the buttons is refused as well.
         bool clicked = false;
         const auto c = connect(&rig.transport(), &Transport::buttonChanged, this, [&](int i, bool p) {
             if (i == 2 && !p && !clicked) {
@@ -190,7 +190,7 @@ private slots:
                 rig.transport().userClicked(1, true);
             }
         });
-        rig.transport().ChangePOpts(3);
+        rig.transport().pressButton(3);
         disconnect(c);
         QVERIFY(clicked);
         QCOMPARE(pressedButton(rig.transport()), 3);
@@ -224,10 +224,10 @@ private slots:
         PlaybackRig rig;
         rig.setList({ m_long });
         rig.load(0);
-        rig.transport().ChangePOpts(2);
+        rig.transport().pressButton(2);
         rig.player.setCurrentPosition(position);
 
-        rig.transport().DoSngInf();
+        rig.transport().showSongTimes();
         QLocale::setDefault(before);
 
         QCOMPARE(rig.core.display.position(), shown);
@@ -262,7 +262,7 @@ private slots:
         const QStringList paths { m_short, m_three, m_short };
         rig.setList(paths);
         rig.load(0);
-        rig.transport().ChangePOpts(before);
+        rig.transport().pressButton(before);
         rig.player.Pause();
         // The keyboard focus stays on entry 0; the selection decides what Enter plays.
         rig.core.playlist->setCurrent(0, false);
@@ -273,9 +273,9 @@ private slots:
             rig.core.playlist->setCurrent(selected.front(), false);
 
         if (key == 0)
-            rig.transport().List1_DblClick();
+            rig.transport().playCurrentEntry();
         else
-            rig.transport().List1_KeyPress(key);
+            rig.transport().playSelectedOnEnter(key);
 
         if (plays) {
             QCOMPARE(rig.state().CurSong, qint16(1));
@@ -283,7 +283,7 @@ private slots:
             QCOMPARE(pressedButton(rig.transport()), 1);
             QCOMPARE(rig.core.display.songLine(), QStringLiteral("2. tone-3000ms"));
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
-            // SetReg wrote the settings.
+            // saveSettings wrote the settings.
             QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
         } else {
             QCOMPARE(rig.state().CurSong, qint16(0));
@@ -313,7 +313,7 @@ private slots:
         PlaybackRig rig;
         rig.setList({ m_short, m_three });
         rig.load(0);
-        rig.transport().ChangePOpts(button);
+        rig.transport().pressButton(button);
         rig.player.Play(); // whatever the button, the song runs to its end
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
         QVERIFY(ended.wait(3000));
@@ -348,15 +348,16 @@ private slots:
         if (way == "default stop") {
             // As start-up and an opened list leave it with the default play state Stop.
             rig.player.Pause();
-            rig.transport().ChangePOpts(Transport::PauseButton);
+            rig.transport().pressButton(Transport::PauseButton);
         } else {
-            rig.transport().ChangePOpts(Transport::PlayButton);
+            rig.transport().pressButton(Transport::PlayButton);
             QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 0.3, 30000);
-            rig.transport().ChangePOpts(way.startsWith("stop") ? Transport::StopButton : Transport::PauseButton);
+            rig.transport().pressButton(
+                way.startsWith("stop") ? Transport::StopButton : Transport::PauseButton);
             if (way.endsWith("next"))
-                rig.advance().NxtSng();
+                rig.advance().nextSong();
             else if (way == "previous")
-                rig.advance().PrevSng();
+                rig.advance().previousSong();
         }
         QVERIFY(!rig.playing());
         const double shown = rig.player.CurrentPosition();
@@ -365,7 +366,7 @@ private slots:
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
         const qint64 atPlay = monitor.frames();
-        rig.transport().ChangePOpts(Transport::PlayButton);
+        rig.transport().pressButton(Transport::PlayButton);
         QTRY_VERIFY_WITH_TIMEOUT(monitor.firstSoundFrom(atPlay) >= 0, 30000);
         const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
@@ -382,14 +383,14 @@ private slots:
     {
         PlaybackRig rig;
         int icons = 0;
-        rig.core.ui.UpdateIcon = [&] { ++icons; };
+        rig.core.ui.updateTrayTooltip = [&] { ++icons; };
         rig.setList({ m_short, m_three });
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
         rig.load(0);
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 1);
         // Next Song, the button beside Play, loads the next entry and so a new stream.
-        rig.transport().nextSongButton_Click();
+        rig.transport().pressNextSong();
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 2);
         QCOMPARE(rig.state().CurSong, qint16(1));

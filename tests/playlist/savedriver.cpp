@@ -1,14 +1,14 @@
-// Saves a playlist over and over through the real SavList and SavList2, for the crash test
+// Saves a playlist over and over through the real saveList and saveListState, for the crash test
 // that kills it at random moments. Usage: savedriver <home folder>. Prints "ready" once the
 // first save is on disk.
 #include "CrashTestLists.h"
-#include "app/Core.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     for (int round = 0;; ++round) {
         core.model.setPaths(crashTestList(round % 2));
         core.state.CurSong = qint16(round % 100);
-        core.files->SavList();
+        core.files->saveList();
         if (round == 0) {
             std::puts("ready");
             std::fflush(stdout);
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         for (int tick = 0; tick < 200; ++tick) {
             core.state.SongPos = Fixed4::fromRaw(tick * 1234);
             core.state.SongLen = Fixed4::fromRaw(round * 98765);
-            core.files->SavList2();
+            core.files->saveListState();
         }
     }
 }

@@ -7,13 +7,13 @@
 #include "platform/PathCodec.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
 #include "playlist/RecentLists.h"
-#include "playlist/Saver.h"
 #include "support/CoreFixture.h"
 #include "support/MediaFixtures.h"
 #include "window/MainFrm.h"
+#include "window/Opener.h"
+#include "window/Saver.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -78,7 +78,7 @@ private:
         core().state.CurList = list(name);
         core().model.clear();
         core().model.append(songs);
-        core().playlist->DoCnt();
+        core().playlist->showListCount();
     }
     void click(int item) { main->SubList[item]->trigger(); }
     // Chooses a file in the Open window and presses "Open".
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(!main->SubList[13]->isVisible());
         for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
             core().state.CurList = list(n);
-            core().recent->MoveLastDown();
+            core().recent->moveCurrentListToTop();
         }
         QVERIFY(main->SubList[13]->isVisible());
         QStringList captions;
@@ -570,9 +570,9 @@ private slots:
         useList("Cur", { "/m/a.mp3" });
         core().model.append(QStringList { "/m/b.mp3" });
         core().state.CurList = list("Tones");
-        core().recent->MoveLastDown();
+        core().recent->moveCurrentListToTop();
         core().state.CurList = list("Cur");
-        core().recent->MoveLastDown();
+        core().recent->moveCurrentListToTop();
         QCOMPARE(main->SubList[15]->text(), QString("Tones"));
         core().state.DefPlay = defPlay;
         click(15);

@@ -1,9 +1,9 @@
 #include "support/TestMain.h"
 
-#include "desktop/OpenRequest.h"
 #include "platform/ByteFiles.h"
 #include "platform/PathCodec.h"
 #include "playlist/ListExport.h"
+#include "playlist/OpenRequest.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistExchange.h"
 #include "playlist/PlaylistImport.h"
@@ -258,7 +258,7 @@ private slots:
         core.state.CurList = f.home() + QStringLiteral("Mine.Npl");
         core.state.CurSong = 1;
         core.state.SongLen = Fixed4::fromDouble(215.5);
-        ListExport exporter(core);
+        ListExport exporter(core.state, core.dialogs, core.model);
         QCOMPARE(exporter.suggestedName(), QStringLiteral("Mine.m3u8"));
         // A folder whose name is not UTF-8 either.
         const QString folder = f.dir.path() + path("/out \xe9");
@@ -316,7 +316,7 @@ private slots:
         f.core.playlist->appendPaths({ QStringLiteral("/m/a.mp3") });
         const QString file = f.dir.path() + QStringLiteral("/no such folder/list.m3u8");
         f.dialogs.expect(ListExport::failedMessage(file, ENOENT));
-        QVERIFY(!ListExport(f.core).exportTo(file));
+        QVERIFY(!ListExport(f.core.state, f.core.dialogs, f.core.model).exportTo(file));
         QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join(QLatin1Char('\n'))));
     }
 

@@ -1,6 +1,5 @@
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "platform/CommandInterpreter.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PathCodec.h"
@@ -10,6 +9,7 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistModel.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
@@ -339,7 +339,7 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         f.core->state.CurSong = 2;
         f.core->state.SongLen = Fixed4::fromRaw(2155467);
         f.core->state.SongPos = Fixed4::fromRaw(421000);
-        f.core->files->SavList();
+        f.core->files->saveList();
         QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Npl"))), PlaylistFormat::formatList(paths));
         QCOMPARE(
             readBytes(f.list(QStringLiteral("Rock.Npi"))), QByteArray(" 2 \r\n 215.5467 \r\n 42.1 \r\n"));
@@ -350,7 +350,7 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         Core other({ dialogs, f.clock, f.random, f.player, settings }, f.home);
         other.state.CurList = f.core->state.CurList;
         other.state.CleanClose = false;
-        other.files->LdList();
+        other.files->loadList();
         QVERIFY2(dialogs.failures().isEmpty(), qPrintable(dialogs.failures().join('\n')));
         QCOMPARE(other.model.paths(), paths);
         QCOMPARE(other.model.entryText(2), QStringLiteral("3. ") + oddPath());
@@ -372,9 +372,9 @@ void TestPlaylistFiles::savingTwiceLeavesTheFirstSaveInTheBackup()
     const QStringList first { QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3") };
     const QStringList second { QStringLiteral("/m/3.mp3") };
     f.setPaths(first);
-    f.core->files->SavList();
+    f.core->files->saveList();
     f.setPaths(second);
-    f.core->files->SavList();
+    f.core->files->saveList();
     QCOMPARE(readBytes(f.list(QStringLiteral("Jazz.Npl"))), PlaylistFormat::formatList(second));
     QCOMPARE(readBytes(f.list(QStringLiteral("Jazz.Bak"))), PlaylistFormat::formatList(first));
     // The command file stays, overwritten by its own third step: "*", a blank and CRLF.
@@ -390,7 +390,7 @@ void TestPlaylistFiles::firstSaveWithoutListFile()
     Fixture f;
     f.core->state.CurList = f.list(QStringLiteral("a.Npl"));
     f.setPaths({ QStringLiteral("/m/1.mp3") });
-    f.core->files->SavList();
+    f.core->files->saveList();
     QCOMPARE(readBytes(f.list(QStringLiteral("a.Npl"))), QByteArray("/m/1.mp3\r\n"));
     QVERIFY(!exists(f.list(QStringLiteral("a.Bak"))));
     QVERIFY(exists(f.list(QStringLiteral("a.Npi"))));
@@ -410,8 +410,8 @@ void TestPlaylistFiles::listWithoutNameIsNeverSaved()
     Fixture f;
     f.core->state.CurList = name.isEmpty() ? QString() : f.list(name);
     f.setPaths({ QStringLiteral("/m/1.mp3") });
-    f.core->files->SavList();
-    f.core->files->SavList2();
+    f.core->files->saveList();
+    f.core->files->saveListState();
     QCOMPARE(entriesOf(f.home), QStringList());
 }
 
@@ -423,7 +423,7 @@ void TestPlaylistFiles::missingListFileUsesTheBackup()
     writeBytes(f.list(QStringLiteral("Pop.Npi")), QByteArray(" 1 \r\n 20 \r\n 5 \r\n"));
     f.core->state.CurList = f.list(QStringLiteral("Pop.Npl"));
     f.dialogs.expect(UsingBackup);
-    f.core->files->LdList();
+    f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core->state.CurList, f.list(QStringLiteral("Pop.Npl")));
@@ -451,7 +451,7 @@ void TestPlaylistFiles::missingListAndBackupSendToTheOpenWindow()
     f.core->state.CurSong = 4;
     f.core->model.append(QStringLiteral("/m/old.mp3"));
     f.dialogs.expect(message);
-    f.core->files->LdList();
+    f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core->model.count(), 0);
@@ -488,7 +488,7 @@ void TestPlaylistFiles::missingOrDamagedStateFileIsRecreated()
     f.core->state.SongPos = Fixed4::fromRaw(99);
     f.core->state.CleanClose = false;
     f.dialogs.expect(NpiCorrupt);
-    f.core->files->LdList();
+    f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(readBytes(f.list(QStringLiteral("Mix.Npi"))), QByteArray("0\r\n0\r\n0\r\n"));
@@ -506,7 +506,7 @@ void TestPlaylistFiles::namesMatchWithoutRegardToCase()
     writeBytes(f.list(QStringLiteral("ROCK.NPI")), " 0 \r\n 1 \r\n 0 \r\n");
     writeBytes(f.list(QStringLiteral("rock.bak")), "/m/ancient.mp3\r\n");
     f.core->state.CurList = f.list(QStringLiteral("Rock.Npl"));
-    f.core->files->LdList();
+    f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QCOMPARE(f.core->model.paths(), QStringList { QStringLiteral("/m/new.mp3") });
     QCOMPARE(f.core->state.SongLen.raw(), qint64(10000));
@@ -514,7 +514,7 @@ void TestPlaylistFiles::namesMatchWithoutRegardToCase()
     // The save turns the actual list file into the backup, whatever its letter case, and writes
     // the program's own names; the old backup is gone.
     f.core->model.append(QStringLiteral("/m/added.mp3"));
-    f.core->files->SavList();
+    f.core->files->saveList();
     QVERIFY(f.dialogs.failures().isEmpty());
     QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Npl"))), QByteArray("/m/new.mp3\r\n/m/added.mp3\r\n"));
     QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Bak"))), QByteArray("/m/new.mp3\r\n"));
@@ -536,9 +536,9 @@ void TestPlaylistFiles::shellMetacharactersRunNothing()
     const QStringList first { QStringLiteral("/m/a.mp3") };
     const QStringList second { QStringLiteral("/m/b.mp3") };
     f.setPaths(first);
-    f.core->files->SavList();
+    f.core->files->saveList();
     f.setPaths(second);
-    f.core->files->SavList();
+    f.core->files->saveList();
 
     QVERIFY(QDir::setCurrent(before));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
@@ -582,7 +582,7 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     // Retrying cannot help: said once, with its reason, and playing goes on.
     f.dialogs.expect(PlaylistFiles::stateUnwritableMessage(state, error));
     for (int tick = 0; tick < 20; ++tick)
-        f.core->files->SavList2();
+        f.core->files->saveListState();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.ended, 0);
@@ -590,7 +590,7 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     // Writable again: written at the next call; a later failure is said again.
     unblock();
     f.core->state.CurSong = 3;
-    f.core->files->SavList2();
+    f.core->files->saveListState();
     QCOMPARE(readBytes(state), QByteArray(" 3 \r\n 0 \r\n 0 \r\n"));
     QVERIFY(QFile::remove(state));
     if (!folderInItsPlace)
@@ -598,8 +598,8 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     block();
     // The writer learns of the change through the event loop, as it does between ticks.
     f.dialogs.expect(PlaylistFiles::stateUnwritableMessage(state, error));
-    QTRY_VERIFY_WITH_TIMEOUT((f.core->files->SavList2(), f.dialogs.allShown()), 10000);
-    f.core->files->SavList2();
+    QTRY_VERIFY_WITH_TIMEOUT((f.core->files->saveListState(), f.dialogs.allShown()), 10000);
+    f.core->files->saveListState();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.ended, 0);
@@ -618,7 +618,7 @@ void TestPlaylistFiles::listFileThatCannotBeWrittenIsReported()
     f.setPaths({ QStringLiteral("/m/new.mp3") });
     f.dialogs.expect(PlaylistFiles::backupFailedMessage());
     f.dialogs.expect(QStringLiteral("The playlist could not be saved:\r\n%1\r\nIs a directory").arg(list));
-    f.core->files->SavList();
+    f.core->files->saveList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     // Nothing was lost: the old list file is untouched.
@@ -632,10 +632,10 @@ void TestPlaylistFiles::unreadableListFileIsNeverOverwritten()
     QVERIFY(QDir().mkpath(list + QStringLiteral("/songs")));
     f.core->state.CurList = list;
     f.dialogs.expect(QStringLiteral("The playlist could not be read:\r\n%1\r\nIs a directory").arg(list));
-    f.core->files->LdList();
+    f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QCOMPARE(f.core->model.count(), 0);
-    f.core->files->SavList();
+    f.core->files->saveList();
     QVERIFY(f.dialogs.failures().isEmpty());
     QVERIFY(exists(list + QStringLiteral("/songs")));
     QVERIFY(!exists(f.list(QStringLiteral("Odd.Bak"))));
@@ -653,19 +653,19 @@ void TestPlaylistFiles::listLongerThanTheViewIsNeverCut()
     writeBytes(f.list(QStringLiteral("Huge.Npi")), " 0 \r\n 0 \r\n 0 \r\n");
     f.core->state.CurList = list;
     f.dialogs.expect(PlaylistFiles::tooLongMessage());
-    f.core->files->LdList();
+    f.core->files->loadList();
     QCOMPARE(f.core->model.count(), PlaylistModel::MaxEntries);
 
     // Neither a save nor the one after it touches the list file, or makes a backup of it.
-    f.core->files->SavList();
-    f.core->files->SavList();
+    f.core->files->saveList();
+    f.core->files->saveList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(readBytes(list), bytes);
     QVERIFY(!exists(f.list(QStringLiteral("Huge.Bak"))));
 
     // Save As to a new name writes what the view holds.
-    QVERIFY(f.core->lists->OkClk(ListCommands::SaveOption::SaveAs, true, QStringLiteral("Part")));
+    QVERIFY(f.core->lists->saveChosenList(ListCommands::SaveOption::SaveAs, true, QStringLiteral("Part")));
     QCOMPARE(readBytes(f.list(QStringLiteral("Part.Npl"))),
         PlaylistFormat::formatList(songs.first(PlaylistModel::MaxEntries)));
     QCOMPARE(readBytes(list), bytes);
@@ -706,9 +706,9 @@ void TestPlaylistFiles::listFileThatIsALinkStaysOne()
     const QStringList second { QStringLiteral("/m/2.mp3"), QStringLiteral("/m/3.mp3") };
     const QStringList third { QStringLiteral("/m/4.mp3") };
     f.setPaths(second);
-    f.core->files->SavList();
+    f.core->files->saveList();
     f.setPaths(third);
-    f.core->files->SavList();
+    f.core->files->saveList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
 
     // Still the same link; the file it points to holds the last save, the backup the one before.

@@ -40,7 +40,7 @@ void TestPlaylistModel::nameFromDirec()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
-    QCOMPARE(Playlist::NameFromDirec(path), name);
+    QCOMPARE(Playlist::fileNameOf(path), name);
 }
 
 void TestPlaylistModel::doSngNam_data()
@@ -92,7 +92,7 @@ void TestPlaylistModel::doSngNam()
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
     f.core.playlist->appendPaths({ QStringLiteral("/x/first.mp3"), path });
     f.core.state.CurSong = 1;
-    QCOMPARE(f.core.playlist->DoSngNam(), returned);
+    QCOMPARE(f.core.playlist->showCurrentSong(), returned);
     QCOMPARE(f.core.display.caption(), QStringLiteral("Tarn Audio Player -- Rock --- ") + song);
     QCOMPARE(f.core.display.songLine(), QStringLiteral("2. ") + song);
     QCOMPARE(f.core.playlist->entryText(1), QStringLiteral("2. ") + path);
@@ -121,7 +121,7 @@ void TestPlaylistModel::doSngNamBoundsWhatItShows()
     f.core.playlist->appendPaths({ path });
     f.core.state.CurSong = 0;
     // The player gets the whole path: one that long cannot be opened and counts as unplayable.
-    QCOMPARE(f.core.playlist->DoSngNam(), path);
+    QCOMPARE(f.core.playlist->showCurrentSong(), path);
     const QString caption = f.core.display.caption();
     const QString line = f.core.display.songLine();
     QVERIFY(caption.size() <= Playlist::MaxShownChars);
@@ -160,10 +160,10 @@ void TestPlaylistModel::doSngNamWithoutSongChangesNothing()
     for (int i = 0; i < entries; ++i)
         f.core.playlist->appendPaths({ QStringLiteral("/m/%1.mp3").arg(i) });
     f.core.state.CurSong = qint16(curSong);
-    QCOMPARE(f.core.playlist->DoSngNam(), QString());
+    QCOMPARE(f.core.playlist->showCurrentSong(), QString());
     QCOMPARE(f.core.display.caption(), QStringLiteral("before"));
     QCOMPARE(f.core.display.songLine(), QStringLiteral("line before"));
-    f.core.playlist->DoCnt();
+    f.core.playlist->showListCount();
     QCOMPARE(f.core.display.listCount(), QString::number(entries));
 }
 
@@ -175,7 +175,7 @@ void TestPlaylistModel::numbersFollowTheOrder()
     p.setCurrent(2);
     p.selectAll(true);
     f.core.model.removeAt(1);
-    p.ReNum();
+    p.renumberEntries();
     QCOMPARE(p.entryText(0), QStringLiteral("1. /m/a.mp3"));
     QCOMPARE(p.entryText(1), QStringLiteral("2. /m/b.mp3"));
     // Renumbering loses the selection and leaves CurSong alone.

@@ -65,7 +65,7 @@ private slots:
     void firstRunHidesEverythingAndWritesEmptyKeys()
     {
         RecentLists &r = *f->core.recent;
-        r.LdLast5();
+        r.loadRecentLists();
         QVERIFY(!r.separatorVisible());
         for (int i = 0; i < RecentLists::Shown; ++i) {
             QVERIFY(!r.itemVisible(i));
@@ -110,9 +110,9 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, after);
         store(paths(before));
-        f->core.recent->LdLast5();
+        f->core.recent->loadRecentLists();
         f->core.state.CurList = current.isEmpty() ? f->home() + ".Npl" : path(current);
-        f->core.recent->MoveLastDown();
+        f->core.recent->moveCurrentListToTop();
         QCOMPARE(shown(), paths(after));
         QCOMPARE(storedAll(), paths(after));
         QCOMPARE(f->core.recent->caption(0), QString(after.section(',', 0, 0)));
@@ -121,10 +121,10 @@ private slots:
     void sixListsLeaveTheLastFiveNewestFirst()
     {
         RecentLists &r = *f->core.recent;
-        r.LdLast5();
+        r.loadRecentLists();
         for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
             f->core.state.CurList = path(n);
-            r.MoveLastDown();
+            r.moveCurrentListToTop();
         }
         QCOMPARE(shown(), paths("six,five,four,three,two"));
         QStringList captions;
@@ -138,7 +138,7 @@ private slots:
     {
         store({ "  " + path("Rock") + " \t", "", "   ", path("Jazz"), "" });
         RecentLists &r = *f->core.recent;
-        r.LdLast5();
+        r.loadRecentLists();
         QCOMPARE(shown(), QStringList({ path("Rock"), "", "", path("Jazz"), "" }));
         QCOMPARE(storedAll(), shown());
         QCOMPARE(r.caption(0), QString("Rock"));
@@ -149,9 +149,9 @@ private slots:
 
     void removeWorksBeforeTheSlotsWereRead()
     {
-        // As at start-up: the playlist loader drops a vanished list before LdLast5 has run.
+        // As at start-up: the playlist loader drops a vanished list before loadRecentLists has run.
         store(paths("A,B,C,D,E"));
-        f->core.recent->RemoveList(path("C"));
+        f->core.recent->forgetList(path("C"));
         QCOMPARE(shown(), paths("A,B,D,E,"));
         QCOMPARE(storedAll(), paths("A,B,D,E,"));
     }
@@ -160,13 +160,13 @@ private slots:
     {
         store(paths("A,B,C,,"));
         RecentLists &r = *f->core.recent;
-        r.LdLast5();
-        r.RemoveList(path("Z"));
+        r.loadRecentLists();
+        r.forgetList(path("Z"));
         QCOMPARE(shown(), paths("A,B,C,,"));
-        r.RemoveList(path("A"));
+        r.forgetList(path("A"));
         QCOMPARE(shown(), paths("B,C,,,"));
-        r.RemoveList(path("B"));
-        r.RemoveList(path("C"));
+        r.forgetList(path("B"));
+        r.forgetList(path("C"));
         QCOMPARE(shown(), paths(",,,,"));
         QVERIFY(!r.separatorVisible());
     }

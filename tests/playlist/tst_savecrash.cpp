@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
-// The real SavList and SavList2, in a driver process killed with SIGKILL at random moments:
+// The real saveList and saveListState, in a driver process killed with SIGKILL at random moments:
 // every time, what is on disk still loads as a complete list and a state file that parses.
 class TestSaveCrash : public QObject
 {

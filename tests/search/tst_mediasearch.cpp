@@ -82,7 +82,7 @@ struct Fixture : CoreFixture
     Fixture()
     {
         core.state.BanFile = home() + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
         QDir().mkpath(drive);
         QDir().mkpath(other);
         browser().setDrives({ { drive, QStringLiteral("Tree [disk]") }, { other, QStringLiteral("Other") } });
@@ -144,7 +144,7 @@ struct Fixture : CoreFixture
     void search()
     {
         QSignalSpy ended(core.search.get(), &MediaSearch::finished);
-        core.search->Srch();
+        core.search->searchDrives();
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
         QVERIFY(!core.search->running());
     }
@@ -342,8 +342,8 @@ void TestMediaSearch::bannedSongs()
     QFETCH(QStringList, banned);
     Fixture f;
     f.make({ "c.mp3", "A/a1.mp3", "A/a2.wav" });
-    f.core.ban->AddToBanList(f.at("c.mp3"));
-    f.core.ban->AddToBanList(f.at("A/a1.mp3"));
+    f.core.ban->addToBanList(f.at("c.mp3"));
+    f.core.ban->addToBanList(f.at("A/a1.mp3"));
 
     f.dialogs.expect(DupQuestion, Q, B::YesNoCancel, A::No);
     QList<A> left = answers;
@@ -383,7 +383,7 @@ void TestMediaSearch::bannedSongs()
 
     // After the search the browser refuses a banned song again, without a question.
     QVERIFY(f.browser().setFolder(f.drive));
-    f.core.addRemove->SubDir_Click(1);
+    f.core.addRemove->runDirectoryMenuItem(1);
     QCOMPARE(f.failures(), QString());
     QCOMPARE(f.core.model.count(), entries.size() + (banned.contains("c.mp3") ? 0 : 1));
 }
@@ -428,7 +428,7 @@ void TestMediaSearch::stopLeavesTheWalkAtItsNextStep()
         if (f.core.search->running())
             f.core.search->stop();
     });
-    f.core.search->Srch();
+    f.core.search->searchDrives();
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
     // Everything the end of the search puts back is back at once.
     QVERIFY(!f.core.search->running());
@@ -470,9 +470,9 @@ void TestMediaSearch::folderThatDoesNotAnswerIsPassedOver()
     QCOMPARE(f.core.model.paths(),
         (QStringList { fs.mountPoint() + QStringLiteral("/a/a.mp3"), f.other + QStringLiteral("/o.mp3") }));
     f.verifyWindowBack();
-    QCOMPARE(StallGuard::walks().stuck(), 1);
+    QCOMPARE(f.core.stallGuards.walks.stuck(), 1);
     fs.release();
-    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::walks().stuck(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core.stallGuards.walks.stuck(), 0, 30000);
 }
 
 void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
@@ -489,7 +489,7 @@ void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
     f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::Yes);
     f.dialogs.expect(MediaSearch::driveQuestion(QStringLiteral("Share")), Q, B::YesNoCancel, A::Yes);
     WindowWatchdog watch;
-    f.core.search->Srch();
+    f.core.search->searchDrives();
     QVERIFY(f.core.search->running());
     QTRY_VERIFY_WITH_TIMEOUT(fs.blockedCalls() > 0, 30000);
     // Exit while the walk waits on the folder: the command ends at once, without waiting for it.
@@ -503,7 +503,7 @@ void TestMediaSearch::stopWhileAFolderDoesNotAnswer()
     VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms);
     QCOMPARE(f.failures(), QString());
     fs.release();
-    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::walks().stuck(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core.stallGuards.walks.stuck(), 0, 30000);
 }
 
 void TestMediaSearch::stalledMountIsNotAskedAbout()
@@ -531,7 +531,7 @@ void TestMediaSearch::stalledMountIsNotAskedAbout()
     QVERIFY(f.dialogs.allShown());
     f.verifyWindowBack();
     fs.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!StallGuard::drives().isStuckOn(QFile::encodeName(fs.mountPoint())), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.core.stallGuards.drives.isStuckOn(QFile::encodeName(fs.mountPoint())), 30000);
 }
 
 TARN_TEST_MAIN(TestMediaSearch)

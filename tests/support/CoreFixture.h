@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Core.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 

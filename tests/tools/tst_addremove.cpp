@@ -2,12 +2,13 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
 #include "banlist/BanList.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
+#include "platform/SongTypes.h"
 #include "playlist/Playlist.h"
+#include "session/Core.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/AddRemove.h"
@@ -41,7 +42,7 @@ struct Fixture : CoreFixture
             { "b.mp3", "A.WAV", "SONG.MP3", "c.Mid", "d.snd", "e.wma", "notes.txt", "mp3", ".hidden.mp3" })
             touch(music + QLatin1Char('/') + QLatin1String(name));
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
     }
     Browser &browser() { return core.addRemove->browser(); }
     AddRemove &ar() { return *core.addRemove; }
@@ -117,8 +118,8 @@ void TestAddRemove::browserListsMediaFilesByName()
     QVERIFY(!f.browser().setFolder(f.music + QStringLiteral("/missing")));
     QCOMPARE(f.browser().folder(), f.music);
     // Settings and start-up see the browser through the hooks.
-    QCOMPARE(f.core.ui.browserFolder(), f.music);
-    QVERIFY(f.core.ui.setBrowserFolder(f.music + QStringLiteral("/Sub")));
+    QCOMPARE(f.core.addRemove->browser().folder(), f.music);
+    QVERIFY(f.core.addRemove->browser().setFolder(f.music + QStringLiteral("/Sub")));
     QCOMPARE(f.browser().fileCount(), 0);
 }
 
@@ -138,7 +139,7 @@ void TestAddRemove::songPath()
 {
     QFETCH(QString, folder);
     QFETCH(QString, path);
-    QCOMPARE(Browser::songPath(folder, QStringLiteral("a.mp3")), path);
+    QCOMPARE(SongTypes::songPath(folder, QStringLiteral("a.mp3")), path);
 }
 
 void TestAddRemove::addSelectedFilesTwiceGivesConsecutiveEntries()
@@ -147,8 +148,8 @@ void TestAddRemove::addSelectedFilesTwiceGivesConsecutiveEntries()
     f.core.model.setPaths({ "/m/x.mp3" });
     QVERIFY(f.browser().setFolder(f.music));
     f.select({ "b.mp3" });
-    f.ar().SubDir_Click(0);
-    f.ar().SubDir_Click(0);
+    f.ar().runDirectoryMenuItem(0);
+    f.ar().runDirectoryMenuItem(0);
     QCOMPARE(f.entries(), (QStringList { "1. /m/x.mp3", "2. " + f.song("b.mp3"), "3. " + f.song("b.mp3") }));
     QCOMPARE(f.core.display.listCount(), QStringLiteral("3"));
     QVERIFY(f.browser().isSelected(f.fileIndex("b.mp3")));
@@ -160,7 +161,7 @@ void TestAddRemove::addWithNothingSelectedRefreshesCount()
     Fixture f;
     f.core.model.setPaths({ "/m/x.mp3", "/m/y.mp3" });
     QVERIFY(f.browser().setFolder(f.music));
-    f.ar().AddSelFile();
+    f.ar().addSelectedFiles();
     QCOMPARE(f.core.model.count(), 2);
     QCOMPARE(f.core.display.listCount(), QStringLiteral("2"));
 }
@@ -176,7 +177,7 @@ void TestAddRemove::namesWithLineBreaksAreRefused()
     QVERIFY(f.browser().setFolder(odd));
     QCOMPARE(f.browser().fileCount(), 4);
     f.dialogs.expect(AddRemove::lineBreakMessage(2), {}, B::Ok);
-    f.ar().SubDir_Click(1);
+    f.ar().runDirectoryMenuItem(1);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.entries(), (QStringList { "1. " + odd + "/a.mp3", "2. " + odd + "/b.mp3" }));
@@ -207,10 +208,10 @@ void TestAddRemove::refusalsHeldAcrossAddsAreSaidOnce()
 void TestAddRemove::bannedFileRefusedWithoutQuestion()
 {
     Fixture f;
-    f.core.ban->AddToBanList(f.song("b.mp3"));
+    f.core.ban->addToBanList(f.song("b.mp3"));
     QVERIFY(f.browser().setFolder(f.music));
     f.select({ "A.WAV", "b.mp3", "SONG.MP3" });
-    f.ar().File1_DblClick();
+    f.ar().addChosenFile();
     QCOMPARE(f.entries(), (QStringList { "1. " + f.song("A.WAV"), "2. " + f.song("SONG.MP3") }));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
@@ -220,15 +221,15 @@ void TestAddRemove::addAllLeavesNothingSelected()
     Fixture f;
     QVERIFY(f.browser().setFolder(f.music));
     f.select({ "c.Mid" });
-    f.ar().SubDir_Click(1);
+    f.ar().runDirectoryMenuItem(1);
     QCOMPARE(f.core.model.count(), 6);
     QCOMPARE(f.core.model.path(0), f.song("A.WAV"));
     QCOMPARE(f.core.model.path(5), f.song("SONG.MP3"));
     for (int i = 0; i < f.browser().fileCount(); ++i)
         QVERIFY(!f.browser().isSelected(i));
-    f.ar().SubDir_Click(5);
+    f.ar().runDirectoryMenuItem(5);
     QVERIFY(f.browser().fileSelection().selectedIndexes().size() == 6);
-    f.ar().SubDir_Click(6);
+    f.ar().runDirectoryMenuItem(6);
     QVERIFY(!f.browser().fileSelection().hasSelection());
 }
 
@@ -237,11 +238,11 @@ void TestAddRemove::banSelectedFilesTwiceWritesOnce()
     Fixture f;
     QVERIFY(f.browser().setFolder(f.music));
     f.select({ "b.mp3", "e.wma" });
-    f.ar().SubDir_Click(3);
-    f.ar().SubDir_Click(3);
+    f.ar().runDirectoryMenuItem(3);
+    f.ar().runDirectoryMenuItem(3);
     const QByteArray once = (f.song("b.mp3") + "\r\n" + f.song("e.wma") + "\r\n").toUtf8();
     QCOMPARE(readBytes(f.core.state.BanFile), once);
-    QCOMPARE(f.core.ban->BanCount(), 1);
+    QCOMPARE(f.core.ban->lastBanIndex(), 1);
     QCOMPARE(f.core.model.count(), 0);
     QVERIFY(f.browser().isSelected(f.fileIndex("b.mp3")));
     QVERIFY(f.dialogs.shown().isEmpty());
@@ -282,7 +283,7 @@ void TestAddRemove::removeSelected()
     f.setList(fivePaths(), curSong, selected);
     if (refused)
         f.dialogs.expect(QStringLiteral("Cannot remove song currently playing."));
-    f.ar().RemovSng(false);
+    f.ar().removeSelectedEntries(false);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     if (refused)
         QCOMPARE(f.dialogs.shown().first().icon, Dialogs::Icon::Information);
@@ -297,13 +298,13 @@ void TestAddRemove::removeSelected()
 void TestAddRemove::removeWithBanningAppendsEvenBannedPaths()
 {
     Fixture f;
-    f.core.ban->AddToBanList(QStringLiteral("/m/1.mp3"));
+    f.core.ban->addToBanList(QStringLiteral("/m/1.mp3"));
     f.setList(fivePaths(), 2, { 0, 3 });
-    f.ar().RemovSng(true);
+    f.ar().removeSelectedEntries(true);
     // From the last removed entry to the first, without looking for them on the list.
     QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/1.mp3\r\n/m/4.mp3\r\n/m/1.mp3\r\n"));
     QCOMPARE(f.core.state.BanList, (QStringList { "/m/1.mp3", "/m/4.mp3", "/m/1.mp3" }));
-    QCOMPARE(f.core.ban->BanCount(), 2);
+    QCOMPARE(f.core.ban->lastBanIndex(), 2);
     QCOMPARE(f.core.model.paths(), (QStringList { "/m/2.mp3", "/m/3.mp3", "/m/5.mp3" }));
     QCOMPARE(int(f.core.state.CurSong), 1);
     QVERIFY(f.dialogs.shown().isEmpty());
@@ -327,7 +328,7 @@ void TestAddRemove::removeSelectedSongsQuestion()
     Fixture f;
     f.setList(fivePaths(), 0, { 3, 4 });
     f.dialogs.expect(QStringLiteral("Add songs to ban list?"), {}, B::YesNoCancel, answer);
-    f.ar().RemoveSelectedSongs();
+    f.ar().askAndRemoveSelectedSongs();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.core.model.count(), left);
     QCOMPARE(readBytes(f.core.state.BanFile), banFile);
@@ -344,14 +345,14 @@ void TestAddRemove::unavailableDriveGoesBack()
     f.dialogs.expect(
         QStringLiteral("Device unavailable (i.e. there is no CD in the CD drive or it cannot be read)."),
         QStringLiteral("Error"));
-    f.browser().Drive1_Change(1);
+    f.browser().chooseDrive(1);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.browser().folder(), f.music);
     QCOMPARE(f.browser().currentDrive(), 0);
     QCOMPARE(f.browser().fileCount(), 6);
     // A drive that is there opens at its root.
     QDir().mkpath(f.dir.path() + QStringLiteral("/cdrom"));
-    f.browser().Drive1_Change(1);
+    f.browser().chooseDrive(1);
     QCOMPARE(f.browser().folder(), f.dir.path() + QStringLiteral("/cdrom"));
     QCOMPARE(f.browser().currentDrive(), 1);
 }

@@ -48,7 +48,11 @@ struct Fixture : CoreFixture
         touch(local + QStringLiteral("/l.mp3"));
         QVERIFY(fs.mount(backing));
     }
-    ~Fixture() { fs.release(); }
+    ~Fixture()
+    {
+        fs.release();
+        waitForStuckThreads();
+    }
     Browser &browser() { return core.addRemove->browser(); }
     QString at(const char *relative) const
     {
@@ -62,7 +66,7 @@ struct Fixture : CoreFixture
         return r;
     }
     // Waits until the threads left behind on the stalled tree have come back.
-    static void waitForStuckThreads() { QTRY_COMPARE_WITH_TIMEOUT(StallGuard::folders().stuck(), 0, 30000); }
+    void waitForStuckThreads() { QTRY_COMPARE_WITH_TIMEOUT(core.stallGuards.folders.stuck(), 0, 30000); }
 };
 
 } // namespace
@@ -72,7 +76,6 @@ class TestBrowser : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void stalledMountIsLeftOutOfTheDrives();
     void stalledFolderShowsEmptyWithTheReason_data();
     void stalledFolderShowsEmptyWithTheReason();
@@ -83,11 +86,6 @@ void TestBrowser::init()
 {
     if (const QString why = StallFs::unavailableReason(); !why.isEmpty())
         QSKIP(qPrintable(why));
-}
-
-void TestBrowser::cleanup()
-{
-    Fixture::waitForStuckThreads();
 }
 
 void TestBrowser::stalledMountIsLeftOutOfTheDrives()
@@ -106,13 +104,14 @@ void TestBrowser::stalledMountIsLeftOutOfTheDrives()
 
     // Asked again while the first question still hangs: that mount is left out without asking,
     // so no second thread is left on it.
-    QVERIFY(StallGuard::drives().isStuckOn(QFile::encodeName(f.fs.mountPoint())));
+    QVERIFY(f.core.stallGuards.drives.isStuckOn(QFile::encodeName(f.fs.mountPoint())));
     f.browser().refreshDrives();
     QVERIFY(!f.roots().contains(f.fs.mountPoint()));
-    QVERIFY(StallGuard::drives().stuck() <= StallGuard::MaxStuck);
+    QVERIFY(f.core.stallGuards.drives.stuck() <= StallGuard::MaxStuck);
     VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms);
     f.fs.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!StallGuard::drives().isStuckOn(QFile::encodeName(f.fs.mountPoint())), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !f.core.stallGuards.drives.isStuckOn(QFile::encodeName(f.fs.mountPoint())), 30000);
     f.browser().refreshDrives();
     QVERIFY(f.roots().contains(f.fs.mountPoint()));
 }
@@ -158,7 +157,7 @@ void TestBrowser::stalledFolderShowsEmptyWithTheReason()
 
     // Once it answers again, it opens with its files.
     f.fs.release();
-    QTRY_COMPARE_WITH_TIMEOUT(StallGuard::folders().stuck(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core.stallGuards.folders.stuck(), 0, 30000);
     QVERIFY(f.browser().setFolder(f.at("slow")));
     QCOMPARE(f.browser().fileCount(), 1);
     QCOMPARE(f.browser().subfolders(), QStringList { QStringLiteral("inner") });
@@ -187,7 +186,7 @@ void TestBrowser::stuckListingsAreCapped()
     VERIFY_WINDOW_ANSWERED(watch, WindowBound::Ms * 4);
     // One thread per share at most, three at most in all; the fourth share is not
     // even asked.
-    QCOMPARE(StallGuard::folders().stuck(), StallGuard::MaxStuck);
+    QCOMPARE(f.core.stallGuards.folders.stuck(), StallGuard::MaxStuck);
     QVERIFY2(threadCount() - before <= StallGuard::MaxStuck,
         qPrintable(QStringLiteral("%1 threads before, %2 after").arg(before).arg(threadCount())));
     for (auto &fs : more)

@@ -123,20 +123,20 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
     const QStringList paths = makeList(f.dir.path(), check, removed);
     QCOMPARE(paths.size(), Entries);
     f.core.model.setPaths(paths);
-    f.core.playlist->DoCnt();
+    f.core.playlist->showListCount();
     // The program's own tick runs throughout, as in the real program.
     f.core.advance->enableTick(true);
 
     // The song is started as a double click starts it.
     f.core.playlist->setCurrent(current);
-    f.core.transport->List1_DblClick();
+    f.core.transport->playCurrentEntry();
     QCOMPARE(f.core.player.FileName(), paths[current]);
     if (play != Play::Stopped)
         QTRY_VERIFY_WITH_TIMEOUT(f.core.player.CurrentPosition() >= PlayedSeconds, 30000);
     if (play == Play::Paused)
-        f.core.transport->ChangePOpts(Transport::PauseButton);
+        f.core.transport->pressButton(Transport::PauseButton);
     if (play == Play::Stopped)
-        f.core.transport->ChangePOpts(Transport::StopButton);
+        f.core.transport->pressButton(Transport::StopButton);
     const double before = f.core.player.CurrentPosition();
     const int button = play == Play::Playing ? Transport::PlayButton
         : play == Play::Paused               ? Transport::PauseButton
@@ -147,11 +147,11 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
         f.dialogs.expect(LengthCheck::firstQuestion(), QStringLiteral("Q?"), B::YesNoCancel, A::No);
         f.dialogs.expect(
             QStringLiteral("Add removed songs to banned list?"), QStringLiteral("Q?"), B::YesNoCancel, A::No);
-        f.core.lengthCheck->ChkLng();
+        f.core.lengthCheck->checkLengths();
     } else {
         f.dialogs.expect(QStringLiteral("Ask Before Removing Songs From Playlist?"),
             QStringLiteral("Auto Remove?"), B::YesNoCancel, A::No);
-        f.core.dupCheck->ChkDups();
+        f.core.dupCheck->checkForDuplicates();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!f.core.lengthCheck->running() && !f.core.dupCheck->running(), 60000);
     QVERIFY(!f.core.longCommand->running());

@@ -162,7 +162,7 @@ void TestCopyFile::bytes()
     Fixture f;
     f.core.model.setPaths(paths);
     f.script(folder, numbers, f.doneMessage());
-    f.core.songs->CreateCopyFile();
+    f.core.songs->createCopyFile();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.bat()), batLines(paths, targets));
     QCOMPARE(readBytes(f.sh()), shLines(paths, targets));
@@ -189,7 +189,7 @@ void TestCopyFile::nothingWritten()
     f.dialogs.expect(QLatin1String(SongsMenu::ContinueQuestion), {}, B::YesNo, goOn ? A::Yes : A::No);
     if (goOn)
         f.dialogs.expectInput(QLatin1String(SongsMenu::FolderPrompt), folder);
-    f.core.songs->CreateCopyFile();
+    f.core.songs->createCopyFile();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(readBytes(f.bat()), QByteArray("earlier\r\n"));
     QCOMPARE(readBytes(f.sh()), QByteArray("earlier\n"));
@@ -213,7 +213,7 @@ void TestCopyFile::failureReported()
     f.script(QStringLiteral("/t"), false, QString());
     f.dialogs.expect(QStringLiteral("The copy file could not be written:\r\n%1\r\n%2")
                          .arg(blocked, QString::fromLocal8Bit(strerror(EISDIR))));
-    f.core.songs->CreateCopyFile();
+    f.core.songs->createCopyFile();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QVERIFY(QFileInfo(blocked).isDir());
 }
@@ -246,7 +246,7 @@ void TestCopyFile::scriptCopiesAndRunsNothingElse()
     QVERIFY(QDir().mkpath(QFile::decodeName(out)));
     f.core.model.setPaths(paths);
     f.script(PathCodec::decodePath(out), numbers, f.doneMessage());
-    f.core.songs->CreateCopyFile();
+    f.core.songs->createCopyFile();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 
     QProcess sh;

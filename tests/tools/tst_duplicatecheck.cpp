@@ -28,7 +28,7 @@ QStringList threeCopies()
 void runCheck(CoreFixture &f)
 {
     QSignalSpy done(f.core.dupCheck.get(), &DuplicateCheck::finished);
-    f.core.dupCheck->ChkDups();
+    f.core.dupCheck->checkForDuplicates();
     QTRY_VERIFY_WITH_TIMEOUT(!f.core.dupCheck->running(), 30000);
     QCOMPARE(done.size(), 1);
     QVERIFY(!f.core.longCommand->running());

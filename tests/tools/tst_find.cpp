@@ -3,8 +3,8 @@
 
 #include "playlist/Playlist.h"
 #include "tools/FindInList.h"
-#include "tools/Searcher.h"
 #include "window/MainFrm.h"
+#include "window/Searcher.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,7 +157,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     Fixture f({ "/m/Red.mp3", "/m/Green.mp3", "/m/Blue Day.mp3" });
     f.core.state.CurSong = qint16(curSong);
     f.core.player.setFileName(QStringLiteral("/m/Red.mp3"));
-    f.core.playlist->DoSngNam();
+    f.core.playlist->showCurrentSong();
     f.core.playlist->setCurrent(1);
     const QString caption = f.core.display.caption();
     const QString line = f.core.display.songLine();
@@ -166,7 +166,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     // The found song is named, never marked in the list as the one that plays.
     int markedWhileShown = -2;
     f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown &) { markedWhileShown = f.core.model.playingRow(); };
-    f.core.find->Find(QStringLiteral("blue"));
+    f.core.find->findFirst(QStringLiteral("blue"));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(markedWhileShown, curSong);
     QCOMPARE(f.core.model.playingRow(), curSong);

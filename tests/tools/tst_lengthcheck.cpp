@@ -5,7 +5,6 @@
 
 #include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
-#include "app/Shutdown.h"
 #include "banlist/BanList.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/SingleInstance.h"
@@ -16,6 +15,7 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistFormat.h"
+#include "session/Shutdown.h"
 #include "support/SessionBus.h"
 #include "tools/LengthCheck.h"
 
@@ -51,7 +51,7 @@ QString song(const QString &name)
 void runCheck(CoreFixture &f)
 {
     QSignalSpy done(f.core.lengthCheck.get(), &LengthCheck::finished);
-    f.core.lengthCheck->ChkLng();
+    f.core.lengthCheck->checkLengths();
     QTRY_VERIFY_WITH_TIMEOUT(!f.core.lengthCheck->running(), 60000);
     QCOMPARE(done.size(), 1);
     QVERIFY(!f.core.longCommand->running());
@@ -157,12 +157,12 @@ void TestLengthCheck::removesShortSongs()
     AppState &s = f.core.state;
     s.CurList = f.home() + QStringLiteral("Mix.Npl");
     s.BanFile = f.home() + QStringLiteral("Banned.Ini");
-    f.core.ban->LdBan();
-    f.core.ban->AddToBanList(song("short"));
+    f.core.ban->loadBanList();
+    f.core.ban->addToBanList(song("short"));
     f.core.model.setPaths(songs(list));
     s.CurSong = 0;
-    f.core.playlist->DoSngNam();
-    f.core.playlist->DoCnt();
+    f.core.playlist->showCurrentSong();
+    f.core.playlist->showListCount();
     const QString caption = f.core.display.caption();
     const QString songLine = f.core.display.songLine();
     // The user's song rests part way in.
@@ -257,7 +257,7 @@ void TestLengthCheck::cancelAtTheFirstQuestionChangesNothing()
         QStringLiteral("Remove Song 2. Blue Day of duration 3.5?"));
 }
 
-// The tray's Exit (and the desktop's Quit, which runs the same EndRt) half way through a check:
+// The tray's Exit (and the desktop's Quit, which runs the same saveAndEnd) half way through a check:
 // the program ends at once, with the list saved whole and the current song, the settings and the
 // state file as the check found them; the check's last file is let go within the probe's bound.
 void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
@@ -270,11 +270,11 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
     const QStringList paths = manySongs(songsDir.path(), 400);
     QCOMPARE(paths.size(), 401);
     f->core.model.setPaths(paths);
-    f->core.playlist->DoCnt();
+    f->core.playlist->showListCount();
     f->core.advance->enableTick(true);
     // The long song plays, part way in.
     f->core.playlist->setCurrent(0);
-    f->core.transport->List1_DblClick();
+    f->core.transport->playCurrentEntry();
     QTRY_VERIFY_WITH_TIMEOUT(f->core.player.CurrentPosition() > 0.5, 30000);
     bool frames = true;
     QList<bool> menus(7, true);
@@ -286,7 +286,7 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
     f->dialogs.expect(LengthCheck::firstQuestion(), Q, B::YesNoCancel, A::No);
     f->dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
 
-    f->core.lengthCheck->ChkLng();
+    f->core.lengthCheck->checkLengths();
     const double position = f->core.player.CurrentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(measuredRows(*f) >= 20, 60000);
     QVERIFY(f->core.lengthCheck->running());
@@ -294,7 +294,7 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
 
     QElapsedTimer exit;
     exit.start();
-    f->core.shutdown->EndRt();
+    f->core.shutdown->saveAndEnd();
     const qint64 endRtMs = exit.elapsed();
     QVERIFY(ended);
     QVERIFY2(endRtMs < 1000, qPrintable(QString::number(endRtMs)));
@@ -335,7 +335,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
     s.BanFile = f.home() + QStringLiteral("Banned.Ini");
     const QStringList paths = manySongs(songsDir.path(), 60);
     f.core.model.setPaths(paths);
-    f.core.playlist->DoCnt();
+    f.core.playlist->showListCount();
     int raised = 0;
     f.core.ui.restoreWindows = [&] { ++raised; };
     SingleInstance first(runtime.path(), QStringLiteral("k"));
@@ -346,7 +346,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
     f.dialogs.expect(LengthCheck::firstQuestion(), Q, B::YesNoCancel, A::No);
     f.dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
     f.dialogs.expect(LongCommand::busyMessage(), {}, B::Ok, A::Ok);
-    f.core.lengthCheck->ChkLng();
+    f.core.lengthCheck->checkLengths();
     QTRY_VERIFY_WITH_TIMEOUT(measuredRows(f) >= 5, 60000);
 
     OpenRequest later;
@@ -356,7 +356,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
         return second.claim(later.toBytes(), 30000);
     });
     QCOMPARE(outcome, SingleInstance::Outcome::HandedOver);
-    QVERIFY(!f.core.lists->ChngFile(QStringLiteral("Other.Npl")));
+    QVERIFY(!f.core.lists->openChosenList(QStringLiteral("Other.Npl")));
     QCOMPARE(s.CurList, f.home() + QStringLiteral("Mix.Npl"));
     QVERIFY(f.core.lengthCheck->running());
     QCOMPARE(f.core.model.count(), paths.size());

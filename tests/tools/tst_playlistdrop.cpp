@@ -4,14 +4,14 @@
 
 #include "app/LongCommand.h"
 #include "banlist/BanList.h"
-#include "desktop/OpenRequest.h"
 #include "platform/PathCodec.h"
+#include "playlist/OpenRequest.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistImport.h"
 #include "tools/AddRemove.h"
 #include "tools/ListImport.h"
-#include "tools/PlaylistDrop.h"
 #include "window/MainFrm.h"
+#include "window/PlaylistDrop.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -100,8 +100,8 @@ private slots:
         writeBytes(song(QStringLiteral("mix.m3u")),
             "#EXTM3U\r\n#EXTINF:3,One\r\none.mp3\r\nmissing.mp3\r\nhttp://radio.example/live\r\nalbum\r\n");
         core().state.BanFile = core().state.HomeDir + QStringLiteral("Banned.Ini");
-        core().ban->LdBan();
-        core().ban->AddToBanList(song(QStringLiteral("banned.mp3")));
+        core().ban->loadBanList();
+        core().ban->addToBanList(song(QStringLiteral("banned.mp3")));
         // A list of one song that plays: a drop leaves it playing.
         core().playlist->appendPaths({ song(QStringLiteral("two.wav")) });
         core().state.CurSong = 0;

@@ -233,7 +233,7 @@ void TestReorder::moves()
     Fixture f;
     f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
     f.setList(count, curSong, selected);
-    f.core.reorder->Moves_Click(button);
+    f.core.reorder->pressMoveButton(button);
     QCOMPARE(f.order(), order);
     QCOMPARE(int(f.core.state.CurSong), curSongAfter);
     if (selectedAfter == -2) {
@@ -289,7 +289,7 @@ void TestReorder::sortSongs()
     paths[10] = QStringLiteral("/two/Blue Day.mp3");
     f.core.model.setPaths(paths);
     f.core.state.CurSong = 7;
-    f.core.reorder->SortSongs();
+    f.core.reorder->sortSongs();
     const QStringList expected = { "/y/a.mp3", "/z/B.mp3", "/two/Blue Day.mp3", "/one/Blue Day.mp3",
         "/z/k song.mp3", "/z/n song.mp3", "/z/p song.mp3", "/z/q song.mp3", "/z/r song.mp3", "/z/s song.mp3",
         "/z/t song.mp3" };
@@ -320,9 +320,9 @@ void TestReorder::sortAndShuffleSmallLists()
     Fixture f;
     f.setList(count, 0, {});
     if (shuffle)
-        f.core.reorder->RandomiseSongs();
+        f.core.reorder->shuffleSongs();
     else
-        f.core.reorder->SortSongs();
+        f.core.reorder->sortSongs();
     QCOMPARE(f.order(), identity(count));
     QCOMPARE(f.core.display.listCount(), QString::number(count));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
@@ -339,7 +339,7 @@ void TestReorder::shuffleFollowsTheGenerator()
         same.seed(0.5 + n);
         const QStringList expected = drawnAsWritten(before, same);
 
-        f.core.reorder->RandomiseSongs();
+        f.core.reorder->shuffleSongs();
         QCOMPARE(f.core.model.paths(), expected);
         QStringList sorted = f.core.model.paths();
         QStringList original = before;

@@ -3,12 +3,12 @@
 #include "support/TestMain.h"
 
 #include "banlist/BanList.h"
-#include "desktop/OpenRequest.h"
 #include "platform/SongTypes.h"
+#include "playlist/OpenRequest.h"
 #include "playlist/Playlist.h"
 #include "tools/AddRemove.h"
 #include "tools/Browser.h"
-#include "tools/PlaylistDrop.h"
+#include "window/PlaylistDrop.h"
 
 #include <QListView>
 #include <QMimeData>
@@ -60,7 +60,7 @@ private slots:
         CoreFixture f;
         Core &core = f.core;
         core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
-        core.ban->LdBan();
+        core.ban->loadBanList();
         const QString folder = f.dir.path() + QStringLiteral("/music");
         const QString name = QStringLiteral("Blue Day.") + extension;
         const QString path = songOfType(folder, extension, name);
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(browser.setFolder(folder));
         QCOMPARE(browser.fileModel().stringList(), QStringList { name });
         browser.setSelected(0, true);
-        core.addRemove->AddSelFile();
+        core.addRemove->addSelectedFiles();
         QCOMPARE(core.model.paths(), QStringList { path });
 
         // The command line takes the file, and the folder for its songs.
@@ -98,7 +98,7 @@ private slots:
         const double length = extension == QLatin1String("midi") ? MediaFixtures::midiSeconds() : Seconds;
         QSignalSpy ended(&f.player, &MediaPlayer::EndOfStream);
         core.state.CurSong = 0;
-        f.player.setFileName(core.playlist->DoSngNam());
+        f.player.setFileName(core.playlist->showCurrentSong());
         QCOMPARE(f.player.FileName(), path);
         QVERIFY2(qAbs(f.player.Duration() - length) < 0.05, qPrintable(QString::number(f.player.Duration())));
         QVERIFY(ended.wait(length * 1000 + 5000));

@@ -38,7 +38,7 @@ private slots:
 
 void TestLayout::sizeElesAtTheMinimum()
 {
-    const Elements e = SizeEles(MinHeight, MinClientWidth);
+    const Elements e = layOutControls(MinHeight, MinClientWidth);
     QCOMPARE(e.Frame1.height, 2475);
     QCOMPARE(e.Frame2.top, 2475);
     QCOMPARE(e.List1.height, 1510);
@@ -77,7 +77,7 @@ void TestLayout::sizeElesFollowsTheWindow()
     QFETCH(int, dirHeight);
     QFETCH(int, moveWidth);
     QFETCH(int, list1Width);
-    const Elements e = SizeEles(height, clientWidth);
+    const Elements e = layOutControls(height, clientWidth);
     QCOMPARE(e.Frame1.height, frame1Height);
     QCOMPARE(e.Frame1.width, clientWidth);
     QCOMPARE(e.Frame2.width, clientWidth);
@@ -197,10 +197,10 @@ void TestLayout::realWindowMaximisedBecomesNormalCoveringTheWorkArea()
     QTRY_COMPARE(main.frameGeometry(), area);
     // The controls are laid out for that size.
     QTRY_COMPARE(main.Frame1->width(), main.centralWidget()->width());
-    // The start-up's MaxMe gives the same.
+    // The start-up's fillScreen gives the same.
     main.setGeometry(10, 10, 500, 300);
     QTRY_COMPARE(main.width(), 500);
-    f.core.ui.MaxMe();
+    f.core.ui.fillScreen();
     QTRY_COMPARE(main.frameGeometry(), area);
 }
 
@@ -238,7 +238,7 @@ void TestLayout::captionsAndListRowsWholeAtEverySize()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     if (asked.width() > 1000)
-        f.core.ui.MaxMe();
+        f.core.ui.fillScreen();
     else
         main.resize(asked);
     QTRY_VERIFY(main.width() >= 486 && main.Moves[5]->geometry().right() == main.Frame1->width() - 8 - 1);

@@ -3,11 +3,11 @@
 #include "support/TestMain.h"
 
 #include "playback/Transport.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
 #include "tools/AddRemove.h"
-#include "tools/Searcher.h"
 #include "window/MainFrm.h"
+#include "window/Opener.h"
+#include "window/Searcher.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -42,8 +42,8 @@ private:
     void startSong(int row, int button)
     {
         core().state.CurSong = qint16(row);
-        f->player.setFileName(core().playlist->DoSngNam());
-        transport().ChangePOpts(button);
+        f->player.setFileName(core().playlist->showCurrentSong());
+        transport().pressButton(button);
         if (button == Transport::PlayButton)
             QTRY_VERIFY(playing());
     }
@@ -90,7 +90,7 @@ private slots:
         f = std::make_unique<CoreFixture>();
         core().state.CurList = f->home() + QStringLiteral("Rock.Npl");
         core().model.setPaths(m_songs);
-        core().playlist->DoCnt();
+        core().playlist->showListCount();
         main = std::make_unique<MainFrm>(core());
         main->show();
     }

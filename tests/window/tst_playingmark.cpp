@@ -49,7 +49,7 @@ private:
     void play(int row)
     {
         core().state.CurSong = qint16(row);
-        f->player.setFileName(core().playlist->DoSngNam());
+        f->player.setFileName(core().playlist->showCurrentSong());
     }
     // Whole from top to bottom in the view.
     bool inSight(int row) const
@@ -78,7 +78,7 @@ private slots:
         f = std::make_unique<CoreFixture>();
         core().state.CurList = f->home() + QStringLiteral("Rock.Npl");
         core().model.setPaths(m_songs);
-        core().playlist->DoCnt();
+        core().playlist->showListCount();
         main = std::make_unique<MainFrm>(core());
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -152,7 +152,7 @@ private slots:
             main->SubSong[3]->trigger();
         } else if (action == QLatin1String("find")) {
             f->dialogs.expect(QStringLiteral("Found Song :9. song 091"), QStringLiteral("Found!"));
-            core().find->Find(QStringLiteral("song 091"));
+            core().find->findFirst(QStringLiteral("song 091"));
             QCOMPARE(boldDuringMessage, 5);
         }
 

@@ -2,14 +2,14 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 
-#include "banlist/BanFrm.h"
 #include "playback/Transport.h"
 #include "playlist/ListCommands.h"
-#include "playlist/Opener.h"
 #include "playlist/Playlist.h"
-#include "tools/Searcher.h"
+#include "window/BanFrm.h"
 #include "window/MainFrm.h"
 #include "window/MainLayout.h"
+#include "window/Opener.h"
+#include "window/Searcher.h"
 #include "window/Tray.h"
 
 #include <QListWidget>
@@ -100,14 +100,14 @@ void TestTray::popupItems()
     QFETCH(bool, play);
     QFETCH(bool, pause);
     QFETCH(bool, stop);
-    const PopupItems items = TrayRules::DoPopCheck(pressed == 1, pressed == 2, pressed == 3);
+    const PopupItems items = TrayRules::updatePopupChecks(pressed == 1, pressed == 2, pressed == 3);
     QCOMPARE(items, (PopupItems { play, pause, stop }));
 
     // The menu's items follow the real transport buttons.
     CoreFixture f;
     MainFrm main(f.core);
-    f.core.transport->ChangePOpts(pressed);
-    main.tray()->DoPopCheck();
+    f.core.transport->pressButton(pressed);
+    main.tray()->updatePopupChecks();
     QCOMPARE(main.tray()->mnuPop[Tray::Play]->isVisible(), play);
     QCOMPARE(main.tray()->mnuPop[Tray::Pause]->isVisible(), pause);
     QCOMPARE(main.tray()->mnuPop[Tray::Stop]->isVisible(), stop);
@@ -184,7 +184,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(opener && opener->isVisible());
     r.main.move(200, 100);
 
-    r.tray.TrayMe();
+    r.tray.goToTray();
     QVERIFY(r.f.core.state.InTray);
     QVERIFY(!r.main.isVisible());
     QVERIFY(!ban->isVisible());
@@ -202,7 +202,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QTRY_COMPARE(r.main.frameGeometry().topLeft(), r.main.layout()->workArea().topLeft());
 
     // A double click restores as well; a single click does nothing.
-    r.tray.TrayMe();
+    r.tray.goToTray();
     r.tray.PicHook_MouseDown(Mouse::LeftDown);
     r.tray.PicHook_MouseDown(Mouse::LeftUp);
     QVERIFY(r.f.core.state.InTray);
@@ -225,15 +225,15 @@ void TestTray::popupTransportCommandsAndTheirItems()
     QFETCH(int, item);
     QFETCH(int, pressed);
     TrayRig r;
-    r.f.core.transport->ChangePOpts(Transport::PlayButton);
-    r.tray.TrayMe();
+    r.f.core.transport->pressButton(Transport::PlayButton);
+    r.tray.goToTray();
     QVERIFY(!r.tray.mnuPop[Tray::Play]->isVisible());
     r.tray.mnuPop[item]->trigger();
     QVERIFY(r.f.core.transport->pressed(pressed));
     QVERIFY(r.main.POpts[pressed]->isChecked());
     // The items follow once the timer has run.
     QTRY_VERIFY(!r.tray.DoPopCheckTimer.isActive());
-    const PopupItems expected = TrayRules::DoPopCheck(pressed == 1, pressed == 2, pressed == 3);
+    const PopupItems expected = TrayRules::updatePopupChecks(pressed == 1, pressed == 2, pressed == 3);
     QCOMPARE(r.tray.mnuPop[Tray::Play]->isVisible(), expected.play);
     QCOMPARE(r.tray.mnuPop[Tray::Pause]->isVisible(), expected.pause);
     QCOMPARE(r.tray.mnuPop[Tray::Stop]->isVisible(), expected.stop);
@@ -250,8 +250,8 @@ void TestTray::openListFromThePopupStaysInTheTray()
     writeLines(home + "New.Npi", { "1", "0", "0" });
     r.f.core.state.CurList = home + "Old.Npl";
     r.f.core.model.append(QStringList { "/m/old song.mp3" });
-    r.f.core.playlist->DoSngNam();
-    r.tray.TrayMe();
+    r.f.core.playlist->showCurrentSong();
+    r.tray.goToTray();
     QCOMPARE(r.tray.icon()->toolTip(), QStringLiteral("Tarn Audio Player - old song"));
 
     r.tray.mnuPop[Tray::OpenList]->trigger();
@@ -275,7 +275,7 @@ void TestTray::withoutNotificationAreaTheWindowIsMinimised()
     TrayRig r;
     r.tray.available = [] { return false; };
     QVERIFY(QTest::qWaitForWindowExposed(&r.main));
-    r.tray.TrayMe();
+    r.tray.goToTray();
     QVERIFY(!r.f.core.state.InTray);
     QVERIFY(!r.tray.icon()->isVisible());
     QTRY_VERIFY(r.main.isMinimized());
@@ -292,7 +292,7 @@ void TestTray::restoreHookBringsBackAMinimisedWindow()
     QTRY_VERIFY(!r.main.isMinimized());
     QVERIFY(r.main.isVisible());
     // From the tray it restores as the popup does.
-    r.tray.TrayMe();
+    r.tray.goToTray();
     r.f.core.ui.restoreWindows();
     QVERIFY(!r.f.core.state.InTray);
     QVERIFY(r.main.isVisible());

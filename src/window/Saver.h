@@ -26,7 +26,7 @@ public:
     void File1_DblClick();
     void okButton_Click(); // "Ok"
     void cancelButton_Click(); // "Cancel"
-    void OkClk();
+    void saveChosenList();
 
     bool closing() const { return m_closing; }
 

@@ -21,7 +21,7 @@ public:
     void File1_DblClick();
     void createButton_Click(); // "Create New File"
     void cancelButton_Click(); // "Cancel"
-    void ChngFile();
+    void openChosenList();
 
     // "Cancel" is disabled while no list could be loaded; once disabled it stays so.
     void setCancelEnabled(bool enabled);

@@ -1,10 +1,9 @@
-#include "desktop/OpenRequest.h"
+#include "playlist/OpenRequest.h"
 
-#include "app/StartUp.h"
+#include "app/CommandSwitches.h"
 #include "platform/PathCodec.h"
 #include "platform/SongTypes.h"
 #include "playlist/PlaylistImport.h"
-#include "tools/Browser.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -58,14 +57,14 @@ QStringList OpenRequest::mediaFilesOf(const QString &folder)
     ::closedir(d);
     std::sort(files.begin(), files.end(), byName);
     for (QString &f : files)
-        f = Browser::songPath(folder, f);
+        f = SongTypes::songPath(folder, f);
     return files;
 }
 
 OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QString &workingDir)
 {
     OpenRequest r;
-    r.raise = !StartUp::hasMinSwitch(arguments);
+    r.raise = !CommandSwitches::hasMinSwitch(arguments);
     for (const QString &arg : arguments) {
         if (arg.isEmpty())
             continue;
@@ -88,7 +87,7 @@ OpenRequest OpenRequest::fromCommandLine(const QStringList &arguments, const QSt
         } else if (exists && S_ISREG(st.st_mode) && SongTypes::isSong(path)
             && ::access(bytes.constData(), R_OK) == 0) {
             r.songs.append(path);
-        } else if (!exists && StartUp::hasMinSwitch({ arg })) {
+        } else if (!exists && CommandSwitches::hasMinSwitch({ arg })) {
             continue; // the switch, not a file
         } else {
             r.refused.append(arg);

@@ -13,8 +13,6 @@ public:
     // Runs every step in order; arguments is the command line without the program name.
     void run(const QStringList &arguments);
 
-    // "-MIN" anywhere in the command line, in any letter case.
-    static bool hasMinSwitch(const QStringList &arguments);
     // Seconds from start to now on a clock that wraps at midnight.
     static double secondsSince(double start, double now);
     // Lets events run, sleeping between looks at the clock, until it passes StartTime + 2.

@@ -34,7 +34,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void Serch();
+    void findNext();
 
     bool m_closed = false;
     Core &m_core;

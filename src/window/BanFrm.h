@@ -15,7 +15,7 @@ public:
     explicit BanFrm(Core &core, QWidget *parent = nullptr);
 
     void Form_Load();
-    void LdBnLst();
+    void fillBanList();
     void removeButton_Click();
     void closeButton_Click();
 

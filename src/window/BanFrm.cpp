@@ -1,7 +1,7 @@
-#include "banlist/BanFrm.h"
+#include "window/BanFrm.h"
 
-#include "app/Core.h"
 #include "banlist/BanList.h"
+#include "session/Core.h"
 #include "window/OwnButtonClose.h"
 #include "window/Twips.h"
 
@@ -35,10 +35,10 @@ BanFrm::BanFrm(Core &core, QWidget *parent)
 
 void BanFrm::Form_Load()
 {
-    LdBnLst();
+    fillBanList();
 }
 
-void BanFrm::LdBnLst()
+void BanFrm::fillBanList()
 {
     List1->clear();
     // An empty entry shows as an empty line.
@@ -51,7 +51,7 @@ void BanFrm::removeButton_Click()
     for (const QModelIndex &i : List1->selectionModel()->selectedIndexes())
         rows.append(i.row());
     m_core.ban->removeEntries(rows);
-    LdBnLst();
+    fillBanList();
 }
 
 void BanFrm::closeButton_Click()

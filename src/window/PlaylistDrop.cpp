@@ -1,9 +1,9 @@
-#include "tools/PlaylistDrop.h"
+#include "window/PlaylistDrop.h"
 
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "platform/Dialogs.h"
 #include "playlist/PlaylistExchange.h"
+#include "session/Core.h"
 #include "tools/AddRemove.h"
 
 #include <QAbstractItemView>

@@ -1,10 +1,9 @@
-#include "app/StartUp.h"
+#include "session/StartUp.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
+#include "app/CommandSwitches.h"
 #include "app/NumberText.h"
 #include "app/SettingsKeys.h"
-#include "app/Shutdown.h"
 #include "banlist/BanList.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -16,6 +15,10 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/RecentLists.h"
+#include "session/Core.h"
+#include "session/Shutdown.h"
+#include "tools/AddRemove.h"
+#include "tools/Browser.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,11 +33,6 @@ constexpr double SecondsPerDay = 86400;
 StartUp::StartUp(Core &core)
     : m_core(core)
 {
-}
-
-bool StartUp::hasMinSwitch(const QStringList &arguments)
-{
-    return arguments.join(QLatin1Char(' ')).toUpper().contains(QLatin1String("-MIN"));
 }
 
 double StartUp::secondsSince(double start, double now)
@@ -87,9 +85,9 @@ void StartUp::run(const QStringList &arguments)
         m_core.ui.showOpener(true);
     }
     // The play mode, the default play state and the intro mode, with their menus' marks.
-    s.PlayMode = AppSettings::readPlayMode(
-        settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText));
-    m_core.advance->ChngP();
+    s.PlayMode = PlayMode(AppSettings::readPlayMode(
+        settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText)));
+    m_core.advance->playModeChanged();
     s.DefPlay = AppSettings::readDefPlay(
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));
     s.IntroMode = AppSettings::readBool(
@@ -100,24 +98,24 @@ void StartUp::run(const QStringList &arguments)
     QString dir = settings.read(Keys::Dir.section, Keys::Dir.key, Keys::Dir.defaultText);
     if (dir.isEmpty())
         dir = AppPaths::userHome();
-    if (!m_core.ui.setBrowserFolder(dir))
-        m_core.ui.setBrowserFolder(AppPaths::userHome());
+    if (!m_core.addRemove->browser().setFolder(dir))
+        m_core.addRemove->browser().setFolder(AppPaths::userHome());
     // Whether the last run ended cleanly, before this run's mark replaces it below.
     s.CleanClose = AppSettings::readBool(
         settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);
     // The list and its state.
     status("Loading Playlist");
-    m_core.files->LdList();
+    m_core.files->loadList();
     // The banned files.
     status("Loading Banned Files");
-    m_core.ban->LdBan();
+    m_core.ban->loadBanList();
     // A current song past the list's end starts over; otherwise, after a run that did not end
     // cleanly, the user is asked whether that song was the cause.
     if (!m_core.ui.openerShowing()) {
         if (s.CurSong >= playlist.count())
             s.CurSong = 0;
         else
-            m_core.shutdown->CrashGuard();
+            m_core.shutdown->checkAfterCrash();
     }
     // Until the orderly end says otherwise, this run counts as one that did not end cleanly.
     settings.write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::False));
@@ -128,21 +126,21 @@ void StartUp::run(const QStringList &arguments)
     m_core.random.seed(m_core.clock.secondsSinceMidnight());
     // The recent lists; with the Open window up, the main window hides once start-up ends.
     status("Loading Last Lists");
-    m_core.recent->LdLast5();
+    m_core.recent->loadRecentLists();
     if (m_core.ui.openerShowing())
         m_core.ui.enableInvisTimer();
     // The current song is loaded and held, ready to play.
     status("Loading Song");
-    m_core.player.setFileName(playlist.DoSngNam());
+    m_core.player.setFileName(playlist.showCurrentSong());
     status("Done Loading Song");
     m_core.player.Pause();
     // Asked to start minimised: the main window hides once start-up ends.
-    if (hasMinSwitch(arguments)) {
+    if (CommandSwitches::hasMinSwitch(arguments)) {
         status("Minimising");
         m_core.ui.enableInvisTimer();
     }
     // The popup menu's marks for the play state, and the update check when the user wants it.
-    m_core.ui.DoPopCheck();
+    m_core.ui.updatePopupChecks();
     s.AutoUpdate = AppSettings::readBool(
         settings.read(Keys::UpdateAuto.section, Keys::UpdateAuto.key, Keys::UpdateAuto.defaultText), true);
     m_core.display.menusChanged();
@@ -157,7 +155,7 @@ void StartUp::run(const QStringList &arguments)
         applyDefaultPlayState();
     // The playback tick starts, the window fills the screen, and start-up is over.
     m_core.advance->enableTick(true);
-    m_core.ui.MaxMe();
+    m_core.ui.fillScreen();
     s.StartingUp = false;
     m_core.ui.startUpEnded();
 }
@@ -173,20 +171,20 @@ void StartUp::applyDefaultPlayState()
             player.setCurrentPosition(s.SongPos.toDouble());
         if (loaded)
             player.Play();
-        m_core.transport->ChangePOpts(1);
+        m_core.transport->pressButton(1);
         break;
     case 1:
         player.setCurrentPosition(0);
         if (loaded)
             player.Play();
-        m_core.transport->ChangePOpts(1);
+        m_core.transport->pressButton(1);
         break;
     default:
         if (loaded)
             player.Pause();
         player.setCurrentPosition(0);
-        m_core.transport->ChangePOpts(3);
+        m_core.transport->pressButton(3);
         break;
     }
-    m_core.transport->DoSngInf();
+    m_core.transport->showSongTimes();
 }

@@ -1,13 +1,13 @@
-#include "app/Shutdown.h"
+#include "session/Shutdown.h"
 
 #include "app/AppSettings.h"
-#include "app/Core.h"
 #include "app/LongCommand.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
 #include "platform/Dialogs.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "session/Core.h"
 #include "tools/AddRemove.h"
 
 Shutdown::Shutdown(Core &core)
@@ -15,16 +15,16 @@ Shutdown::Shutdown(Core &core)
 {
 }
 
-void Shutdown::EndRt()
+void Shutdown::saveAndEnd()
 {
     // A long command puts back what it changed before anything is saved, and what waited for
     // it (a file handed over by a second start) gets in before the save.
     m_core.longCommand->requestStop();
     m_core.longCommand->serveWaiting();
-    m_core.appSettings->SetReg();
-    m_core.ban->SavBan();
+    m_core.appSettings->saveSettings();
+    m_core.ban->saveBanList();
     m_core.appSettings->write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::True));
-    m_core.files->SavList();
+    m_core.files->saveList();
     m_core.ui.closeWindows();
     if (m_core.ui.endProgram)
         m_core.ui.endProgram();
@@ -43,7 +43,7 @@ QString Shutdown::banQuestion(const QString &entry)
     return QStringLiteral("Place song(") + entry + QStringLiteral(") on banned list?");
 }
 
-void Shutdown::CrashGuard()
+void Shutdown::checkAfterCrash()
 {
     AppState &s = m_core.state;
     Playlist &pl = *m_core.playlist;
@@ -58,9 +58,9 @@ void Shutdown::CrashGuard()
         return;
     if (m_core.dialogs.message(banQuestion(shown), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         == Dialogs::Answer::Yes)
-        m_core.ban->AddToBanList(Playlist::pathOfEntry(e));
+        m_core.ban->addToBanList(Playlist::pathOfEntry(e));
     // CurSong keeps its value: it now names the entry that followed.
     pl.setCurrent(s.CurSong);
-    m_core.addRemove->RemSelSong();
-    pl.ReNum();
+    m_core.addRemove->removeCurrentEntry();
+    pl.renumberEntries();
 }

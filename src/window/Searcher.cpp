@@ -1,6 +1,6 @@
-#include "tools/Searcher.h"
+#include "window/Searcher.h"
 
-#include "app/Core.h"
+#include "session/Core.h"
 #include "tools/FindInList.h"
 #include "window/OwnButtonClose.h"
 #include "window/Twips.h"
@@ -67,12 +67,12 @@ void Searcher::closeButton_Click()
 void Searcher::findButton_Click()
 {
     m_core.find->LastFound = -1;
-    Serch();
+    findNext();
 }
 
 void Searcher::findNextButton_Click()
 {
-    Serch();
+    findNext();
 }
 
 void Searcher::closeEvent(QCloseEvent *event)
@@ -81,10 +81,10 @@ void Searcher::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void Searcher::Serch()
+void Searcher::findNext()
 {
     // No edit of the text while its search runs and its message is up.
     searchBox->setEnabled(false);
-    m_core.find->Serch(searchBox->text());
+    m_core.find->findNext(searchBox->text());
     searchBox->setEnabled(true);
 }

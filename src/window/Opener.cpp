@@ -1,7 +1,7 @@
-#include "playlist/Opener.h"
+#include "window/Opener.h"
 
-#include "app/Core.h"
 #include "playlist/ListCommands.h"
+#include "session/Core.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -66,32 +66,32 @@ void Opener::setCancelEnabled(bool enabled)
         cancelButton->setEnabled(false);
 }
 
-void Opener::ChngFile()
+void Opener::openChosenList()
 {
     const QListWidgetItem *item = File1->currentItem();
-    if (item && item->isSelected() && m_core.lists->ChngFile(item->text()))
+    if (item && item->isSelected() && m_core.lists->openChosenList(item->text()))
         finish();
 }
 
 void Opener::openButton_Click()
 {
-    ChngFile();
+    openChosenList();
 }
 
 void Opener::File1_DblClick()
 {
-    ChngFile();
+    openChosenList();
 }
 
 void Opener::createButton_Click()
 {
-    if (m_core.lists->CreateNewFile(nameBox->text()))
+    if (m_core.lists->createNewList(nameBox->text()))
         finish();
 }
 
 void Opener::cancelButton_Click()
 {
-    m_core.lists->OpenerCancel();
+    m_core.lists->cancelOpen();
     finish();
 }
 

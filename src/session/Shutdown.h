@@ -11,9 +11,9 @@ public:
     explicit Shutdown(Core &core);
 
     // Saves everything, closes every window and ends the program at once.
-    void EndRt();
+    void saveAndEnd();
     // Start-up's check after a run that did not end in order.
-    void CrashGuard();
+    void checkAfterCrash();
 
     // The crash guard's questions; entry is the full entry text "<n>. <path>".
     static QString removeQuestion(const QString &entry);

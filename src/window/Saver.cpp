@@ -1,7 +1,7 @@
-#include "playlist/Saver.h"
+#include "window/Saver.h"
 
-#include "app/Core.h"
 #include "playlist/ListCommands.h"
+#include "session/Core.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -92,21 +92,21 @@ void Saver::File1_Click()
 
 void Saver::File1_DblClick()
 {
-    OkClk();
+    saveChosenList();
 }
 
 void Saver::okButton_Click()
 {
-    OkClk();
+    saveChosenList();
 }
 
-void Saver::OkClk()
+void Saver::saveChosenList()
 {
     using Option = ListCommands::SaveOption;
     const Option option = Options[1]->isChecked() ? Option::SaveAs
         : Options[0]->isChecked()                 ? Option::Save
                                                   : Option::None;
-    if (!m_core.lists->OkClk(option, Options[0]->isEnabled(), nameBox->text()))
+    if (!m_core.lists->saveChosenList(option, Options[0]->isEnabled(), nameBox->text()))
         return;
     Options[0]->setEnabled(true);
     finish();
@@ -114,7 +114,7 @@ void Saver::OkClk()
 
 void Saver::cancelButton_Click()
 {
-    m_core.lists->SaverCancel();
+    m_core.lists->cancelSave();
     finish();
 }
 

@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "app/DisplayState.h"
 #include "app/UiHooks.h"
+#include "platform/StallGuard.h"
 #include "playlist/PlaylistModel.h"
+#include "tools/KeepCurrent.h"
 
 #include <QItemSelectionModel>
 #include <memory>
@@ -63,6 +65,8 @@ public:
     MediaPlayer &player;
     SettingsStore &settings;
 
+    // The threads that may wait on a file system, capped per kind of work.
+    StallGuards stallGuards;
     PlaylistModel model;
     QItemSelectionModel selection { &model };
 
@@ -85,4 +89,7 @@ public:
     std::unique_ptr<DuplicateCheck> dupCheck;
     std::unique_ptr<LengthCheck> lengthCheck;
     std::unique_ptr<MediaSearch> search;
+
+    // What keeping the current song after a removal works on.
+    KeepCurrent::Parts keepCurrentParts();
 };

@@ -1,0 +1,3 @@
+#include "extras/About.h"
+
+#include "window/Main.h"

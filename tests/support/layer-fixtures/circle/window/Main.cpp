@@ -1,0 +1,3 @@
+#include "window/Main.h"
+
+#include "extras/About.h"

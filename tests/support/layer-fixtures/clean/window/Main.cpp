@@ -1,0 +1,2 @@
+#include "app/State.h"
+#include <QWidget>
