@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/LevellingSetting.h"
 #include "app/NumberText.h"
 #include "app/SettingsKeys.h"
 #include "app/Shutdown.h"
@@ -94,6 +95,7 @@ void StartUp::run(const QStringList &arguments)
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));
     s.IntroMode = AppSettings::readBool(
         settings.read(Keys::IMode.section, Keys::IMode.key, Keys::IMode.defaultText), false);
+    LevellingSetting::restore(m_core);
     m_core.display.menusChanged();
     // The browser opens on the saved folder, else the fallback, without a message.
     status("Verifying Directories");
