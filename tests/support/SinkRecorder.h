@@ -89,6 +89,22 @@ public:
         return !m_pads.empty();
     }
 
+    // The volume the latest audio sink recorded keeps of its own (the sound server's stream volume,
+    // the fake sink's stand-in for it); -1 when there is none.
+    double sinkVolume() const
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pads.empty())
+            return -1;
+        GstObject *sink = gst_pad_get_parent(m_pads.back());
+        double volume = -1;
+        if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "volume"))
+            g_object_get(sink, "volume", &volume, nullptr);
+        if (sink)
+            gst_object_unref(sink);
+        return volume;
+    }
+
     // The sink was given samples in a format other than 16-bit or float, which this does not read.
     bool unreadableFormat() const
     {
