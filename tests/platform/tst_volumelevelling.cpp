@@ -200,11 +200,13 @@ private slots:
         player.setFileName(file);
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() >= 0.8, 30000);
-        const double switchedAt = player.CurrentPosition();
+        // The position right after the change: the change was made no later in the song, even
+        // when this thread was held between the two calls.
         player.setLevelling(LevellingMode::Track, 0);
+        const double switchedAt = player.CurrentPosition();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= switchedAt + 1.0, 30000);
-        const double lateSwitchAt = player.CurrentPosition();
         player.setLevelling(LevellingMode::Off, 0);
+        const double lateSwitchAt = player.CurrentPosition();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= lateSwitchAt + 0.6, 30000);
         player.Pause();
 
