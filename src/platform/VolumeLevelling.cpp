@@ -90,9 +90,12 @@ void applyLevelling(FilterState &state)
     // rgvolume is given no tags of its own (the probe takes them out): it applies its fallback
     // gain, which is the gain chosen here. It would keep a song's tags into the next song of a
     // gapless change, could not be told to ignore them for Off, and trusts any gain below 60 dB.
-    g_object_set(state.gain, "fallback-gain", VolumeLevelling::gainFor(mode, state.gains, fallback), nullptr);
-    // Off leaves the samples as they are; the limiter would round off loud ones even at no gain.
-    g_object_set(state.limiter, "enabled", gboolean(mode != LevellingMode::Off), nullptr);
+    const double gain = VolumeLevelling::gainFor(mode, state.gains, fallback);
+    g_object_set(state.gain, "fallback-gain", gain, nullptr);
+    // Only a gain that raises the song can take it past full scale. The limiter rounds off every
+    // sample above half of full scale, so it is left out otherwise: Off leaves the samples as
+    // they are, and a loud song turned down keeps its peaks.
+    g_object_set(state.limiter, "enabled", gboolean(gain > 0), nullptr);
 }
 
 GstPadProbeReturn watchGainInput(GstPad *, GstPadProbeInfo *info, gpointer data)

@@ -18,7 +18,8 @@ struct SongGains
 };
 
 // Loudness levelling in the pipeline, right before the audio sink: the gain the mode picks from
-// the song's tags (rgvolume), then a limiter that keeps the result under full scale (rglimiter).
+// the song's tags (rgvolume), then, for a gain that raises the song, a limiter that keeps the
+// result under full scale (rglimiter).
 // Off leaves the samples as they are. A change of mode or fallback gain reaches every sink made
 // here at its next buffer: the playing song changes level at once, without a seek or a gap.
 // (Not playbin's "audio-filter": that sits before playbin's own queue of about a second, so a

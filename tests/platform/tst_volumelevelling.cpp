@@ -143,6 +143,9 @@ private slots:
         QTest::newRow("R128 opus -5 dB")
             << song("r128.opus", "opusenc", kToneAmplitude, { {}, {}, { "R128_TRACK_GAIN=-2560" } })
             << kToneAmplitude << 0.0 << -5.0 << -5.0;
+        QTest::newRow("loud song, -3 dB, not limited")
+            << song("loudminus3.flac", "flacenc", kLoudAmplitude, { -3.0, -3.0, {} }) << kLoudAmplitude << 0.0
+            << -3.0 << -3.0;
         QTest::newRow("loud song, +10 dB") << song("loud.flac", "flacenc", kLoudAmplitude, { 10.0, 10.0, {} })
                                            << kLoudAmplitude << 0.0 << double(NAN) << double(NAN);
     }
@@ -177,7 +180,7 @@ private slots:
             QVERIFY2(!recorder.unreadableFormat(), "the sink was given samples in a format the test does not read");
             double peak = 0;
             const double measured = recorder.rmsDb(0.2, 1.0, &peak);
-            qInfo("%s: %s %.2f dB (peak %.2f dB), expected %.2f dB", QTest::currentDataTag(), m.name,
+            qInfo("%s: %s %.2f dB (peak %.4f dB), expected %.2f dB", QTest::currentDataTag(), m.name,
                 measured - level, levelDb(peak), m.change);
             QVERIFY2(peak < 1.0, qPrintable(QStringLiteral("%1: a sample at full scale").arg(m.name)));
             if (std::isnan(m.change))
