@@ -128,8 +128,8 @@ GstPadProbeReturn watchGainInput(GstPad *, GstPadProbeInfo *info, gpointer data)
         if (!hasGainTags(tags))
             break;
         GstTagList *rest = gst_tag_list_copy(tags);
-        for (const char *tag : { GST_TAG_TRACK_GAIN, GST_TAG_TRACK_PEAK, GST_TAG_ALBUM_GAIN, GST_TAG_ALBUM_PEAK,
-                 GST_TAG_REFERENCE_LEVEL })
+        for (const char *tag : { GST_TAG_TRACK_GAIN, GST_TAG_TRACK_PEAK, GST_TAG_ALBUM_GAIN,
+                 GST_TAG_ALBUM_PEAK, GST_TAG_REFERENCE_LEVEL })
             gst_tag_list_remove_tag(rest, tag);
         GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_tag(rest);
         gst_event_unref(event);
@@ -187,8 +187,8 @@ GstElement *VolumeLevelling::levelledSink(GstElement *sink) const
     applyLevelling(*state);
     GstPad *gainInput = gst_element_get_static_pad(gain, "sink");
     gst_pad_add_probe(gainInput,
-        GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST
-            | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        GstPadProbeType(
+            GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
         &watchGainInput, state, [](gpointer p) { delete static_cast<FilterState *>(p); });
     gst_object_unref(gainInput);
     return GST_ELEMENT(gst_object_ref_sink(bin));

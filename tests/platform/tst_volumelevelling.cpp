@@ -71,7 +71,8 @@ private slots:
         QTest::newRow("track and album") << "taglist, replaygain-track-gain=(double)6.0, "
                                             "replaygain-album-gain=(double)2.0"
                                          << 0.0 << 6.0 << 2.0;
-        QTest::newRow("track only") << "taglist, replaygain-track-gain=(double)-10.0" << 0.0 << -10.0 << -10.0;
+        QTest::newRow("track only") << "taglist, replaygain-track-gain=(double)-10.0" << 0.0 << -10.0
+                                    << -10.0;
         QTest::newRow("album only") << "taglist, replaygain-album-gain=(double)-4.0" << 0.0 << -4.0 << -4.0;
         QTest::newRow("no tags") << "taglist, title=(string)x" << 0.0 << -5.0 << -5.0;
         QTest::newRow("+60 dB") << "taglist, replaygain-track-gain=(double)60.0" << 0.0 << -5.0 << -5.0;
@@ -83,13 +84,13 @@ private slots:
                                          << 0.0 << 6.0 << 6.0;
         QTest::newRow("R128 track -10 dB")
             << "taglist, extended-comment=(string)\"R128_TRACK_GAIN=-2560\"" << 0.0 << -5.0 << -5.0;
-        QTest::newRow("R128 album")
-            << "taglist, extended-comment=(string)\"R128_ALBUM_GAIN=512\"" << 0.0 << 7.0 << 7.0;
+        QTest::newRow("R128 album") << "taglist, extended-comment=(string)\"R128_ALBUM_GAIN=512\"" << 0.0
+                                    << 7.0 << 7.0;
         QTest::newRow("ReplayGain before R128")
             << "taglist, replaygain-track-gain=(double)-2.0, extended-comment=(string)\"R128_TRACK_GAIN=0\""
             << 0.0 << -2.0 << -2.0;
-        QTest::newRow("R128 text") << "taglist, extended-comment=(string)\"R128_TRACK_GAIN=loud\"" << 0.0 << -5.0
-                                   << -5.0;
+        QTest::newRow("R128 text") << "taglist, extended-comment=(string)\"R128_TRACK_GAIN=loud\"" << 0.0
+                                   << -5.0 << -5.0;
     }
     void gainsFromTags()
     {
@@ -119,23 +120,24 @@ private slots:
             const QString path = m_dir.filePath(QString::fromLatin1(name));
             return QFile::exists(path) ? path : makeSong(path, encoder, amplitude, t);
         };
-        QTest::newRow("+6 dB") << song("plus6.flac", "flacenc", kToneAmplitude, { 6.0, 2.0, {} }) << kToneAmplitude
-                               << 0.0 << 6.0 << 2.0;
+        QTest::newRow("+6 dB") << song("plus6.flac", "flacenc", kToneAmplitude, { 6.0, 2.0, {} })
+                               << kToneAmplitude << 0.0 << 6.0 << 2.0;
         QTest::newRow("-10 dB") << song("minus10.flac", "flacenc", kToneAmplitude, { -10.0, -8.0, {} })
                                 << kToneAmplitude << 0.0 << -10.0 << -8.0;
         QTest::newRow("album only") << song("albumonly.flac", "flacenc", kToneAmplitude, { {}, -4.0, {} })
                                     << kToneAmplitude << 0.0 << -4.0 << -4.0;
         QTest::newRow("track only") << song("trackonly.flac", "flacenc", kToneAmplitude, { 3.0, {}, {} })
                                     << kToneAmplitude << 0.0 << 3.0 << 3.0;
-        QTest::newRow("no tags") << song("notags.flac", "flacenc", kToneAmplitude, {}) << kToneAmplitude << 0.0
-                                 << 0.0 << 0.0;
+        QTest::newRow("no tags") << song("notags.flac", "flacenc", kToneAmplitude, {}) << kToneAmplitude
+                                 << 0.0 << 0.0 << 0.0;
         QTest::newRow("no tags, fallback -6 dB")
             << song("notags.flac", "flacenc", kToneAmplitude, {}) << kToneAmplitude << -6.0 << -6.0 << -6.0;
         QTest::newRow("no tags, fallback +40 dB held to +10")
             << song("notags.flac", "flacenc", kToneAmplitude, {}) << kToneAmplitude << 40.0 << 10.0 << 10.0;
         QTest::newRow("+60 dB") << song("plus60.flac", "flacenc", kToneAmplitude, { 60.0, {}, {} })
                                 << kToneAmplitude << 0.0 << 0.0 << 0.0;
-        QTest::newRow("NaN") << song("nan.flac", "flacenc", kToneAmplitude, { {}, {}, { "REPLAYGAIN_TRACK_GAIN=nan" } })
+        QTest::newRow("NaN") << song(
+            "nan.flac", "flacenc", kToneAmplitude, { {}, {}, { "REPLAYGAIN_TRACK_GAIN=nan" } })
                              << kToneAmplitude << 0.0 << 0.0 << 0.0;
         QTest::newRow("text") << song("text.flac", "flacenc", kToneAmplitude,
             { {}, {}, { "REPLAYGAIN_TRACK_GAIN=loud", "REPLAYGAIN_ALBUM_GAIN=+lots dB" } })
@@ -177,7 +179,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= 1.0, 30000);
             player.Pause();
             QVERIFY(recorder.sawSink());
-            QVERIFY2(!recorder.unreadableFormat(), "the sink was given samples in a format the test does not read");
+            QVERIFY2(!recorder.unreadableFormat(),
+                "the sink was given samples in a format the test does not read");
             double peak = 0;
             const double measured = recorder.rmsDb(0.2, 1.0, &peak);
             qInfo("%s: %s %.2f dB (peak %.4f dB), expected %.2f dB", QTest::currentDataTag(), m.name,
@@ -186,7 +189,10 @@ private slots:
             if (std::isnan(m.change))
                 continue;
             QVERIFY2(std::abs(measured - level - m.change) <= 0.5,
-                qPrintable(QStringLiteral("%1: moved by %2 dB, not %3").arg(m.name).arg(measured - level).arg(m.change)));
+                qPrintable(QStringLiteral("%1: moved by %2 dB, not %3")
+                               .arg(m.name)
+                               .arg(measured - level)
+                               .arg(m.change)));
         }
     }
 
@@ -196,7 +202,8 @@ private slots:
     void switchingWhilePlayingChangesTheLevelAtOnce()
     {
         const QString file = m_dir.filePath(QStringLiteral("plus6.flac"));
-        QVERIFY(QFile::exists(file) || !makeSong(file, "flacenc", kToneAmplitude, { 6.0, 2.0, {} }).isEmpty());
+        QVERIFY(
+            QFile::exists(file) || !makeSong(file, "flacenc", kToneAmplitude, { 6.0, 2.0, {} }).isEmpty());
         SinkRecorder recorder;
         GstMediaPlayer player;
         player.setLevelling(LevellingMode::Off, 0);
@@ -231,7 +238,8 @@ private slots:
             if (raisedFrom < 0)
                 QVERIFY2(std::abs(db) < 0.5, "the level moved before the change");
         }
-        qInfo("Off to Track at %.3f s, heard from %.3f s (%.0f ms); back to Off at %.3f s, heard from %.3f s (%.0f ms)",
+        qInfo("Off to Track at %.3f s, heard from %.3f s (%.0f ms); back to Off at %.3f s, heard from %.3f s "
+              "(%.0f ms)",
             switchedAt, raisedFrom, (raisedFrom - switchedAt) * 1000, lateSwitchAt, loweredFrom,
             (loweredFrom - lateSwitchAt) * 1000);
         QVERIFY(raisedFrom > 0);

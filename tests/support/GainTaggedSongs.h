@@ -26,10 +26,12 @@ struct Tagging
 inline QString makeSong(
     const QString &path, const char *encoder, double amplitude, const Tagging &tagging, double seconds = 3.0)
 {
-    const QByteArray description = QByteArray("audiotestsrc wave=sine freq=440 samplesperbuffer=4410 num-buffers=")
+    const QByteArray description
+        = QByteArray("audiotestsrc wave=sine freq=440 samplesperbuffer=4410 num-buffers=")
         + QByteArray::number(int(seconds * 10)) + " volume=" + QByteArray::number(amplitude, 'f', 4)
         + " ! audio/x-raw,rate=" + (QByteArray(encoder) == "opusenc" ? "48000" : "44100")
-        + ",channels=2 ! audioconvert ! " + encoder + (QByteArray(encoder) == "flacenc" ? " blocksize=4096" : "") + " name=encoder ! "
+        + ",channels=2 ! audioconvert ! " + encoder
+        + (QByteArray(encoder) == "flacenc" ? " blocksize=4096" : "") + " name=encoder ! "
         + (QByteArray(encoder) == "opusenc" ? "oggmux ! " : "") + "filesink name=file";
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(description.constData(), &error);

@@ -124,7 +124,8 @@ private:
         if (name != "fakeaudiosink" && name != "pulsesink" && name != "alsasink")
             return TRUE;
         if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
-            gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+            gst_pad_add_probe(pad,
+                GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                 &SinkRecorder::onData, self, nullptr);
             std::lock_guard lock(self->m_mutex);
             self->m_pads.push_back(pad);
@@ -195,4 +196,3 @@ private:
     int m_channels = 0;
     bool m_unknownFormat = false;
 };
-

@@ -116,8 +116,8 @@ private slots:
         QFETCH(QString, saved);
         QFETCH(int, checked);
         CoreFixture f;
-        f.settings.WriteSetting(QLatin1String(Keys::ReplayGainMode.section),
-            QLatin1String(Keys::ReplayGainMode.key), saved);
+        f.settings.WriteSetting(
+            QLatin1String(Keys::ReplayGainMode.section), QLatin1String(Keys::ReplayGainMode.key), saved);
         MainFrm w(f.core);
         LevellingSetting::restore(f.core);
         f.core.display.menusChanged();
