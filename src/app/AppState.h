@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Fixed4.h"
+#include "platform/LevellingMode.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ struct AppState
     bool IntroMode = false;
     int DefPlay = 0; // 0 Play From Current Position, 1 Play From Start, 2 Stop
     bool AutoUpdate = true;
+    LevellingMode Levelling = LevellingMode::Off; // Misc > Volume Levelling
 
     Fixed4 SongLen; // duration of the loaded song, seconds
     Fixed4 SongPos; // position in the loaded song, seconds

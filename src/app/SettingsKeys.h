@@ -24,6 +24,10 @@ constexpr Key UpdateUrl { "Update", "Url", "" };
 constexpr Key ErrorsLoading { "Errors", "Loading", "" }; // written around loading a playlist, never read
 // The player's loudness from 0 to 1, as the desktop's media controls set it last.
 constexpr Key Volume { "Sound", "Volume", "1" };
+// Loudness levelling by the songs' gain tags: "Off", "Track" or "Album" (anything else is Off),
+// and the gain in dB for songs without tags, held to -20..+10.
+constexpr Key ReplayGainMode { "ReplayGain", "Mode", "Off" };
+constexpr Key ReplayGainFallback { "ReplayGain", "FallbackGain", "0" };
 constexpr const char *LastSection = "Last"; // keys "0" to "4", recent lists, default ""
 
 constexpr const char *True = "True";

@@ -5,6 +5,7 @@
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
 #include "platform/StuckThreads.h"
+#include "platform/VolumeLevelling.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -421,6 +422,7 @@ struct GstMediaPlayer::Private
     bool lengthFromEnd = false;
     mutable double lastPosition = 0;
     double volume = 1.0;
+    VolumeLevelling levelling;
     std::shared_ptr<SinkWatch> sinkWatch;
     // Since when the sound waits (a preroll, a pause), in monotonic us; -1 while playing. And
     // whether the sink's stream has played since it was opened.
@@ -511,7 +513,10 @@ bool GstMediaPlayer::Private::createPipeline()
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume, nullptr);
     sinkWatch = std::make_shared<SinkWatch>();
     if (GstElement *sink = makeAudioSink()) {
-        g_object_set(playbin, "audio-sink", sink, nullptr);
+        GstElement *levelled = levelling.levelledSink(sink);
+        g_object_set(playbin, "audio-sink", levelled ? levelled : sink, nullptr);
+        if (levelled)
+            gst_object_unref(levelled);
         audioSink = sink; // keeps the reference makeAudioSink gave
         if (GstPad *pad = gst_element_get_static_pad(sink, "sink")) {
             gst_pad_add_probe(pad,
@@ -1106,4 +1111,9 @@ void GstMediaPlayer::setVolume(double volume)
     d->volume = qBound(0.0, volume, 1.0);
     if (d->playbin)
         g_object_set(d->playbin, "volume", d->volume, nullptr);
+}
+
+void GstMediaPlayer::setLevelling(LevellingMode mode, double fallbackGain)
+{
+    d->levelling.setLevelling(mode, fallbackGain);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LevellingMode.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,6 +27,9 @@ public:
     // Loudness from 0 (silent) to 1 (as the file has it), kept from file to file.
     virtual double Volume() const { return 1.0; }
     virtual void setVolume(double) { }
+    // Loudness levelling by the songs' gain tags, fallbackGain in dB for a song without them;
+    // applies to the playing song at once. Volume is applied on top, unchanged.
+    virtual void setLevelling(LevellingMode, double /*fallbackGain*/) { }
 
 signals:
     void EndOfStream(int result);

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandSwitches.h"
+#include "app/LevellingSetting.h"
 #include "app/NumberText.h"
 #include "app/SettingsKeys.h"
 #include "banlist/BanList.h"
@@ -92,6 +93,7 @@ void StartUp::run(const QStringList &arguments)
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));
     s.IntroMode = AppSettings::readBool(
         settings.read(Keys::IMode.section, Keys::IMode.key, Keys::IMode.defaultText), false);
+    LevellingSetting::restore(m_core.state, *m_core.appSettings, m_core.player);
     m_core.display.menusChanged();
     // The browser opens on the saved folder, else the fallback, without a message.
     status("Verifying Directories");

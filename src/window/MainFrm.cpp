@@ -266,6 +266,8 @@ void MainFrm::syncChecks()
     for (int i = 0; i < 3; ++i)
         SubDef[i]->setChecked(s.DefPlay == i);
     SubHlp[6]->setChecked(s.AutoUpdate);
+    for (int i = 0; i < 3; ++i)
+        levellingItems[i]->setChecked(int(s.Levelling) == i);
 }
 
 void MainFrm::syncRecentLists()

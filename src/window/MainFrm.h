@@ -71,6 +71,9 @@ public:
     std::array<QAction *, 3> SubMisc {};
     std::array<QAction *, 3> SubDef {};
     QMenu *SubDefMenu = nullptr;
+    // Misc > Volume Levelling: Off, Track, Album.
+    QMenu *levellingMenu = nullptr;
+    std::array<QAction *, 3> levellingItems {};
 
     // Hides the main window once start-up has ended (the Open window alone stays up).
     HeldTimer InvisTimer;

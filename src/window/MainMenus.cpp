@@ -1,5 +1,6 @@
 #include "window/MainMenus.h"
 
+#include "app/LevellingSetting.h"
 #include "extras/Extras.h"
 #include "playback/SongAdvance.h"
 #include "playlist/ListCommands.h"
@@ -16,6 +17,7 @@
 #include "window/MainFrm.h"
 #include "window/Searcher.h"
 
+#include <QActionGroup>
 #include <QMenuBar>
 #include <functional>
 
@@ -132,6 +134,18 @@ void build(MainFrm &w, Core &core)
     for (int i = 0; i < 3; ++i) {
         w.SubDef[i]->setCheckable(true);
         on(w.SubDef[i], w, [&core, i] { core.advance->chooseDefaultPlay(i); });
+    }
+
+    // After the Misc items of old: how loud songs play by their gain tags, one of three.
+    w.levellingMenu = w.Main[5]->addMenu(QStringLiteral("&Volume Levelling"));
+    addItems<3>(w.levellingMenu, w.levellingItems, { "&Off", "&Track", "&Album" });
+    auto *levellingGroup = new QActionGroup(w.levellingMenu);
+    const LevellingMode modes[] = { LevellingMode::Off, LevellingMode::Track, LevellingMode::Album };
+    for (int i = 0; i < 3; ++i) {
+        w.levellingItems[i]->setCheckable(true);
+        w.levellingItems[i]->setChecked(core.state.Levelling == modes[i]);
+        levellingGroup->addAction(w.levellingItems[i]);
+        on(w.levellingItems[i], w, [&core, mode = modes[i]] { LevellingSetting::choose(core.state, *core.appSettings, core.player, core.display, mode); });
     }
 }
 

@@ -49,6 +49,7 @@ private slots:
     void dateLogos();
     void firstRunGivesDefaults();
     void unwrittenValuesDoNotBreakStartUp();
+    void savedLevellingIsRestored();
     void splashStaysUntilTwoSecondsPassed_data();
     void splashStaysUntilTwoSecondsPassed();
     void splashOpensMainWindowWithMenus();
@@ -120,6 +121,7 @@ void TestStartUp::firstRunGivesDefaults()
     QCOMPARE(s.DefPlay, 0);
     QCOMPARE(s.CleanClose, true);
     QCOMPARE(s.AutoUpdate, true);
+    QCOMPARE(int(s.Levelling), int(LevellingMode::Off));
     QCOMPARE(s.StartingUp, false);
     QCOMPARE(s.BanFile, f.home() + QStringLiteral("Banned.Ini"));
     QCOMPARE(f.settings.ReadSetting("Close", "Close", ""), QStringLiteral("False"));
@@ -137,6 +139,7 @@ void TestStartUp::unwrittenValuesDoNotBreakStartUp()
     f.settings.WriteSetting("Mode", "IMode", "maybe");
     f.settings.WriteSetting("Close", "Close", "perhaps");
     f.settings.WriteSetting("Update", "Auto", "");
+    f.settings.WriteSetting("ReplayGain", "Mode", "Loud");
     f.dialogs.expect(NoFile);
     f.dialogs.expect(Welcome);
     ClockDriver drive(f.clock, 0.5);
@@ -146,6 +149,22 @@ void TestStartUp::unwrittenValuesDoNotBreakStartUp()
     QCOMPARE(f.core.state.IntroMode, false);
     QCOMPARE(f.core.state.CleanClose, true);
     QCOMPARE(f.core.state.AutoUpdate, true);
+    QCOMPARE(int(f.core.state.Levelling), int(LevellingMode::Off));
+    QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
+}
+
+// The volume levelling the last run chose is the one this run starts with.
+void TestStartUp::savedLevellingIsRestored()
+{
+    CoreFixture f;
+    bool opener = false;
+    watchOpener(f, opener);
+    f.settings.WriteSetting("ReplayGain", "Mode", "Album");
+    f.dialogs.expect(NoFile);
+    f.dialogs.expect(Welcome);
+    ClockDriver drive(f.clock, 0.5);
+    f.core.startUp->run({});
+    QCOMPARE(int(f.core.state.Levelling), int(LevellingMode::Album));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
 }
 
