@@ -3,7 +3,7 @@
 #include "support/SinkRecorder.h"
 #include "support/TestMain.h"
 
-#include "app/Core.h"
+#include "session/Core.h"
 #include "app/DisplayState.h"
 #include "app/LevellingSetting.h"
 #include "app/SettingsKeys.h"
