@@ -35,14 +35,29 @@ SongAdvance::SongAdvance(Core &core)
 
 QString SongAdvance::nameCurrentSong()
 {
-    AppState &s = m_core.state;
     const QString path = m_core.playlist->DoSngNam();
+    recordCurrentSong();
+    return path;
+}
+
+QString SongAdvance::recordCurrentSong()
+{
+    AppState &s = m_core.state;
     // The new song has neither length nor position yet; the old song's would let a restart
     // resume the new one part way in.
     s.SongLen = Fixed4();
     s.SongPos = Fixed4();
     saveState();
-    return path;
+    const PlaylistModel &model = m_core.model;
+    if (s.CurSong < 0 || s.CurSong >= model.count())
+        return {};
+    // As DoSngNam gives it: the entry's text after its number, trimmed.
+    return model.path(s.CurSong).trimmed();
+}
+
+void SongAdvance::showCurrentSong()
+{
+    m_core.playlist->DoSngNam();
 }
 
 void SongAdvance::loadCurrentFile()
