@@ -30,6 +30,7 @@
 #include "window/MainMenus.h"
 #include "window/NumberField.h"
 #include "window/PlayingSongFollower.h"
+#include "window/ScreenRateTitle.h"
 #include "window/StrippedWindow.h"
 #include "window/Tray.h"
 #include "window/Twips.h"
@@ -191,7 +192,8 @@ void MainFrm::buildControls()
 void MainFrm::connectCore()
 {
     DisplayState &d = m_core.display;
-    connect(&d, &DisplayState::captionChanged, this, &QWidget::setWindowTitle);
+    auto *title = new ScreenRateTitle(*this);
+    connect(&d, &DisplayState::captionChanged, title, &ScreenRateTitle::show);
     connect(&d, &DisplayState::listCountChanged, listCountField, &NumberField::setText);
     connect(&d, &DisplayState::songLineChanged, songLine, &QLineEdit::setText);
     connect(&d, &DisplayState::durationChanged, durationField, &NumberField::setText);
