@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,7 +34,6 @@ Mpris::Mpris(Core &core, QDBusConnection connection, QObject *parent)
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     m_announceTimer.setSingleShot(true);
-    m_announceTimer.setInterval(0);
     connect(&m_announceTimer, &QTimer::timeout, this, &Mpris::announce);
     connect(&m_tagReader, &TagReader::tagsRead, this, [this](const QString &path, const SongTags &tags) {
         if (path != m_core.player.FileName())
@@ -134,12 +134,17 @@ void Mpris::requestName(const QString &name, bool last)
 
 void Mpris::scheduleAnnounce()
 {
-    if (!m_announceTimer.isActive())
-        m_announceTimer.start();
+    if (m_announceTimer.isActive())
+        return;
+    // At once after a quiet spell; otherwise one screen refresh after the last announcement.
+    constexpr qint64 RefreshMs = 16;
+    const qint64 since = m_sinceAnnounce.isValid() ? m_sinceAnnounce.elapsed() : RefreshMs;
+    m_announceTimer.start(int(std::max<qint64>(0, RefreshMs - since)));
 }
 
 void Mpris::announce()
 {
+    m_sinceAnnounce.start();
     const MprisSnapshot now = current();
     const QVariantMap changed = MprisSnapshot::changed(m_announced, now);
     m_announced = now;

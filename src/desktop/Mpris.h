@@ -5,6 +5,7 @@
 #include "platform/TagReader.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -77,6 +78,9 @@ private:
     QDBusConnection m_connection;
     MprisSnapshot m_announced;
     QTimer m_announceTimer;
+    // Since the last announcement: changes that come faster than a screen shows them (the length
+    // check names every song it measures) are announced together, a refresh after the last.
+    QElapsedTimer m_sinceAnnounce;
     QString m_busName;
     bool m_registered = false;
     // The tags of the file last loaded, once read (m_tagsPath names it).

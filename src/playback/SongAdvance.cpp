@@ -43,14 +43,29 @@ SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, Me
 
 QString SongAdvance::nameCurrentSong()
 {
-    AppState &s = m_state;
     const QString path = m_playlist.showCurrentSong();
+    recordCurrentSong();
+    return path;
+}
+
+QString SongAdvance::recordCurrentSong()
+{
+    AppState &s = m_state;
     // The new song has neither length nor position yet; the old song's would let a restart
     // resume the new one part way in.
     s.SongLen = Fixed4();
     s.SongPos = Fixed4();
     saveState();
-    return path;
+    const PlaylistModel &model = m_playlist.model();
+    if (s.CurSong < 0 || s.CurSong >= model.count())
+        return {};
+    // As showCurrentSong gives it: the entry's text after its number, trimmed.
+    return model.path(s.CurSong).trimmed();
+}
+
+void SongAdvance::displayCurrentSong()
+{
+    m_playlist.showCurrentSong();
 }
 
 void SongAdvance::loadCurrentFile()

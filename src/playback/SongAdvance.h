@@ -76,6 +76,11 @@ public:
     // returns its path. The length check, which measures songs without the player, names each
     // one this way.
     QString nameCurrentSong();
+    // Its two halves, in either order: the state file names entry CurSong (its path returned),
+    // and the caption, song line and list mark show it. The length check hands each file to its
+    // probe between the two, so that the window shows the song while the probe measures it.
+    QString recordCurrentSong();
+    void displayCurrentSong();
     // loadCurrentFile, then a pause unless Play is pressed, then the settings.
     void loadCurrent();
 

@@ -276,13 +276,16 @@ void LengthCheck::measureNext()
         m_phase = Phase::Second;
         m_row = nextMarked(-1);
     }
+    // The song is named on disk (the index, then the state file the crash guard reads) before
+    // the probe opens it; what the window shows of it is done while the probe works, which
+    // takes it off the path from one song to the next.
     if (m_phase == Phase::First) {
-        // CurSong is recorded where the crash guard looks before the song is opened.
         s.CurSong = qint16(m_row);
         m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(m_row));
+        m_measurer->measure(m_longCommand.ticket(), m_row, m_advance.recordCurrentSong());
         display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(m_row + 1)
             + QStringLiteral(" Of ") + display.listCount());
-        m_measurer->measure(m_longCommand.ticket(), m_row, m_advance.nameCurrentSong());
+        m_advance.displayCurrentSong();
         return;
     }
     if (m_row < 0) {
@@ -290,11 +293,12 @@ void LengthCheck::measureNext()
         return;
     }
     s.CurSong = qint16(m_row);
-    const QString path = m_advance.nameCurrentSong();
+    const QString path = m_advance.recordCurrentSong();
     // Each of these opened once already without harm: the next one may be measured beside it.
     const int next = nextMarked(m_row);
     m_measurer->measure(
         m_longCommand.ticket(), m_row, path, next < 0 ? QString() : m_model.path(next).trimmed());
+    m_advance.displayCurrentSong();
 }
 
 void LengthCheck::answered(quint64 ticket, int row, double seconds)

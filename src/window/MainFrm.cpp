@@ -31,6 +31,7 @@
 #include "window/PlaylistDrop.h"
 #include "window/PlaylistView.h"
 #include "window/Saver.h"
+#include "window/ScreenRateTitle.h"
 #include "window/Searcher.h"
 #include "window/StrippedWindow.h"
 #include "window/Tray.h"
@@ -201,7 +202,8 @@ void MainFrm::buildControls()
 void MainFrm::connectCore()
 {
     DisplayState &d = m_core.display;
-    connect(&d, &DisplayState::captionChanged, this, &QWidget::setWindowTitle);
+    auto *title = new ScreenRateTitle(*this);
+    connect(&d, &DisplayState::captionChanged, title, &ScreenRateTitle::show);
     connect(&d, &DisplayState::listCountChanged, listCountField, &NumberField::setText);
     connect(&d, &DisplayState::songLineChanged, songLine, &QLineEdit::setText);
     connect(&d, &DisplayState::durationChanged, durationField, &NumberField::setText);
