@@ -7,6 +7,7 @@
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "playlist/PlaylistModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,26 @@ SongAdvance::SongAdvance(Core &core)
         if (shown)
             plan(0);
     });
+    m_core.player.setNextFileQuestion([this] { return nextSongToQueue(); });
+    connect(&m_core.player, &MediaPlayer::QueuedFileStarted, this, &SongAdvance::queuedSongStarted);
+    // Any change of the list's entries or their order changes what comes next; the mark of the
+    // playing song does not.
+    const PlaylistModel &model = m_core.model;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &SongAdvance::forgetQueuedSong);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &SongAdvance::forgetQueuedSong);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, &SongAdvance::forgetQueuedSong);
+    connect(&model, &QAbstractItemModel::modelReset, this, &SongAdvance::forgetQueuedSong);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &SongAdvance::forgetQueuedSong);
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                forgetQueuedSong();
+        });
+}
+
+SongAdvance::~SongAdvance()
+{
+    m_core.player.setNextFileQuestion({});
 }
 
 QString SongAdvance::nameCurrentSong()
@@ -47,6 +68,7 @@ QString SongAdvance::nameCurrentSong()
 
 void SongAdvance::loadCurrentFile()
 {
+    m_queuedSong.reset();
     m_core.player.setFileName(nameCurrentSong());
     m_core.ui.showPlayingSong(m_core.state.CurSong);
     // The next tick finds out whether it plays, and records its length.
@@ -71,35 +93,93 @@ void SongAdvance::NxtSng()
     std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
     s.SongHistory[0] = s.CurSong;
 
+    const std::optional<qint16> next = chooseNext(count);
+    m_heldDraw.reset();
+    if (!next) {
+        // Past the end: one past the last entry, however often Next is asked again, so that
+        // the index never runs on towards overflow.
+        s.CurSong = qint16(count);
+        m_core.transport->ChangePOpts(Transport::StopButton);
+        return;
+    }
+    s.CurSong = *next;
+    loadCurrent();
+}
+
+std::optional<qint16> SongAdvance::chooseNext(int count)
+{
+    const AppState &s = m_core.state;
     switch (s.PlayMode) {
     case 0:
-        if (s.CurSong + 1 > count - 1)
-            s.CurSong = 0;
-        else
-            s.CurSong = qint16(s.CurSong + 1);
-        break;
+        return s.CurSong + 1 > count - 1 ? qint16(0) : qint16(s.CurSong + 1);
     case 2:
-        if (s.CurSong + 1 > count - 1) {
-            // Past the end: one past the last entry, however often Next is asked again, so that
-            // the index never runs on towards overflow.
-            s.CurSong = qint16(count);
-            m_core.transport->ChangePOpts(Transport::StopButton);
-            return;
-        }
-        s.CurSong = qint16(s.CurSong + 1);
-        break;
+        if (s.CurSong + 1 > count - 1)
+            return std::nullopt;
+        return qint16(s.CurSong + 1);
     case 3: {
-        const float r = m_core.random.next();
-        const int pick = int(float(count) * r);
+        if (!m_heldDraw)
+            m_heldDraw = m_core.random.next();
+        const int pick = int(float(count) * *m_heldDraw);
         // A draw just below 1 must never name the entry past the last one.
-        s.CurSong = qint16(qBound(0, pick, count - 1));
-        break;
+        return qint16(qBound(0, pick, count - 1));
     }
     default:
         // Repeat One, and any unknown mode: the same entry again.
-        break;
+        return s.CurSong;
     }
-    loadCurrent();
+}
+
+QString SongAdvance::nextSongToQueue()
+{
+    const AppState &s = m_core.state;
+    m_queuedSong.reset();
+    const int count = m_core.playlist->count();
+    // Only where the end of the song would go on to another one by itself, with nothing asked.
+    if (!s.NotBusy || count == 0 || s.IntroMode || !m_core.transport->pressed(Transport::PlayButton)
+        || !m_tick.isActive())
+        return {};
+    // The song that plays must be the one the player has: a song not yet found playable, or a
+    // file the player dropped, goes the tick's way.
+    if (m_watchStart || s.SongLen.isZero() || m_core.player.FileName() != m_core.playlist->songPath(s.CurSong))
+        return {};
+    const std::optional<qint16> next = chooseNext(count);
+    if (!next)
+        return {};
+    const QString path = m_core.playlist->songPath(*next);
+    if (path.isEmpty())
+        return {};
+    m_queuedSong = next;
+    m_queuedPath = path;
+    return path;
+}
+
+void SongAdvance::forgetQueuedSong()
+{
+    if (!m_queuedSong)
+        return;
+    m_queuedSong.reset();
+    m_core.player.forgetNextFile();
+}
+
+void SongAdvance::queuedSongStarted()
+{
+    AppState &s = m_core.state;
+    if (!m_queuedSong || m_core.player.FileName() != m_queuedPath) {
+        m_queuedSong.reset();
+        return;
+    }
+    // As NxtSng at the end of the song, with the file already playing: the history, the song,
+    // what shows it, the state file, the settings.
+    std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
+    s.SongHistory[0] = s.CurSong;
+    s.CurSong = *m_queuedSong;
+    m_queuedSong.reset();
+    m_heldDraw.reset();
+    nameCurrentSong();
+    m_core.ui.showPlayingSong(s.CurSong);
+    m_watchStart = true;
+    plan(TickIntervalMs);
+    m_core.appSettings->SetReg();
 }
 
 void SongAdvance::PrevSng()
@@ -130,6 +210,7 @@ void SongAdvance::ChngP()
 void SongAdvance::SubMode_Click(int index)
 {
     AppState &s = m_core.state;
+    forgetQueuedSong();
     if (index == 5) {
         s.IntroMode = !s.IntroMode;
         m_core.display.menusChanged();

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class Core;
 
 // Song advance, the play modes and the playback tick.
@@ -40,6 +42,7 @@ public:
     static constexpr double StepSeconds = 1;
 
     explicit SongAdvance(Core &core);
+    ~SongAdvance() override;
 
     void NxtSng();
     void PrevSng();
@@ -70,7 +73,21 @@ public:
     // loadCurrentFile, then a pause unless Play is pressed, then the settings.
     void loadCurrent();
 
+    // The song to follow the one that plays, asked by the player shortly before its end: chosen
+    // as NxtSng would choose it at the end, nothing changed yet; "" when the end must come as it
+    // does without one (Introduction, Once Through's last song, a long operation, no entry).
+    QString nextSongToQueue();
+    // What was named no longer holds (another song chosen, the mode or the list changed, a
+    // button): the song that plays ends, and the next one is chosen, as without it.
+    void forgetQueuedSong();
+
 private:
+    // The next song under the play mode, as NxtSng chooses it; nullopt past Once Through's end.
+    // Random Play's draw is kept until a change of song takes it, so that a song named and then
+    // forgotten leaves the draws as they would have been.
+    std::optional<qint16> chooseNext(int count);
+    // The player plays the song it was given to follow: the change of song NxtSng makes.
+    void queuedSongStarted();
     // Milliseconds until something is next due.
     int nextTickMs() const;
     // Schedules the next tick, unless a tick runs now (it schedules the next itself at its end).
@@ -90,4 +107,8 @@ private:
     Fixed4 m_savedLen;
     Fixed4 m_savedPos;
     QElapsedTimer m_sinceSave;
+    std::optional<float> m_heldDraw;
+    // The entry named to the player to follow the song that plays, and its path.
+    std::optional<qint16> m_queuedSong;
+    QString m_queuedPath;
 };

@@ -63,6 +63,9 @@ void Transport::POpts_Click(int index)
     POptsGuard = false;
 
     MediaPlayer &player = m_core.player;
+    // Any button but Play: the song that plays no longer goes on into the one named to follow.
+    if (index != PlayButton)
+        m_core.advance->forgetQueuedSong();
     switch (index) {
     case PlayButton:
         if (!player.FileName().isEmpty())
