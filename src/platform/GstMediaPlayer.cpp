@@ -527,6 +527,8 @@ struct GstMediaPlayer::Private
     MediaPlayer::NextFileQuestion nextFileQuestion;
     QString queuedFile;
     bool switchPending = false;
+    // The file named to follow failed: this one plays out, and its end is told when it is heard.
+    bool queuedFailed = false;
     gint64 heardAt = 0;
     double queuedDuration = 0;
     bool queuedEstimated = false;
@@ -689,13 +691,13 @@ void GstMediaPlayer::Private::answerNextFile(
         std::lock_guard lock(sinkWatch->queueMutex);
         current = sinkWatch->queueEpoch == epoch;
     }
-    // Only for the file that plays on its own to its end, once what it was given to follow has
-    // become the open file.
+    // Only for the file that plays (or starts by itself: a short file is read to its end while
+    // it opens) on its own to its end, once what it was given to follow has become the open file.
     {
         std::lock_guard lock(sinkWatch->queueMutex);
         current = current && !sinkWatch->handed;
     }
-    if (current && gen == generation.load() && open && playing && !autoStartPending && !atEnd && !waitingForData
+    if (current && gen == generation.load() && open && playing && !atEnd && !waitingForData && !queuedFailed
         && answers->pendingSeeks.load() == 0 && nextFileQuestion)
         file = nextFileQuestion();
     std::lock_guard lock(request->mutex);
@@ -796,8 +798,9 @@ void GstMediaPlayer::Private::handleQueuedFailure(quint64 gen)
 {
     // The file that follows cannot be played: what is left of the open one plays out, then it
     // ends as it would have; the program then opens the next file itself and finds it unplayable.
-    if (gen != generation.load() || !open)
+    if (gen != generation.load() || !open || !queuedFailed)
         return;
+    queuedFailed = false;
     GstElement *pipeline = playbin;
     worker->post([pipeline] { gst_element_set_state(pipeline, GST_STATE_NULL); });
     dropClockSink();
@@ -912,6 +915,7 @@ void GstMediaPlayer::Private::forgetFile()
 {
     generation.fetch_add(1);
     withdrawQueued();
+    queuedFailed = false;
     open = false;
     playing = false;
     autoStartPending = false;
@@ -1158,8 +1162,12 @@ void GstMediaPlayer::Private::handleError(quint64 gen)
 {
     if (gen != generation.load())
         return;
-    // The file handed to follow this one failed: this one still plays to its end first.
+    // The file handed to follow this one failed (playbin tells it more than once): this one
+    // still plays to its end first.
+    if (queuedFailed)
+        return;
     if (open && !atEnd && withdrawQueued()) {
+        queuedFailed = true;
         const double left = qMax(0.0, duration - q->CurrentPosition());
         QTimer::singleShot(std::chrono::milliseconds(qint64(left * 1000)), Qt::PreciseTimer, q,
             [this, gen] { handleQueuedFailure(gen); });

@@ -138,9 +138,8 @@ QString SongAdvance::nextSongToQueue()
     if (!s.NotBusy || count == 0 || s.IntroMode || !m_core.transport->pressed(Transport::PlayButton)
         || !m_tick.isActive())
         return {};
-    // The song that plays must be the one the player has: a song not yet found playable, or a
-    // file the player dropped, goes the tick's way.
-    if (m_watchStart || s.SongLen.isZero() || m_core.player.FileName() != m_core.playlist->songPath(s.CurSong))
+    // The song that plays must be the one the list names as current.
+    if (m_core.player.FileName() != m_core.playlist->songPath(s.CurSong))
         return {};
     const std::optional<qint16> next = chooseNext(count);
     if (!next)

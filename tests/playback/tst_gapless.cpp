@@ -53,6 +53,10 @@ private slots:
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
         const qint64 start = monitor.frames();
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+        // Where the recording stood when the change of song was told (the caption, the tooltip
+        // and the media controls follow it at once).
+        QList<qint64> toldAt;
+        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << monitor.frames(); });
         rig.transport().ChangePOpts(Transport::PlayButton);
         rig.state().CurSong = 0;
         rig.advance().loadCurrent();
@@ -77,6 +81,18 @@ private slots:
         }
         qInfo("%s: longest silence %.2f ms, largest step %d (the tone's own %d), %.1f to %.1f Hz",
             QTest::currentDataTag(), gap * 1000, largestStep, ownStep, lowest, highest);
+        // Songs of one length that join without a gap: the k-th change is heard k lengths after
+        // the first sound. The change is told within a generous margin of that (a busy machine
+        // may be late to tell it; never early by more than the recording's own delay).
+        if (allowed < 0.01) {
+            const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
+            for (int k = 0; k < toldAt.size(); ++k) {
+                const double late = double(toldAt.at(k) - (firstSound + (k + 1) * songFrames)) / SinkMonitor::Rate;
+                qInfo("%s: change %d told %.1f ms after it was heard", QTest::currentDataTag(), k + 1, late * 1000);
+                QVERIFY2(late > -0.1 && late < 1.0, qPrintable(QString::number(late)));
+            }
+            QCOMPARE(toldAt.size(), 3);
+        }
         QVERIFY2(gap <= allowed, qPrintable(QStringLiteral("%1 ms of silence between songs").arg(gap * 1000)));
         // No click: nothing moves much further in one frame than the tone itself does.
         QVERIFY2(largestStep < ownStep * 2,
