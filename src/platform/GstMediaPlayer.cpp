@@ -267,12 +267,13 @@ struct SinkWatch
     bool handed = false;
     // Handed, as the probe sees it; once the stream that follows starts, its first buffer is told.
     std::atomic<bool> handedFlag { false };
-    bool awaitingFirstBuffer = false; // the sink's streaming thread only
+    std::atomic<bool> awaitingFirstBuffer { false };
     // The format the sink plays, and whether the stream that follows is kept from it: a sink
     // taking another rate or channel count in the middle of its stream clicks and plays part of
     // it at the wrong speed, so such a file ends this one, and is opened afresh after it.
     GstCaps *caps = nullptr;
-    bool dropping = false;
+    // Written by the streaming thread, cleared by a flush from the thread that seeks.
+    std::atomic<bool> dropping { false };
     GstElement *pipeline = nullptr; // not a reference: the watch lives inside it
 
     SinkWatch() { gst_segment_init(&segment, GST_FORMAT_TIME); }
@@ -304,13 +305,13 @@ void postFromPad(GstPad *pad, GstStructure *structure)
 GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     SinkWatch &watch = **static_cast<std::shared_ptr<SinkWatch> *>(data);
-    if (watch.dropping) {
+    if (watch.dropping.load()) {
         const bool flush = (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) != 0;
         const bool start = !flush && (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
             && GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START;
         if (!flush && !start)
             return GST_PAD_PROBE_DROP;
-        watch.dropping = false;
+        watch.dropping.store(false);
     }
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -325,10 +326,9 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
         watch.arrivedAt.store(g_get_monotonic_time());
         if (watch.waiting.exchange(false))
             postFromPad(pad, gst_structure_new_empty(kDataAgainMessage));
-        if (watch.awaitingFirstBuffer) {
+        if (watch.awaitingFirstBuffer.exchange(false)) {
             // The file that follows reaches the sink: when it is heard follows from its running
             // time. Its length is asked here, on the streaming thread, which may wait for the file.
-            watch.awaitingFirstBuffer = false;
             const GstClockTime pts = GST_BUFFER_PTS(buffer);
             const guint64 runningTime = GST_CLOCK_TIME_IS_VALID(pts)
                 ? gst_segment_to_running_time(&watch.segment, GST_FORMAT_TIME, pts)
@@ -352,11 +352,11 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
     case GST_EVENT_CAPS: {
         GstCaps *caps = nullptr;
         gst_event_parse_caps(event, &caps);
-        if (watch.awaitingFirstBuffer && watch.caps && caps && !gst_caps_is_equal(watch.caps, caps)) {
+        if (watch.awaitingFirstBuffer.load() && watch.caps && caps && !gst_caps_is_equal(watch.caps, caps)) {
             // Another format: the sink ends this file as at any end (it plays out everything it
             // holds, then the end comes), and the program opens the next file as after one.
-            watch.awaitingFirstBuffer = false;
-            watch.dropping = true;
+            watch.awaitingFirstBuffer.store(false);
+            watch.dropping.store(true);
             gst_event_unref(event);
             GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
             watch.ended.store(true);
@@ -375,7 +375,7 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
     case GST_EVENT_STREAM_START:
         // The stream of the file handed to playbin begins: its first buffer says when it is heard.
         if (watch.handedFlag.exchange(false))
-            watch.awaitingFirstBuffer = true;
+            watch.awaitingFirstBuffer.store(true);
         watch.bufferEnd.store(-1);
         watch.ended.store(false);
         break;

@@ -37,11 +37,11 @@ SongAdvance::SongAdvance(Core &core)
     // Any change of the list's entries or their order changes what comes next; the mark of the
     // playing song does not.
     const PlaylistModel &model = m_core.model;
-    connect(&model, &QAbstractItemModel::rowsInserted, this, &SongAdvance::forgetQueuedSong);
-    connect(&model, &QAbstractItemModel::rowsRemoved, this, &SongAdvance::forgetQueuedSong);
-    connect(&model, &QAbstractItemModel::rowsMoved, this, &SongAdvance::forgetQueuedSong);
-    connect(&model, &QAbstractItemModel::modelReset, this, &SongAdvance::forgetQueuedSong);
-    connect(&model, &QAbstractItemModel::layoutChanged, this, &SongAdvance::forgetQueuedSong);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::rowsMoved, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::layoutChanged, this, [this] { forgetQueuedSong(); });
     connect(&model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
             if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
@@ -152,12 +152,13 @@ QString SongAdvance::nextSongToQueue()
     return path;
 }
 
-void SongAdvance::forgetQueuedSong()
+void SongAdvance::forgetQueuedSong(bool tellPlayer)
 {
     if (!m_queuedSong)
         return;
     m_queuedSong.reset();
-    m_core.player.forgetNextFile();
+    if (tellPlayer)
+        m_core.player.forgetNextFile();
 }
 
 void SongAdvance::queuedSongStarted()

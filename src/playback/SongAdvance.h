@@ -78,8 +78,9 @@ public:
     // does without one (Introduction, Once Through's last song, a long operation, no entry).
     QString nextSongToQueue();
     // What was named no longer holds (another song chosen, the mode or the list changed, a
-    // button): the song that plays ends, and the next one is chosen, as without it.
-    void forgetQueuedSong();
+    // button): the song that plays ends, and the next one is chosen, as without it. tellPlayer
+    // false: the player gives it up itself (it is paused or seeked next).
+    void forgetQueuedSong(bool tellPlayer = true);
 
 private:
     // The next song under the play mode, as NxtSng chooses it; nullopt past Once Through's end.

@@ -64,8 +64,10 @@ void Transport::POpts_Click(int index)
 
     MediaPlayer &player = m_core.player;
     // Any button but Play: the song that plays no longer goes on into the one named to follow.
+    // Pause and Stop pause the player, which gives it up itself; rewind and fast forward act
+    // only at the next tick.
     if (index != PlayButton)
-        m_core.advance->forgetQueuedSong();
+        m_core.advance->forgetQueuedSong(index == Rewind || index == FastForward);
     switch (index) {
     case PlayButton:
         if (!player.FileName().isEmpty())
