@@ -326,7 +326,7 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
         watch.arrivedAt.store(g_get_monotonic_time());
         if (watch.waiting.exchange(false))
             postFromPad(pad, gst_structure_new_empty(kDataAgainMessage));
-        if (watch.awaitingFirstBuffer.exchange(false)) {
+        if (watch.awaitingFirstBuffer.load() && watch.awaitingFirstBuffer.exchange(false)) {
             // The file that follows reaches the sink: when it is heard follows from its running
             // time. Its length is asked here, on the streaming thread, which may wait for the file.
             const GstClockTime pts = GST_BUFFER_PTS(buffer);

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Core.h"
+#include "app/LongCommand.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Random.h"
 #include "playback/Transport.h"
@@ -33,6 +34,8 @@ SongAdvance::SongAdvance(Core &core)
             plan(0);
     });
     m_core.player.setNextFileQuestion([this] { return nextSongToQueue(); });
+    // A media search or a length check keeps the player silent: no song follows into it.
+    connect(m_core.longCommand.get(), &LongCommand::holdsPlayer, this, [this] { forgetQueuedSong(); });
     connect(&m_core.player, &MediaPlayer::QueuedFileStarted, this, &SongAdvance::queuedSongStarted);
     // Any change of the list's entries or their order changes what comes next; the mark of the
     // playing song does not.

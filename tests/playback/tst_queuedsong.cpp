@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include "PlaybackRig.h"
+#include "app/LongCommand.h"
 #include "support/MediaFixtures.h"
 
 #include <QSignalSpy>
@@ -188,6 +189,8 @@ private slots:
         QTest::newRow("a seek") << "seek" << "end" << 2 << 1;
         QTest::newRow("Stop") << "stop" << "rests" << 1 << 0;
         QTest::newRow("Pause") << "pause" << "rests" << 1 << 0;
+        // The player is kept silent while it runs, and the song advance does nothing.
+        QTest::newRow("a media search begins") << "search" << "rests" << 1 << 0;
     }
     void givenUpWhenWhatComesNextChanges()
     {
@@ -243,6 +246,8 @@ private slots:
                     rig.transport().ChangePOpts(Transport::PauseButton);
                 else if (action == "seek")
                     rig.player.setCurrentPosition(0.3);
+                else if (action == "search")
+                    rig.core.longCommand->begin({}, LongCommand::Holds::ListAndPlayer);
                 after = rig.player.CurrentPosition();
                 // Asked again later, the song advance answers as usual.
                 rig.player.setNextFileQuestion([&] { return rig.advance().nextSongToQueue(); });
@@ -264,13 +269,16 @@ private slots:
         } else if (then == "rests") {
             QTest::qWait(1500);
             QCOMPARE(followed.count(), 0);
-            QCOMPARE(ended.count(), 0);
             QVERIFY(!rig.playing());
             QCOMPARE(rig.player.FileName(), m_songs.at(1));
-            // Where the user left it, in the song that played, not in the next one.
-            const double rested = rig.player.CurrentPosition();
-            QVERIFY2(action == "stop" ? rested == 0 : qAbs(rested - before) < 0.1,
-                qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
+            // Where the user left it, in the song that played, not in the next one. (A search
+            // silences the player at the next tick, or the song reaches its end first.)
+            if (action != "search") {
+                QCOMPARE(ended.count(), 0);
+                const double rested = rig.player.CurrentPosition();
+                QVERIFY2(action == "pause" ? qAbs(rested - before) < 0.1 : rested == 0,
+                    qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
+            }
             QVERIFY(rig.player.opened.isEmpty());
         }
         QCOMPARE(rig.state().CurSong, qint16(song));
