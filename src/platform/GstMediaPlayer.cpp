@@ -541,6 +541,7 @@ struct GstMediaPlayer::Private
     void handleQueuedStarted(quint64 gen, quint64 epoch, guint64 runningTime, double length, bool guessed);
     void commitQueued(quint64 gen, quint64 epoch);
     bool withdrawQueued();
+    bool queueHanded() const;
     void handleQueuedFailure(quint64 gen);
 
     bool createPipeline();
@@ -565,7 +566,9 @@ struct GstMediaPlayer::Private
     void handleError(quint64 gen);
     void handleDurationChanged(quint64 gen);
     void handleClockLost(quint64 gen);
-    void seek(double seconds, bool reopen = false);
+    // reopen: the sink's stream is opened afresh first; fileAgain: and playbin is given this
+    // file again, for it may have the one that follows already.
+    void seek(double seconds, bool reopen = false, bool fileAgain = false);
 };
 
 GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *message, gpointer data)
@@ -630,6 +633,14 @@ void GstMediaPlayer::Private::onAboutToFinish(GstElement *playbin, gpointer data
     // thread names the file to follow; this thread waits for it at most the bound, so that a
     // busy window's thread only costs the gap there would have been anyway.
     auto *context = static_cast<BusContext *>(data);
+    // Only while the file plays: a short file read to its end while it opens would otherwise hold
+    // up its own preroll, which may need this thread, for as long as the window's thread (which
+    // waits for that preroll) does not answer.
+    GST_OBJECT_LOCK(playbin);
+    const bool playingNow = GST_STATE(playbin) == GST_STATE_PLAYING && GST_STATE_PENDING(playbin) == GST_STATE_VOID_PENDING;
+    GST_OBJECT_UNLOCK(playbin);
+    if (!playingNow)
+        return;
     std::shared_ptr<SinkWatch> watch;
     auto request = std::make_shared<NextFileRequest>();
     quint64 epoch = 0;
@@ -770,6 +781,14 @@ void GstMediaPlayer::Private::commitQueued(quint64 gen, quint64 epoch)
     emit q->QueuedFileStarted();
     if (gen == generation.load() && open)
         emit q->NewStream();
+}
+
+bool GstMediaPlayer::Private::queueHanded() const
+{
+    if (!sinkWatch)
+        return false;
+    std::lock_guard lock(sinkWatch->queueMutex);
+    return sinkWatch->handed;
 }
 
 bool GstMediaPlayer::Private::withdrawQueued()
@@ -1202,7 +1221,7 @@ void GstMediaPlayer::Private::handleClockLost(quint64 gen)
     changeState(GST_STATE_PLAYING);
 }
 
-void GstMediaPlayer::Private::seek(double seconds, bool reopen)
+void GstMediaPlayer::Private::seek(double seconds, bool reopen, bool fileAgain)
 {
     waitingForData = false;
     if (sinkWatch)
@@ -1231,7 +1250,7 @@ void GstMediaPlayer::Private::seek(double seconds, bool reopen)
             notePaused();
     }
     // Opened afresh, it is this file again, whatever playbin was given to follow it.
-    gchar *uri = afresh ? gst_filename_to_uri(pipelineFile.constData(), nullptr) : nullptr;
+    gchar *uri = fileAgain ? gst_filename_to_uri(pipelineFile.constData(), nullptr) : nullptr;
     const QByteArray uriText = uri ? QByteArray(uri) : QByteArray();
     g_free(uri);
     worker->post([pipeline, target, explicitStop, stop, flags, afresh, uriText, answers = answers] {
@@ -1392,7 +1411,7 @@ void GstMediaPlayer::setCurrentPosition(double seconds)
     // Once playbin has the file that follows, a seek would reach that file: this one is opened
     // afresh and seeked, and plays on if it played.
     const bool handed = d->withdrawQueued();
-    d->seek(seconds, handed);
+    d->seek(seconds, handed, handed);
     if (handed && d->playing && !d->autoStartPending) {
         d->soundStarted = true;
         d->changeState(GST_STATE_PLAYING);
@@ -1441,8 +1460,13 @@ void GstMediaPlayer::Pause()
 {
     if (!d->open)
         return;
-    const double position = CurrentPosition();
+    // Asked only when it matters: asking has its own effects on what the position reads next.
+    const bool handedBefore = d->queueHanded();
+    double position = handedBefore ? CurrentPosition() : 0;
     const bool handed = d->withdrawQueued();
+    // Handed in the meantime: its stream has not reached the sink yet.
+    if (handed && !handedBefore)
+        position = CurrentPosition();
     d->autoStartPending = false;
     d->playing = false;
     d->forgetAnswer();
@@ -1450,7 +1474,7 @@ void GstMediaPlayer::Pause()
     d->notePaused();
     // Paused with the file that follows already in playbin: this file waits where it was.
     if (handed)
-        d->seek(position, true);
+        d->seek(position, true, true);
 }
 
 void GstMediaPlayer::setNextFileQuestion(NextFileQuestion question)
@@ -1465,7 +1489,7 @@ void GstMediaPlayer::forgetNextFile()
     const double position = CurrentPosition();
     if (!d->withdrawQueued())
         return;
-    d->seek(position, true);
+    d->seek(position, true, true);
     if (d->playing && !d->autoStartPending) {
         d->soundStarted = true;
         d->changeState(GST_STATE_PLAYING);

@@ -50,8 +50,10 @@ private slots:
     void initTestCase()
     {
         const QString dir = MediaFixtures::folder();
-        m_songs = { MediaFixtures::tone(dir, "wav", 1.0), MediaFixtures::tone(dir, "wav", 1.2),
-            MediaFixtures::tone(dir, "wav", 1.4) };
+        // Long enough to be playing when the player asks for the song to follow: a shorter file
+        // is read to its end while it opens.
+        m_songs = { MediaFixtures::tone(dir, "wav", 3.0), MediaFixtures::tone(dir, "wav", 3.2),
+            MediaFixtures::tone(dir, "wav", 3.4) };
         for (const QString &s : m_songs)
             QVERIFY(!s.isEmpty());
     }
@@ -133,15 +135,17 @@ private slots:
         rig.state().IntroMode = situation == "intro";
         QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        if (situation == "busy") {
+            // When the question comes, the window's thread is held far longer than the bound:
+            // the player stops waiting, nothing follows the song, and it ends as before.
+            rig.player.setNextFileQuestion([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                return rig.advance().nextSongToQueue();
+            });
+        }
         startPlaying(rig, situation == "last" ? 2 : 0);
         if (situation == "vanished")
             QVERIFY(QFile::remove(songs[1]));
-        if (situation == "busy") {
-            // A short song is read to its end while it opens, and the question comes at once;
-            // the window's thread does not answer it for far longer than the bound: the song
-            // plays, nothing follows it, and it ends as before.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        }
 
         QVERIFY(ended.wait(10000) || ended.count() > 0);
         if (situation == "last") {
