@@ -43,8 +43,10 @@ bool LongCommand::begin(std::function<void()> onStop, Holds holds)
     m_stopRequested = false;
     m_onStop = std::move(onStop);
     m_heldPlayer = holds == Holds::ListAndPlayer;
-    if (m_heldPlayer)
+    if (m_heldPlayer) {
         m_state.NotBusy = false;
+        emit holdsPlayer();
+    }
     return true;
 }
 

@@ -91,6 +91,8 @@ public:
     bool refuse(Dialogs &dialogs) const;
 
 signals:
+    // A command that holds the player has begun (NotBusy is false now).
+    void holdsPlayer();
     // After end(), before any waiting request is served.
     void ended();
 

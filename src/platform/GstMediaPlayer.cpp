@@ -63,6 +63,10 @@ constexpr gint64 kStreamWaitedUs = 100 * 1000;
 // delivering (a share that stalls), and the song waits where its sound stopped.
 constexpr gint64 kStarvedUs = 150 * 1000;
 
+// The longest a streaming thread waits for the user-interface thread to name the file that follows
+// the open one; past it the open file ends and the next one is opened as after any end.
+constexpr auto kNextFileBound = std::chrono::milliseconds(300);
+
 // playbin's GstPlayFlags: audio only (no video window for cover art), software volume.
 constexpr int kPlayFlagAudio = 0x2;
 constexpr int kPlayFlagSoftVolume = 0x10;
@@ -233,6 +237,17 @@ struct WorkerAnswers
     std::atomic<gint64> lengthAnswer { -1 };
 };
 
+// One question for the file to follow the open one, from a streaming thread to the user-interface
+// thread. Withdrawn when the streaming thread stopped waiting or the answer no longer holds.
+struct NextFileRequest
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    bool withdrawn = false;
+    QByteArray path;
+};
+
 // What reaches the audio sink, written on the streaming thread, read by the user-interface thread:
 // where the sound it was given ends, and whether the stream's end came.
 struct SinkWatch
@@ -244,7 +259,28 @@ struct SinkWatch
     // Set while the song waits for its file; the next buffer clears it and says so on the bus.
     std::atomic<bool> waiting { false };
 
+    // The file to follow the open one: asked for on a streaming thread, answered on the
+    // user-interface thread, handed to playbin by the streaming thread. The epoch changes
+    // whenever what was answered no longer holds; anything of an older epoch goes no further.
+    std::mutex queueMutex;
+    quint64 queueEpoch = 0;
+    std::shared_ptr<NextFileRequest> pendingRequest;
+    bool handed = false;
+    // Handed, as the probe sees it; once the stream that follows starts, its first buffer is told.
+    std::atomic<bool> handedFlag { false };
+    std::atomic<bool> awaitingFirstBuffer { false };
+    // The format the sink plays, and whether the stream that follows is kept from it: a sink
+    // taking another rate or channel count in the middle of its stream clicks and plays part of
+    // it at the wrong speed, so such a file ends this one, and is opened afresh after it.
+    GstCaps *caps = nullptr;
+    // Written by the streaming thread, cleared by a flush from the thread that seeks.
+    std::atomic<bool> dropping { false };
+    GstElement *pipeline = nullptr; // not a reference: the watch lives inside it
+
     SinkWatch() { gst_segment_init(&segment, GST_FORMAT_TIME); }
+    ~SinkWatch() { gst_caps_replace(&caps, nullptr); }
+    SinkWatch(const SinkWatch &) = delete;
+    SinkWatch &operator=(const SinkWatch &) = delete;
     void reset()
     {
         bufferEnd.store(-1);
@@ -254,10 +290,30 @@ struct SinkWatch
 };
 
 constexpr const char *kDataAgainMessage = "tarn-data-again";
+constexpr const char *kQueuedStartedMessage = "tarn-queued-started";
+
+void postFromPad(GstPad *pad, GstStructure *structure)
+{
+    GstObject *sink = gst_pad_get_parent(pad);
+    if (!sink) {
+        gst_structure_free(structure);
+        return;
+    }
+    gst_element_post_message(GST_ELEMENT(sink), gst_message_new_application(sink, structure));
+    gst_object_unref(sink);
+}
 
 GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     SinkWatch &watch = **static_cast<std::shared_ptr<SinkWatch> *>(data);
+    if (watch.dropping.load()) {
+        const bool flush = (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) != 0;
+        const bool start = !flush && (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
+            && GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START;
+        if (!flush && !start)
+            return GST_PAD_PROBE_DROP;
+        watch.dropping.store(false);
+    }
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         GstClockTime end = GST_BUFFER_PTS(buffer);
@@ -269,18 +325,47 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
                 watch.bufferEnd.store(gint64(streamTime));
         }
         watch.arrivedAt.store(g_get_monotonic_time());
-        if (watch.waiting.exchange(false)) {
-            GstObject *sink = gst_pad_get_parent(pad);
-            if (sink) {
-                gst_element_post_message(GST_ELEMENT(sink),
-                    gst_message_new_application(sink, gst_structure_new_empty(kDataAgainMessage)));
-                gst_object_unref(sink);
+        if (watch.waiting.exchange(false))
+            postFromPad(pad, gst_structure_new_empty(kDataAgainMessage));
+        if (watch.awaitingFirstBuffer.load() && watch.awaitingFirstBuffer.exchange(false)) {
+            // The file that follows reaches the sink: when it is heard follows from its running
+            // time. Its length is asked here, on the streaming thread, which may wait for the file.
+            const GstClockTime pts = GST_BUFFER_PTS(buffer);
+            const guint64 runningTime = GST_CLOCK_TIME_IS_VALID(pts)
+                ? gst_segment_to_running_time(&watch.segment, GST_FORMAT_TIME, pts)
+                : GST_CLOCK_TIME_NONE;
+            bool estimated = false;
+            const double duration = watch.pipeline ? prerolledDuration(watch.pipeline, &estimated) : 0;
+            quint64 epoch = 0;
+            {
+                std::lock_guard lock(watch.queueMutex);
+                epoch = watch.queueEpoch;
             }
+            postFromPad(pad,
+                gst_structure_new(kQueuedStartedMessage, "running-time", G_TYPE_UINT64, guint64(runningTime),
+                    "duration", G_TYPE_DOUBLE, duration, "estimated", G_TYPE_BOOLEAN, gboolean(estimated), "epoch",
+                    G_TYPE_UINT64, guint64(epoch), nullptr));
         }
         return GST_PAD_PROBE_OK;
     }
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
     switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_CAPS: {
+        GstCaps *caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        if (watch.awaitingFirstBuffer.load() && watch.caps && caps && !gst_caps_is_equal(watch.caps, caps)) {
+            // Another format: the sink ends this file as at any end (it plays out everything it
+            // holds, then the end comes), and the program opens the next file as after one.
+            watch.awaitingFirstBuffer.store(false);
+            watch.dropping.store(true);
+            gst_event_unref(event);
+            GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
+            watch.ended.store(true);
+            return GST_PAD_PROBE_OK;
+        }
+        gst_caps_replace(&watch.caps, caps);
+        break;
+    }
     case GST_EVENT_SEGMENT:
         gst_event_copy_segment(event, &watch.segment);
         watch.ended.store(false);
@@ -288,8 +373,14 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
     case GST_EVENT_EOS:
         watch.ended.store(true);
         break;
-    case GST_EVENT_FLUSH_STOP:
     case GST_EVENT_STREAM_START:
+        // The stream of the file handed to playbin begins: its first buffer says when it is heard.
+        if (watch.handedFlag.exchange(false))
+            watch.awaitingFirstBuffer.store(true);
+        watch.bufferEnd.store(-1);
+        watch.ended.store(false);
+        break;
+    case GST_EVENT_FLUSH_STOP:
         watch.bufferEnd.store(-1);
         watch.ended.store(false);
         break;
@@ -433,9 +524,27 @@ struct GstMediaPlayer::Private
     bool waitingForData = false;
     double waitPosition = 0;
 
+    // The program's answer for the file to follow this one, the file it named and what is known
+    // of it once its stream reached the sink: it is heard from heardAt (monotonic, us) on.
+    MediaPlayer::NextFileQuestion nextFileQuestion;
+    QString queuedFile;
+    bool switchPending = false;
+    // The file named to follow failed: this one plays out, and its end is told when it is heard.
+    bool queuedFailed = false;
+    gint64 heardAt = 0;
+    double queuedDuration = 0;
+    bool queuedEstimated = false;
+
     using Clock = PipelineWorker::Clock;
 
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
+    static void onAboutToFinish(GstElement *playbin, gpointer data);
+    void answerNextFile(quint64 gen, quint64 epoch, const std::shared_ptr<NextFileRequest> &request);
+    void handleQueuedStarted(quint64 gen, quint64 epoch, guint64 runningTime, double length, bool guessed);
+    void commitQueued(quint64 gen, quint64 epoch);
+    bool withdrawQueued();
+    bool queueHanded() const;
+    void handleQueuedFailure(quint64 gen);
 
     bool createPipeline();
     void detachBus();
@@ -459,7 +568,9 @@ struct GstMediaPlayer::Private
     void handleError(quint64 gen);
     void handleDurationChanged(quint64 gen);
     void handleClockLost(quint64 gen);
-    void seek(double seconds, bool reopen = false);
+    // reopen: the sink's stream is opened afresh first; fileAgain: and playbin is given this
+    // file again, for it may have the one that follows already.
+    void seek(double seconds, bool reopen = false, bool fileAgain = false);
 };
 
 GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *message, gpointer data)
@@ -488,9 +599,26 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
             d->q, [d, gen] { d->handleClockLost(gen); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_APPLICATION:
-        if (gst_message_has_name(message, kDataAgainMessage))
+        if (gst_message_has_name(message, kDataAgainMessage)) {
             QMetaObject::invokeMethod(
                 d->q, [d, gen] { d->handleDataAgain(gen); }, Qt::QueuedConnection);
+        } else if (gst_message_has_name(message, kQueuedStartedMessage)) {
+            const GstStructure *fields = gst_message_get_structure(message);
+            guint64 runningTime = GST_CLOCK_TIME_NONE;
+            guint64 epoch = 0;
+            double length = 0;
+            gboolean guessed = FALSE;
+            gst_structure_get_uint64(fields, "running-time", &runningTime);
+            gst_structure_get_uint64(fields, "epoch", &epoch);
+            gst_structure_get_double(fields, "duration", &length);
+            gst_structure_get_boolean(fields, "estimated", &guessed);
+            QMetaObject::invokeMethod(
+                d->q,
+                [d, gen, epoch, runningTime, length, guessed] {
+                    d->handleQueuedStarted(gen, epoch, runningTime, length, guessed);
+                },
+                Qt::QueuedConnection);
+        }
         break;
     default:
         break;
@@ -499,6 +627,211 @@ GstBusSyncReply GstMediaPlayer::Private::onBusMessage(GstBus *, GstMessage *mess
     // owns it: each one kept alive the elements it came from, tens of KB at every change of song.
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+void GstMediaPlayer::Private::onAboutToFinish(GstElement *playbin, gpointer data)
+{
+    // Runs on a streaming thread shortly before the open file's data ends. The user-interface
+    // thread names the file to follow; this thread waits for it at most the bound, so that a
+    // busy window's thread only costs the gap there would have been anyway.
+    auto *context = static_cast<BusContext *>(data);
+    // Only while the file plays: a short file read to its end while it opens would otherwise hold
+    // up its own preroll, which may need this thread, for as long as the window's thread (which
+    // waits for that preroll) does not answer.
+    GST_OBJECT_LOCK(playbin);
+    const bool playingNow = GST_STATE(playbin) == GST_STATE_PLAYING && GST_STATE_PENDING(playbin) == GST_STATE_VOID_PENDING;
+    GST_OBJECT_UNLOCK(playbin);
+    if (!playingNow)
+        return;
+    std::shared_ptr<SinkWatch> watch;
+    auto request = std::make_shared<NextFileRequest>();
+    quint64 epoch = 0;
+    {
+        std::lock_guard lock(context->mutex);
+        Private *d = context->d;
+        if (!d || !d->sinkWatch)
+            return;
+        watch = d->sinkWatch;
+        const quint64 gen = d->generation.load();
+        {
+            std::lock_guard queueLock(watch->queueMutex);
+            epoch = watch->queueEpoch;
+            watch->pendingRequest = request;
+        }
+        QMetaObject::invokeMethod(
+            d->q, [d, gen, epoch, request] { d->answerNextFile(gen, epoch, request); }, Qt::QueuedConnection);
+    }
+    QByteArray path;
+    {
+        std::unique_lock lock(request->mutex);
+        request->changed.wait_for(lock, kNextFileBound, [&] { return request->answered || request->withdrawn; });
+        if (!request->answered || request->withdrawn) {
+            request->withdrawn = true;
+            return;
+        }
+        path = request->path;
+    }
+    // Only a regular file that is still there, on a mount that answers; anything else ends the
+    // open file and goes the way of any file that cannot be opened.
+    struct stat info = {};
+    if (path.isEmpty() || !stuckWorkers().mayStart(path) || ::stat(path.constData(), &info) != 0
+        || !S_ISREG(info.st_mode))
+        return;
+    GError *error = nullptr;
+    gchar *uri = gst_filename_to_uri(path.constData(), &error);
+    if (!uri) {
+        g_clear_error(&error);
+        return;
+    }
+    {
+        std::lock_guard lock(watch->queueMutex);
+        if (watch->queueEpoch == epoch) {
+            g_object_set(playbin, "uri", uri, nullptr);
+            watch->handed = true;
+            watch->handedFlag.store(true);
+        }
+        watch->pendingRequest.reset();
+    }
+    g_free(uri);
+}
+
+void GstMediaPlayer::Private::answerNextFile(
+    quint64 gen, quint64 epoch, const std::shared_ptr<NextFileRequest> &request)
+{
+    QString file;
+    bool current = false;
+    {
+        std::lock_guard lock(sinkWatch->queueMutex);
+        current = sinkWatch->queueEpoch == epoch;
+    }
+    // Only for the file that plays (or starts by itself: a short file is read to its end while
+    // it opens) on its own to its end, once what it was given to follow has become the open file.
+    {
+        std::lock_guard lock(sinkWatch->queueMutex);
+        current = current && !sinkWatch->handed;
+    }
+    if (current && gen == generation.load() && open && playing && !atEnd && !waitingForData && !queuedFailed
+        && answers->pendingSeeks.load() == 0 && nextFileQuestion)
+        file = nextFileQuestion();
+    std::lock_guard lock(request->mutex);
+    if (request->withdrawn)
+        return;
+    request->answered = true;
+    request->path = file.isEmpty() ? QByteArray() : PathCodec::encodePath(file);
+    // A question refused leaves what was named before, if anything, as it is.
+    if (!file.isEmpty())
+        queuedFile = file;
+    request->changed.notify_all();
+}
+
+void GstMediaPlayer::Private::handleQueuedStarted(
+    quint64 gen, quint64 epoch, guint64 runningTime, double length, bool guessed)
+{
+    if (gen != generation.load() || !open || queuedFile.isEmpty())
+        return;
+    {
+        std::lock_guard lock(sinkWatch->queueMutex);
+        if (sinkWatch->queueEpoch != epoch || !sinkWatch->handed)
+            return;
+    }
+    // The sink plays a sample when the clock's running time reaches the sample's plus the
+    // pipeline's latency; until then the open file is what is heard.
+    gint64 delayNs = 0;
+    if (GST_CLOCK_TIME_IS_VALID(runningTime)) {
+        if (GstClock *clock = gst_element_get_clock(playbin)) {
+            const GstClockTime now = gst_clock_get_time(clock);
+            const GstClockTime base = gst_element_get_base_time(playbin);
+            const GstClockTime latency = gst_pipeline_get_latency(GST_PIPELINE(playbin));
+            delayNs = gint64(runningTime) + gint64(GST_CLOCK_TIME_IS_VALID(latency) ? latency : 0)
+                - (gint64(now) - gint64(base));
+            gst_object_unref(clock);
+        }
+    }
+    delayNs = qBound<gint64>(0, delayNs, 10 * gint64(GST_SECOND));
+    switchPending = true;
+    heardAt = g_get_monotonic_time() + delayNs / 1000;
+    queuedDuration = length;
+    queuedEstimated = guessed;
+    QTimer::singleShot(std::chrono::milliseconds(delayNs / 1000000), Qt::PreciseTimer, q,
+        [this, gen, epoch] { commitQueued(gen, epoch); });
+}
+
+void GstMediaPlayer::Private::commitQueued(quint64 gen, quint64 epoch)
+{
+    if (gen != generation.load() || !open || !switchPending)
+        return;
+    {
+        std::lock_guard lock(sinkWatch->queueMutex);
+        if (sinkWatch->queueEpoch != epoch)
+            return;
+        ++sinkWatch->queueEpoch;
+        sinkWatch->handed = false;
+    }
+    // The file that follows is the open one now, heard from its start.
+    switchPending = false;
+    fileName = queuedFile;
+    queuedFile.clear();
+    pipelineFile = PathCodec::encodePath(fileName);
+    au = isAuFile(fileName);
+    duration = queuedDuration;
+    estimated = queuedEstimated;
+    lengthFromEnd = false;
+    lengthAskedAt = g_get_monotonic_time();
+    lastPosition = 0;
+    atEnd = false;
+    forgetAnswer();
+    emit q->QueuedFileStarted();
+    if (gen == generation.load() && open)
+        emit q->NewStream();
+}
+
+bool GstMediaPlayer::Private::queueHanded() const
+{
+    if (!sinkWatch)
+        return false;
+    std::lock_guard lock(sinkWatch->queueMutex);
+    return sinkWatch->handed;
+}
+
+bool GstMediaPlayer::Private::withdrawQueued()
+{
+    // Whatever was asked or answered no longer holds; true when playbin already has the file.
+    bool wasHanded = false;
+    if (sinkWatch) {
+        std::lock_guard lock(sinkWatch->queueMutex);
+        ++sinkWatch->queueEpoch;
+        wasHanded = sinkWatch->handed;
+        sinkWatch->handed = false;
+        sinkWatch->handedFlag.store(false);
+        if (sinkWatch->pendingRequest) {
+            std::lock_guard requestLock(sinkWatch->pendingRequest->mutex);
+            sinkWatch->pendingRequest->withdrawn = true;
+            sinkWatch->pendingRequest->changed.notify_all();
+        }
+        sinkWatch->pendingRequest.reset();
+    }
+    queuedFile.clear();
+    switchPending = false;
+    return wasHanded;
+}
+
+void GstMediaPlayer::Private::handleQueuedFailure(quint64 gen)
+{
+    // The file that follows cannot be played: what is left of the open one plays out, then it
+    // ends as it would have; the program then opens the next file itself and finds it unplayable.
+    if (gen != generation.load() || !open || !queuedFailed)
+        return;
+    queuedFailed = false;
+    GstElement *pipeline = playbin;
+    worker->post([pipeline] { gst_element_set_state(pipeline, GST_STATE_NULL); });
+    dropClockSink();
+    atEnd = true;
+    playing = false;
+    autoStartPending = false;
+    lastPosition = duration;
+    notePaused();
+    forgetAnswer();
+    emit q->EndOfStream(0);
 }
 
 bool GstMediaPlayer::Private::createPipeline()
@@ -528,8 +861,10 @@ bool GstMediaPlayer::Private::createPipeline()
         }
     }
     giveMidiSoundFont(playbin);
+    sinkWatch->pipeline = playbin;
     busContext = new BusContext;
     busContext->d = this;
+    g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Private::onAboutToFinish), busContext);
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(
         bus, &Private::onBusMessage, busContext, [](gpointer c) { delete static_cast<BusContext *>(c); });
@@ -588,6 +923,8 @@ bool GstMediaPlayer::Private::stopPipeline(GstState to, Clock::time_point deadli
 
 void GstMediaPlayer::Private::unload(GstState to, Clock::time_point deadline)
 {
+    // A streaming thread that waits for the next file's name must not hold up the stop.
+    withdrawQueued();
     // READY stops the streaming threads, so nothing of the old file is posted after the bump; a
     // pipeline that does not stop in time is given up, and nothing of it is heard again either.
     // After a failure only NULL resets playbin; from READY the next file fails as well.
@@ -601,6 +938,8 @@ void GstMediaPlayer::Private::unload(GstState to, Clock::time_point deadline)
 void GstMediaPlayer::Private::forgetFile()
 {
     generation.fetch_add(1);
+    withdrawQueued();
+    queuedFailed = false;
     open = false;
     playing = false;
     autoStartPending = false;
@@ -822,6 +1161,7 @@ void GstMediaPlayer::Private::handleEos(quint64 gen)
 {
     if (gen != generation.load() || !open || atEnd)
         return;
+    withdrawQueued();
     // A file with garbage after a valid header ends early without an error: the end is the end.
     if (estimated) {
         // Where a song of unknown length ends is its length.
@@ -846,6 +1186,17 @@ void GstMediaPlayer::Private::handleError(quint64 gen)
 {
     if (gen != generation.load())
         return;
+    // The file handed to follow this one failed (playbin tells it more than once): this one
+    // still plays to its end first.
+    if (queuedFailed)
+        return;
+    if (open && !atEnd && withdrawQueued()) {
+        queuedFailed = true;
+        const double left = qMax(0.0, duration - q->CurrentPosition());
+        QTimer::singleShot(std::chrono::milliseconds(qint64(left * 1000)), Qt::PreciseTimer, q,
+            [this, gen] { handleQueuedFailure(gen); });
+        return;
+    }
     // A file that fails while open is no longer playable; the program skips it on Duration 0.
     // Its pipeline is reset on the worker, without waiting: the next file waits for that, within
     // its own bound.
@@ -875,7 +1226,7 @@ void GstMediaPlayer::Private::handleClockLost(quint64 gen)
     changeState(GST_STATE_PLAYING);
 }
 
-void GstMediaPlayer::Private::seek(double seconds, bool reopen)
+void GstMediaPlayer::Private::seek(double seconds, bool reopen, bool fileAgain)
 {
     waitingForData = false;
     if (sinkWatch)
@@ -903,9 +1254,15 @@ void GstMediaPlayer::Private::seek(double seconds, bool reopen)
         if (!playing && waitingSince < 0)
             notePaused();
     }
-    worker->post([pipeline, target, explicitStop, stop, flags, afresh, answers = answers] {
+    // Opened afresh, it is this file again, whatever playbin was given to follow it.
+    gchar *uri = fileAgain ? gst_filename_to_uri(pipelineFile.constData(), nullptr) : nullptr;
+    const QByteArray uriText = uri ? QByteArray(uri) : QByteArray();
+    g_free(uri);
+    worker->post([pipeline, target, explicitStop, stop, flags, afresh, uriText, answers = answers] {
         if (afresh) {
             gst_element_set_state(pipeline, GST_STATE_READY);
+            if (!uriText.isEmpty())
+                g_object_set(pipeline, "uri", uriText.constData(), nullptr);
             gst_element_set_state(pipeline, GST_STATE_PAUSED);
             gst_element_get_state(pipeline, nullptr, nullptr, kPrerollTimeout);
         }
@@ -933,6 +1290,7 @@ GstMediaPlayer::GstMediaPlayer(QObject *parent)
 GstMediaPlayer::~GstMediaPlayer()
 {
     // The end of the program waits for the pipeline no longer than for a change of song.
+    d->withdrawQueued();
     d->detachBus();
     d->dropClockSink();
     d->forgetAnswer();
@@ -1029,6 +1387,12 @@ double GstMediaPlayer::CurrentPosition() const
 {
     if (!d->open)
         return 0;
+    // The file that follows reached the sink and is not heard yet: this one's last moments.
+    if (d->switchPending) {
+        const double left = double(qMax<gint64>(0, d->heardAt - g_get_monotonic_time())) / 1e6;
+        d->lastPosition = qMax(0.0, d->duration - left);
+        return d->lastPosition;
+    }
     // While a seek settles, the place asked for.
     if (d->answers->pendingSeeks.load() == 0) {
         gint64 ns = 0;
@@ -1049,7 +1413,14 @@ void GstMediaPlayer::setCurrentPosition(double seconds)
 {
     if (!d->open)
         return;
-    d->seek(seconds);
+    // Once playbin has the file that follows, a seek would reach that file: this one is opened
+    // afresh and seeked, and plays on if it played.
+    const bool handed = d->withdrawQueued();
+    d->seek(seconds, handed, handed);
+    if (handed && d->playing && !d->autoStartPending) {
+        d->soundStarted = true;
+        d->changeState(GST_STATE_PLAYING);
+    }
 }
 
 double GstMediaPlayer::Duration() const
@@ -1094,11 +1465,40 @@ void GstMediaPlayer::Pause()
 {
     if (!d->open)
         return;
+    // Asked only when it matters: asking has its own effects on what the position reads next.
+    const bool handedBefore = d->queueHanded();
+    double position = handedBefore ? CurrentPosition() : 0;
+    const bool handed = d->withdrawQueued();
+    // Handed in the meantime: its stream has not reached the sink yet.
+    if (handed && !handedBefore)
+        position = CurrentPosition();
     d->autoStartPending = false;
     d->playing = false;
     d->forgetAnswer();
     d->changeState(GST_STATE_PAUSED);
     d->notePaused();
+    // Paused with the file that follows already in playbin: this file waits where it was.
+    if (handed)
+        d->seek(position, true, true);
+}
+
+void GstMediaPlayer::setNextFileQuestion(NextFileQuestion question)
+{
+    d->nextFileQuestion = std::move(question);
+}
+
+void GstMediaPlayer::forgetNextFile()
+{
+    if (!d->open)
+        return;
+    const double position = CurrentPosition();
+    if (!d->withdrawQueued())
+        return;
+    d->seek(position, true, true);
+    if (d->playing && !d->autoStartPending) {
+        d->soundStarted = true;
+        d->changeState(GST_STATE_PLAYING);
+    }
 }
 
 double GstMediaPlayer::Volume() const

@@ -38,6 +38,11 @@ public:
     double Volume() const override;
     void setVolume(double volume) override;
     void setLevelling(LevellingMode mode, double fallbackGain) override;
+    // Shortly before a file ends, the program is asked for the one to follow and playbin is given
+    // it, so that its first sample follows this file's last; the change of file is told
+    // (QueuedFileStarted) when that sample is heard.
+    void setNextFileQuestion(NextFileQuestion question) override;
+    void forgetNextFile() override;
 
 protected:
     // Only regular files are opened; tests turn this off to reach a source that blocks in open().

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The few operations and events the program relies on from its media player.
 // FileName: writing opens the file and starts it from 0 unless Pause follows at once;
 // Duration is valid as soon as the write returns, 0 when nothing playable is open.
@@ -31,7 +33,21 @@ public:
     // applies to the playing song at once. Volume is applied on top, unchanged.
     virtual void setLevelling(LevellingMode, double /*fallbackGain*/) { }
 
+    // Songs without a gap between them. Shortly before the open file ends, the player asks, on
+    // this thread, for the file to follow it; the answer may name none (""), and nothing is
+    // decided by being asked. A player that gets no answer within its bound lets the file end.
+    using NextFileQuestion = std::function<QString()>;
+    virtual void setNextFileQuestion(NextFileQuestion question) { Q_UNUSED(question); }
+    // What was answered no longer holds: the open file ends (EndOfStream) as it would have
+    // without an answer, and plays on from where it is until then.
+    virtual void forgetNextFile() { }
+
 signals:
     void EndOfStream(int result);
+    // Raised when a newly opened file begins, and when the file answered to the question above
+    // is heard (after QueuedFileStarted).
     void NewStream();
+    // The file answered to the question is heard now: FileName names it, Duration is its length,
+    // the position counts from its start.
+    void QueuedFileStarted();
 };

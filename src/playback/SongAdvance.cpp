@@ -10,6 +10,7 @@
 #include "playback/Transport.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFiles.h"
+#include "playlist/PlaylistModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,26 @@ SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, Me
         if (shown)
             plan(0);
     });
+    m_player.setNextFileQuestion([this] { return nextSongToQueue(); });
+    connect(&m_player, &MediaPlayer::QueuedFileStarted, this, &SongAdvance::queuedSongStarted);
+    // Any change of the list's entries or their order changes what comes next; the mark of the
+    // playing song does not.
+    const PlaylistModel &model = m_playlist.model();
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::rowsMoved, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::layoutChanged, this, [this] { forgetQueuedSong(); });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                forgetQueuedSong();
+        });
+}
+
+SongAdvance::~SongAdvance()
+{
+    m_player.setNextFileQuestion({});
 }
 
 QString SongAdvance::nameCurrentSong()
@@ -70,6 +91,7 @@ void SongAdvance::displayCurrentSong()
 
 void SongAdvance::loadCurrentFile()
 {
+    m_queuedSong.reset();
     m_player.setFileName(nameCurrentSong());
     m_ui.showPlayingSong(m_state.CurSong);
     // The next tick finds out whether it plays, and records its length.
@@ -94,35 +116,93 @@ void SongAdvance::nextSong()
     std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
     s.SongHistory[0] = s.CurSong;
 
+    const std::optional<qint16> next = chooseNext(count);
+    m_heldDraw.reset();
+    if (!next) {
+        // Past the end: one past the last entry, however often Next is asked again, so that
+        // the index never runs on towards overflow.
+        s.CurSong = qint16(count);
+        m_transport.pressButton(Transport::StopButton);
+        return;
+    }
+    s.CurSong = *next;
+    loadCurrent();
+}
+
+std::optional<qint16> SongAdvance::chooseNext(int count)
+{
+    const AppState &s = m_state;
     switch (s.PlayMode) {
     case PlayMode::RepeatAll:
-        if (s.CurSong + 1 > count - 1)
-            s.CurSong = 0;
-        else
-            s.CurSong = qint16(s.CurSong + 1);
-        break;
+        return s.CurSong + 1 > count - 1 ? qint16(0) : qint16(s.CurSong + 1);
     case PlayMode::OnceThrough:
-        if (s.CurSong + 1 > count - 1) {
-            // Past the end: one past the last entry, however often Next is asked again, so that
-            // the index never runs on towards overflow.
-            s.CurSong = qint16(count);
-            m_transport.pressButton(Transport::StopButton);
-            return;
-        }
-        s.CurSong = qint16(s.CurSong + 1);
-        break;
+        if (s.CurSong + 1 > count - 1)
+            return std::nullopt;
+        return qint16(s.CurSong + 1);
     case PlayMode::RandomPlay: {
-        const float r = m_random.next();
-        const int pick = int(float(count) * r);
+        if (!m_heldDraw)
+            m_heldDraw = m_random.next();
+        const int pick = int(float(count) * *m_heldDraw);
         // A draw just below 1 must never name the entry past the last one.
-        s.CurSong = qint16(qBound(0, pick, count - 1));
-        break;
+        return qint16(qBound(0, pick, count - 1));
     }
     default:
         // Repeat One, and any unknown mode: the same entry again.
-        break;
+        return s.CurSong;
     }
-    loadCurrent();
+}
+
+QString SongAdvance::nextSongToQueue()
+{
+    const AppState &s = m_state;
+    m_queuedSong.reset();
+    const int count = m_playlist.count();
+    // Only where the end of the song would go on to another one by itself, with nothing asked.
+    if (!s.NotBusy || count == 0 || s.IntroMode || !m_transport.pressed(Transport::PlayButton)
+        || !m_tick.isActive())
+        return {};
+    // The song that plays must be the one the list names as current.
+    if (m_player.FileName() != m_playlist.songPath(s.CurSong))
+        return {};
+    const std::optional<qint16> next = chooseNext(count);
+    if (!next)
+        return {};
+    const QString path = m_playlist.songPath(*next);
+    if (path.isEmpty())
+        return {};
+    m_queuedSong = next;
+    m_queuedPath = path;
+    return path;
+}
+
+void SongAdvance::forgetQueuedSong(bool tellPlayer)
+{
+    if (!m_queuedSong)
+        return;
+    m_queuedSong.reset();
+    if (tellPlayer)
+        m_player.forgetNextFile();
+}
+
+void SongAdvance::queuedSongStarted()
+{
+    AppState &s = m_state;
+    if (!m_queuedSong || m_player.FileName() != m_queuedPath) {
+        m_queuedSong.reset();
+        return;
+    }
+    // As nextSong at the end of the song, with the file already playing: the history, the song,
+    // what shows it, the state file, the settings.
+    std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
+    s.SongHistory[0] = s.CurSong;
+    s.CurSong = *m_queuedSong;
+    m_queuedSong.reset();
+    m_heldDraw.reset();
+    nameCurrentSong();
+    m_ui.showPlayingSong(s.CurSong);
+    m_watchStart = true;
+    plan(TickIntervalMs);
+    m_appSettings.saveSettings();
 }
 
 void SongAdvance::previousSong()
@@ -153,6 +233,7 @@ void SongAdvance::playModeChanged()
 void SongAdvance::choosePlayModeItem(int index)
 {
     AppState &s = m_state;
+    forgetQueuedSong();
     if (index == 5) {
         s.IntroMode = !s.IntroMode;
         m_display.menusChanged();

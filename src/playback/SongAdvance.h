@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class AppSettings;
 struct AppState;
 class DisplayState;
@@ -49,6 +51,7 @@ public:
 
     SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, MediaPlayer &player, Random &random,
         Playlist &playlist, PlaylistFiles &files, AppSettings &appSettings, Transport &transport);
+    ~SongAdvance() override;
 
     void nextSong();
     void previousSong();
@@ -84,7 +87,22 @@ public:
     // loadCurrentFile, then a pause unless Play is pressed, then the settings.
     void loadCurrent();
 
+    // The song to follow the one that plays, asked by the player shortly before its end: chosen
+    // as NxtSng would choose it at the end, nothing changed yet; "" when the end must come as it
+    // does without one (Introduction, Once Through's last song, a long operation, no entry).
+    QString nextSongToQueue();
+    // What was named no longer holds (another song chosen, the mode or the list changed, a
+    // button): the song that plays ends, and the next one is chosen, as without it. tellPlayer
+    // false: the player gives it up itself (it is paused or seeked next).
+    void forgetQueuedSong(bool tellPlayer = true);
+
 private:
+    // The next song under the play mode, as NxtSng chooses it; nullopt past Once Through's end.
+    // Random Play's draw is kept until a change of song takes it, so that a song named and then
+    // forgotten leaves the draws as they would have been.
+    std::optional<qint16> chooseNext(int count);
+    // The player plays the song it was given to follow: the change of song NxtSng makes.
+    void queuedSongStarted();
     // Milliseconds until something is next due.
     int nextTickMs() const;
     // Schedules the next tick, unless a tick runs now (it schedules the next itself at its end).
@@ -112,4 +130,8 @@ private:
     Fixed4 m_savedLen;
     Fixed4 m_savedPos;
     QElapsedTimer m_sinceSave;
+    std::optional<float> m_heldDraw;
+    // The entry named to the player to follow the song that plays, and its path.
+    std::optional<qint16> m_queuedSong;
+    QString m_queuedPath;
 };

@@ -71,6 +71,11 @@ void Transport::clickButton(int index)
     changingButtons = false;
 
     MediaPlayer &player = m_player;
+    // Any button but Play: the song that plays no longer goes on into the one named to follow.
+    // Pause and Stop pause the player, which gives it up itself; rewind and fast forward act
+    // only at the next tick.
+    if (index != PlayButton && m_advance)
+        m_advance->forgetQueuedSong(index == Rewind || index == FastForward);
     switch (index) {
     case PlayButton:
         if (!player.FileName().isEmpty())

@@ -86,6 +86,14 @@ QString Playlist::showSongName()
     m_display.setCaption(shownText(QLatin1String(ProgramTitle) + QLatin1String(" -- ")
         + listName(m_state.CurList) + QLatin1String(" --- ") + song));
     m_display.setSongLine(shownText(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song));
+    return songPath(m_state.CurSong);
+}
+
+QString Playlist::songPath(int row) const
+{
+    if (row < 0 || row >= m_model.count())
+        return {};
+    const QString entry = m_model.entryText(row);
     // The entry's text after its first full stop, trimmed: the number holds no full stop.
     return entry.mid(entry.indexOf(QLatin1Char('.')) + 1).trimmed();
 }

@@ -51,6 +51,8 @@ public:
 
     int count() const;
     QString entryText(int row) const;
+    // The path DoSngNam gives for entry row, without showing or marking anything; "" for none.
+    QString songPath(int row) const;
     // The view's current (focused) entry, -1 when there is none.
     int current() const;
     // Makes row the current entry. With select, it also becomes the only selected entry.

@@ -41,6 +41,8 @@ Core::Core(Seams seams, const QString &homeDir)
     advance = std::make_unique<SongAdvance>(
         state, display, ui, player, random, *playlist, *files, *appSettings, *transport);
     transport->useSongAdvance(*advance);
+    // A media search or a length check keeps the player silent: no song follows into it.
+    QObject::connect(longCommand.get(), &LongCommand::holdsPlayer, advance.get(), [this] { advance->forgetQueuedSong(); });
     lists->pressPlayUnlessPressed = [this] {
         if (!transport->pressed(1))
             transport->pressButton(1);

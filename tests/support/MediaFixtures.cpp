@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -135,18 +136,46 @@ QString folder()
 
 QString tone(const QString &dir, const QString &ext, double seconds)
 {
+    return toneAtRate(dir, ext, seconds, kRate);
+}
+
+QString toneAtRate(const QString &dir, const QString &ext, double seconds, int rate)
+{
     const QByteArray encoder = encoderFor(ext);
     if (encoder.isEmpty())
         return {};
     const int buffers = int(std::lround(seconds * 100));
-    const QString path = cached(dir, QStringLiteral("tone-%1ms.%2").arg(buffers * 10).arg(ext));
+    const QString rateText = rate == kRate ? QString() : QStringLiteral("-%1hz").arg(rate);
+    const QString path = cached(dir, QStringLiteral("tone-%1ms%2.%3").arg(buffers * 10).arg(rateText, ext));
     if (QFileInfo::exists(path))
         return path;
     const QByteArray description = QByteArray("audiotestsrc num-buffers=") + QByteArray::number(buffers)
-        + " samplesperbuffer=" + QByteArray::number(kSamplesPerBuffer) + " freq=440 volume=0.2"
-        + " ! audio/x-raw,rate=" + QByteArray::number(kRate) + ",channels=2 ! " + encoder
+        + " samplesperbuffer=" + QByteArray::number(rate / 100) + " freq=440 volume=0.2"
+        + " ! audio/x-raw,rate=" + QByteArray::number(rate) + ",channels=2 ! " + encoder
         + " ! filesink name=out";
     return runPipeline(description, path) ? path : QString();
+}
+
+QString lameMp3(const QString &dir, double seconds)
+{
+    const QString wav = tone(dir, QStringLiteral("wav"), seconds);
+    if (wav.isEmpty())
+        return {};
+    const int buffers = int(std::lround(seconds * 100));
+    const QString path = cached(dir, QStringLiteral("lame-%1ms.mp3").arg(buffers * 10));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString partial = path + QLatin1String(".part");
+    QProcess lame;
+    lame.start(QStringLiteral("lame"),
+        { QStringLiteral("--quiet"), QStringLiteral("--cbr"), QStringLiteral("-b"), QStringLiteral("128"), wav,
+            partial });
+    if (!lame.waitForFinished(30000) || lame.exitStatus() != QProcess::NormalExit || lame.exitCode() != 0) {
+        lame.kill();
+        QFile::remove(partial);
+        return {};
+    }
+    return QFile::rename(partial, path) ? path : QString();
 }
 
 QString vbrMp3WithoutHeader(const QString &dir, double seconds)

@@ -16,6 +16,11 @@ QString folder();
 // Lengths are rounded to 10 ms; mp3, wma, m4a and aac add a few tens of ms of encoder padding
 // or lose as much to it.
 QString tone(const QString &dir, const QString &ext, double seconds = 2.0);
+// The same tone at another sample rate (the name says the rate).
+QString toneAtRate(const QString &dir, const QString &ext, double seconds, int rate);
+// The tone encoded by the lame program, which writes an Info header with its LAME tag (the
+// encoder's delay and padding); "" when lame is not installed.
+QString lameMp3(const QString &dir, double seconds);
 
 // A variable-bitrate mp3 with no Xing header to tell its length: a burst of noise, then silence,
 // so that the bitrate of its first frames says nothing about the rest.

@@ -1,6 +1,9 @@
 #include "support/SinkMonitor.h"
 
+#include <QList>
 #include <QtGlobal>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -94,4 +97,65 @@ double SinkMonitor::longestSilenceWithin(qint64 from, qint64 to)
         }
     }
     return double(longest * WindowFrames) / Rate;
+}
+
+qint16 SinkMonitor::sample(qint64 frame, int channel) const
+{
+    qint16 value;
+    std::memcpy(&value, m_data.constData() + frame * FrameBytes + channel * 2, sizeof value);
+    return value;
+}
+
+double SinkMonitor::longestQuietRunWithin(qint64 from, qint64 to)
+{
+    const qint64 last = qMin(frames(), to);
+    qint64 longest = 0;
+    qint64 run = 0;
+    bool heard = false;
+    for (qint64 f = qMax<qint64>(0, from); f < last; ++f) {
+        if (std::abs(int(sample(f, 0))) > SoundLevel || std::abs(int(sample(f, 1))) > SoundLevel) {
+            if (heard)
+                longest = qMax(longest, run);
+            heard = true;
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return double(longest) / Rate;
+}
+
+int SinkMonitor::largestStepWithin(qint64 from, qint64 to)
+{
+    const qint64 last = qMin(frames(), to);
+    int largest = 0;
+    for (qint64 f = qMax<qint64>(1, from); f < last; ++f)
+        for (int channel = 0; channel < 2; ++channel)
+            largest = qMax(largest, std::abs(int(sample(f, channel)) - int(sample(f - 1, channel))));
+    return largest;
+}
+
+double SinkMonitor::frequencyWithin(qint64 from, qint64 to)
+{
+    // The median period between upward zero crossings: a gap or a click inside the stretch moves
+    // only a period or two.
+    const qint64 last = qMin(frames(), to);
+    QList<qint64> periods;
+    qint64 previous = -1;
+    for (qint64 f = qMax<qint64>(1, from); f < last; ++f) {
+        if (sample(f - 1, 0) < 0 && sample(f, 0) >= 0) {
+            if (previous >= 0)
+                periods << f - previous;
+            previous = f;
+        }
+    }
+    if (periods.size() < 10)
+        return 0;
+    // Periods are whole frames: the mean of the middle half keeps the fraction.
+    std::sort(periods.begin(), periods.end());
+    const qsizetype quarter = periods.size() / 4;
+    double sum = 0;
+    for (qsizetype i = quarter; i < periods.size() - quarter; ++i)
+        sum += double(periods.at(i));
+    return double(periods.size() - 2 * quarter) * Rate / sum;
 }

@@ -25,7 +25,18 @@ public:
     // The longest run of silent windows between the first and the last window with sound, in s.
     double longestSilenceWithin(qint64 from, qint64 to);
 
+    // The longest run of frames, in seconds, whose samples all stay within the level that tells
+    // sound from silence, between the first and the last frame above it: a tone's own zero
+    // crossings are a few frames; a gap between two songs is all of its frames.
+    double longestQuietRunWithin(qint64 from, qint64 to);
+    // The largest step between two neighbouring samples of a channel: a click jumps further than
+    // a tone of the fixtures' loudness ever moves in one frame.
+    int largestStepWithin(qint64 from, qint64 to);
+    // The tone's frequency in Hz between the two frames, from its upward zero crossings.
+    double frequencyWithin(qint64 from, qint64 to);
+
 private:
+    qint16 sample(qint64 frame, int channel) const;
     bool windowHasSound(qint64 window) const;
     QProcess m_parec;
     QByteArray m_data;
