@@ -120,6 +120,10 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
 
 MainFrm::~MainFrm()
 {
+    // The layout watches this window's events, and a window that goes still has some (its hiding):
+    // it goes first, while this is still a main window to look at.
+    delete m_layout;
+    m_layout = nullptr;
     // The Open and Save windows have no parent: they go with the main window.
     delete m_opener.data();
     delete m_saver.data();
