@@ -62,9 +62,18 @@ constexpr gint64 kStreamWaitedUs = 100 * 1000;
 // delivering (a share that stalls), and the song waits where its sound stopped.
 constexpr gint64 kStarvedUs = 150 * 1000;
 
-// playbin's GstPlayFlags: audio only (no video window for cover art), software volume.
+// playbin's GstPlayFlags: audio only (no video window for cover art), software volume. The
+// volume still goes to the sink's own stream where the sink has one (a sound server's: applied as
+// the server mixes, so heard at once however much sound the server holds); the volume element
+// before the sink is only for sinks without one.
 constexpr int kPlayFlagAudio = 0x2;
 constexpr int kPlayFlagSoftVolume = 0x10;
+
+// While nobody watches the window, a sound server's stream is given long stretches of sound at a
+// time, and the process sleeps between them: the server holds this much, asked for this much at
+// a time. The server rewinds what it holds, so a pause, a seek or a new volume is heard at once.
+constexpr gint64 kLongBufferUs = 2000 * 1000;
+constexpr gint64 kLongSegmentUs = 100 * 1000;
 
 constexpr int kStateStopped = 0; // nothing open, unplayable, or at the end
 constexpr int kStatePlaying = 2;
@@ -242,6 +251,13 @@ struct SinkWatch
     std::atomic<bool> ended { false };
     // Set while the song waits for its file; the next buffer clears it and says so on the bus.
     std::atomic<bool> waiting { false };
+    // Whether the sound may reach a sound server in long stretches, and what the server's sink
+    // was given when its stream was last opened (0 short, 1 long; -1: no sound server's sink).
+    std::atomic<bool> longBufferWanted { false };
+    std::atomic<int> bufferInUse { -1 };
+    // The server sink's own short buffer and segment, read the first time, in us.
+    gint64 shortBufferUs = -1;
+    gint64 shortSegmentUs = -1;
 
     SinkWatch() { gst_segment_init(&segment, GST_FORMAT_TIME); }
     void reset()
@@ -253,6 +269,71 @@ struct SinkWatch
 };
 
 constexpr const char *kDataAgainMessage = "tarn-data-again";
+
+// The first element inside sink that is a sink itself (an automatic sink's device, the fake
+// sink's own), or sink when it is no bin; with a reference the caller drops, or null.
+GstElement *innermostSink(GstElement *sink)
+{
+    if (!GST_IS_BIN(sink))
+        return GST_ELEMENT(gst_object_ref(sink));
+    GstElement *found = nullptr;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto *e = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(e) && GST_OBJECT_FLAG_IS_SET(e, GST_ELEMENT_FLAG_SINK)) {
+                found = GST_ELEMENT(gst_object_ref(e));
+                done = true;
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// Only a sound server's sink rewinds what it was given, so that a long buffer still answers a
+// pause or a seek at once: a device's sink (ALSA) plays out its whole buffer after a pause.
+bool isServerSink(GstElement *sink)
+{
+    GstElementFactory *factory = gst_element_get_factory(sink);
+    return factory && GST_IS_AUDIO_BASE_SINK(sink)
+        && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "pulsesink") == 0;
+}
+
+// Runs on the streaming thread as the format reaches the sink, before the sink opens its stream
+// with it (which it does after each stop to READY): the sink takes its buffer sizes then.
+void chooseBuffer(GstPad *pad, SinkWatch &watch)
+{
+    GstElement *outer = gst_pad_get_parent_element(pad);
+    if (!outer)
+        return;
+    GstElement *sink = innermostSink(outer);
+    gst_object_unref(outer);
+    if (!sink)
+        return;
+    if (isServerSink(sink)) {
+        if (watch.shortBufferUs < 0)
+            g_object_get(sink, "buffer-time", &watch.shortBufferUs, "latency-time", &watch.shortSegmentUs, nullptr);
+        const bool longBuffer = watch.longBufferWanted.load();
+        g_object_set(sink, "buffer-time", longBuffer ? kLongBufferUs : watch.shortBufferUs, "latency-time",
+            longBuffer ? kLongSegmentUs : watch.shortSegmentUs, nullptr);
+        watch.bufferInUse.store(longBuffer ? 1 : 0);
+    }
+    gst_object_unref(sink);
+}
 
 GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
@@ -280,6 +361,9 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
     }
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
     switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_CAPS:
+        chooseBuffer(pad, watch);
+        break;
     case GST_EVENT_SEGMENT:
         gst_event_copy_segment(event, &watch.segment);
         watch.ended.store(false);
@@ -430,6 +514,8 @@ struct GstMediaPlayer::Private
     // there once the file delivers again.
     bool waitingForData = false;
     double waitPosition = 0;
+    // Whether the sound may go to the sink in long stretches: nobody watches the window.
+    bool longBufferWanted = false;
 
     using Clock = PipelineWorker::Clock;
 
@@ -446,6 +532,7 @@ struct GstMediaPlayer::Private
     void followLength() const;
     bool queryPosition(gint64 *ns);
     GstElement *findClockSink();
+    bool bufferChangeDue() const;
     void notePaused();
     bool streamWaitedUnplayed();
     void watchForStarvation(gint64 heardNs);
@@ -510,6 +597,7 @@ bool GstMediaPlayer::Private::createPipeline()
     gst_object_ref_sink(playbin);
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume, nullptr);
     sinkWatch = std::make_shared<SinkWatch>();
+    sinkWatch->longBufferWanted.store(longBufferWanted);
     if (GstElement *sink = makeAudioSink()) {
         g_object_set(playbin, "audio-sink", sink, nullptr);
         audioSink = sink; // keeps the reference makeAudioSink gave
@@ -691,39 +779,17 @@ void GstMediaPlayer::Private::dropClockSink()
 
 GstElement *GstMediaPlayer::Private::findClockSink()
 {
-    if (!clockSink && audioSink) {
-        if (!GST_IS_BIN(audioSink)) {
-            clockSink = GST_ELEMENT(gst_object_ref(audioSink));
-        } else {
-            // The first sink element inside the sink bin (an automatic sink's device, or the
-            // fake sink's own sink).
-            GstIterator *it = gst_bin_iterate_recurse(GST_BIN(audioSink));
-            GValue item = G_VALUE_INIT;
-            bool done = false;
-            while (!done) {
-                switch (gst_iterator_next(it, &item)) {
-                case GST_ITERATOR_OK: {
-                    auto *e = GST_ELEMENT(g_value_get_object(&item));
-                    if (!GST_IS_BIN(e) && GST_OBJECT_FLAG_IS_SET(e, GST_ELEMENT_FLAG_SINK)) {
-                        clockSink = GST_ELEMENT(gst_object_ref(e));
-                        done = true;
-                    }
-                    g_value_reset(&item);
-                    break;
-                }
-                case GST_ITERATOR_RESYNC:
-                    gst_iterator_resync(it);
-                    break;
-                default:
-                    done = true;
-                    break;
-                }
-            }
-            g_value_unset(&item);
-            gst_iterator_free(it);
-        }
-    }
+    if (!clockSink && audioSink)
+        clockSink = innermostSink(audioSink);
     return clockSink;
+}
+
+bool GstMediaPlayer::Private::bufferChangeDue() const
+{
+    if (!sinkWatch)
+        return false;
+    const int inUse = sinkWatch->bufferInUse.load();
+    return inUse >= 0 && inUse != int(longBufferWanted);
 }
 
 bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
@@ -1008,6 +1074,10 @@ void GstMediaPlayer::setFileName(const QString &path)
             return;
         d->autoStartPending = false;
         d->waitingSince = -1;
+        // The window came or went while the song opened: its stream is opened afresh with the
+        // buffer that fits, before anything of it is heard.
+        if (d->bufferChangeDue())
+            d->seek(CurrentPosition(), true);
         d->soundStarted = true;
         d->changeState(GST_STATE_PLAYING);
     });
@@ -1070,8 +1140,10 @@ void GstMediaPlayer::Play()
         return;
     d->autoStartPending = false;
     const double position = CurrentPosition();
-    // A stream that waited unplayed would start with as much silence: opened afresh, it starts at once.
-    const bool afresh = d->streamWaitedUnplayed();
+    // A stream that waited unplayed would start with as much silence: opened afresh, it starts at
+    // once. So does one whose buffer no longer fits whether the window is watched: a paused
+    // stream is silent, and its new opening is not heard.
+    const bool afresh = d->streamWaitedUnplayed() || d->bufferChangeDue();
     d->waitingSince = -1;
     d->playing = true;
     // Waiting for the file: it plays on by itself once the file delivers.
@@ -1099,6 +1171,15 @@ void GstMediaPlayer::Pause()
 double GstMediaPlayer::Volume() const
 {
     return d->volume;
+}
+
+void GstMediaPlayer::setLongBuffer(bool on)
+{
+    // Taken up when the sink's stream is next opened: the next song, or Play after a pause. A
+    // stream that plays keeps its buffer, so nothing is heard of the change.
+    d->longBufferWanted = on;
+    if (d->sinkWatch)
+        d->sinkWatch->longBufferWanted.store(on);
 }
 
 void GstMediaPlayer::setVolume(double volume)

@@ -37,6 +37,7 @@ public:
     void Pause() override;
     double Volume() const override;
     void setVolume(double volume) override;
+    void setLongBuffer(bool on) override;
 
 protected:
     // Only regular files are opened; tests turn this off to reach a source that blocks in open().

@@ -25,6 +25,10 @@ public:
     // Loudness from 0 (silent) to 1 (as the file has it), kept from file to file.
     virtual double Volume() const { return 1.0; }
     virtual void setVolume(double) { }
+    // Whether nobody watches the window: the sound may then reach the sound server in long
+    // stretches, so that the process sleeps between them. Pause, seek, volume and position
+    // stay as exact as with a short buffer.
+    virtual void setLongBuffer(bool) { }
 
 signals:
     void EndOfStream(int result);

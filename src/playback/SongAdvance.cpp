@@ -27,7 +27,11 @@ SongAdvance::SongAdvance(Core &core)
 {
     connect(&m_tick, &Ticker::timeout, this, &SongAdvance::DoStuff_Timer);
     // Back in sight: the position field is brought up to date at once.
+    // Out of sight, the sound may go to the server in long stretches; the player takes the
+    // change up where nothing of it is heard.
+    m_core.player.setLongBuffer(!m_core.display.shown());
     connect(&m_core.display, &DisplayState::shownChanged, this, [this](bool shown) {
+        m_core.player.setLongBuffer(!shown);
         if (shown)
             plan(0);
     });

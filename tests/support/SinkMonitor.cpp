@@ -44,6 +44,19 @@ qint64 SinkMonitor::frames()
     return m_data.size() / FrameBytes;
 }
 
+int SinkMonitor::windowPeak(qint64 window) const
+{
+    const qint64 first = window * WindowFrames * 2;
+    const qint64 last = qMin<qint64>(first + WindowFrames * 2, m_data.size() / 2);
+    int peak = 0;
+    for (qint64 i = first; i < last; ++i) {
+        qint16 sample;
+        std::memcpy(&sample, m_data.constData() + i * 2, sizeof sample);
+        peak = qMax(peak, std::abs(int(sample)));
+    }
+    return peak;
+}
+
 bool SinkMonitor::windowHasSound(qint64 window) const
 {
     const qint64 first = window * WindowFrames * 2;
