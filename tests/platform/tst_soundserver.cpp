@@ -314,8 +314,10 @@ private slots:
 
         // It plays on from the place shown: what was heard since is what the position moved by.
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
+        // Both read at one moment: the recording taken up to now, then the position at once.
+        const qint64 now = monitor.frames();
         const double moved = player.CurrentPosition() - shown;
-        const double heard = monitor.soundSeconds(atPlay, monitor.frames());
+        const double heard = monitor.soundSeconds(atPlay, now);
         QVERIFY2(qAbs(moved - heard) < 0.2,
             qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
     }
