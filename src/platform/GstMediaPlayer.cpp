@@ -326,7 +326,8 @@ void chooseBuffer(GstPad *pad, SinkWatch &watch)
         return;
     if (isServerSink(sink)) {
         if (watch.shortBufferUs < 0)
-            g_object_get(sink, "buffer-time", &watch.shortBufferUs, "latency-time", &watch.shortSegmentUs, nullptr);
+            g_object_get(
+                sink, "buffer-time", &watch.shortBufferUs, "latency-time", &watch.shortSegmentUs, nullptr);
         const bool longBuffer = watch.longBufferWanted.load();
         g_object_set(sink, "buffer-time", longBuffer ? kLongBufferUs : watch.shortBufferUs, "latency-time",
             longBuffer ? kLongSegmentUs : watch.shortSegmentUs, nullptr);

@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -335,6 +335,20 @@ private slots:
     void theLongBufferAnswersAtOnce()
     {
         QFETCH(QString, command);
+        for (int attempt = 1; attempt <= 4; ++attempt) {
+            bool serverKeptTime = false;
+            answerOnce(command, serverKeptTime);
+            if (QTest::currentTestFailed() || serverKeptTime)
+                return;
+            qInfo("the sound server fell behind the clock before the command: measured again");
+        }
+        QSKIP("the sound server never kept up with the clock on this busy machine");
+    }
+
+private:
+    // One measurement of theLongBufferAnswersAtOnce; serverKeptTime says whether it counts.
+    void answerOnce(const QString &command, bool &serverKeptTime)
+    {
         const QString song = rampSong();
         QVERIFY(!song.isEmpty());
         SinkMonitor monitor;
@@ -352,6 +366,15 @@ private slots:
                 && Heard(monitor, startFrame).windows.last().place > player.CurrentPosition() - 0.2,
             30000);
 
+        // A sound server held up by a busy machine plays on late, and its stream's time runs
+        // ahead of what it plays until it has caught up: a measurement then says nothing of the
+        // player. So the server's samples are counted against the clock for a second before.
+        const qint64 framesBefore = monitor.frames();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(1000);
+        const double recorded = double(monitor.frames() - framesBefore) / SinkMonitor::Rate;
+        const double elapsed = wall.elapsed() / 1000.0;
         constexpr double seekTarget = 15.0;
         const double commanded = player.CurrentPosition();
         if (command == "pause")
@@ -363,6 +386,9 @@ private slots:
         // A second and a half of the server's time after the command.
         const qint64 atCommand = monitor.frames();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.frames() - atCommand > SinkMonitor::Rate * 3 / 2, 30000);
+        serverKeptTime = recorded > elapsed - 0.05;
+        if (!serverKeptTime)
+            return;
 
         const Heard heard(monitor, startFrame);
         // The old place went on this long in the song (and so in time) past the command.
@@ -384,13 +410,15 @@ private slots:
                 qPrintable(said + QStringLiteral(", the position rests at %1 s").arg(rests)));
             QCOMPARE(heard.windows.size(), lastOld + 1);
         } else if (command == "seek") {
-            QVERIFY2(lastOld + 1 < heard.windows.size(), qPrintable(said + QStringLiteral(", nothing after")));
+            QVERIFY2(
+                lastOld + 1 < heard.windows.size(), qPrintable(said + QStringLiteral(", nothing after")));
             const Heard::Window &first = heard.windows[lastOld + 1];
             QVERIFY2(qAbs(first.place - seekTarget) < 0.05,
                 qPrintable(said + QStringLiteral(", then %1 s").arg(first.place)));
             const double gap = double(first.frame - heard.windows[lastOld].frame) / SinkMonitor::Rate;
             qInfo("seek: the new place %.3f s heard %.3f s after the old sound", first.place, gap);
-            QVERIFY2(after + gap < 0.1, qPrintable(said + QStringLiteral(", %1 s later the new place").arg(gap)));
+            QVERIFY2(
+                after + gap < 0.1, qPrintable(said + QStringLiteral(", %1 s later the new place").arg(gap)));
         } else {
             // Nothing at full loudness after the change.
             QCOMPARE(heard.windows.size(), lastOld + 1);
@@ -398,6 +426,7 @@ private slots:
         }
     }
 
+private slots:
     // Showing the window and hiding it again while a song plays is not heard: no gap, no jump.
     void showingAndHidingIsNotHeard()
     {
@@ -452,7 +481,9 @@ private slots:
         const Heard heard(monitor, atPlay);
         QVERIFY(!heard.windows.isEmpty());
         QVERIFY2(qAbs(heard.windows.first().place - paused) < 0.05,
-            qPrintable(QStringLiteral("paused at %1 s, went on from %2 s").arg(paused).arg(heard.windows.first().place)));
+            qPrintable(QStringLiteral("paused at %1 s, went on from %2 s")
+                           .arg(paused)
+                           .arg(heard.windows.first().place)));
         const double held = ourBufferSeconds();
         QVERIFY2(held > 0 && held < 0.5, qPrintable(QStringLiteral("the server holds %1 s").arg(held)));
     }

@@ -1,5 +1,6 @@
 #include "support/SinkMonitor.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -37,10 +38,14 @@ bool SinkMonitor::start()
 
 qint64 SinkMonitor::frames()
 {
-    // Take what is waiting in the pipe, until a short wait brings nothing more.
+    // Take what is waiting in the pipe, until a short wait brings nothing more. Within a bound:
+    // parec may hand over its blocks more often than the wait, and the loop would never end.
+    QElapsedTimer taking;
+    taking.start();
     do
         m_data += m_parec.readAllStandardOutput();
-    while (m_parec.waitForReadyRead(5));
+    while (taking.elapsed() < 50 && m_parec.waitForReadyRead(5));
+    m_data += m_parec.readAllStandardOutput();
     return m_data.size() / FrameBytes;
 }
 
