@@ -256,8 +256,8 @@ struct SinkWatch
     std::atomic<bool> longBufferWanted { false };
     std::atomic<int> bufferInUse { -1 };
     // The server sink's own short buffer and segment, read the first time, in us.
-    gint64 shortBufferUs = -1;
-    gint64 shortSegmentUs = -1;
+    std::atomic<gint64> shortBufferUs { -1 };
+    std::atomic<gint64> shortSegmentUs { -1 };
 
     SinkWatch() { gst_segment_init(&segment, GST_FORMAT_TIME); }
     void reset()
@@ -313,27 +313,30 @@ bool isServerSink(GstElement *sink)
         && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "pulsesink") == 0;
 }
 
-// Runs on the streaming thread as the format reaches the sink, before the sink opens its stream
-// with it (which it does after each stop to READY): the sink takes its buffer sizes then.
-void chooseBuffer(GstPad *pad, SinkWatch &watch)
+// Gives a sound server's sink the buffer that fits; it takes its sizes when it next opens its
+// stream (on the way to PAUSED, after each stop to READY). A property set waits for no streaming
+// thread. Called where the sink is made (inside the automatic sink, at its first READY) and
+// before each new opening.
+void chooseBuffer(GstElement *sink, SinkWatch &watch)
 {
-    GstElement *outer = gst_pad_get_parent_element(pad);
-    if (!outer)
+    if (!sink || !isServerSink(sink))
         return;
-    GstElement *sink = innermostSink(outer);
-    gst_object_unref(outer);
-    if (!sink)
-        return;
-    if (isServerSink(sink)) {
-        if (watch.shortBufferUs < 0)
-            g_object_get(
-                sink, "buffer-time", &watch.shortBufferUs, "latency-time", &watch.shortSegmentUs, nullptr);
-        const bool longBuffer = watch.longBufferWanted.load();
-        g_object_set(sink, "buffer-time", longBuffer ? kLongBufferUs : watch.shortBufferUs, "latency-time",
-            longBuffer ? kLongSegmentUs : watch.shortSegmentUs, nullptr);
-        watch.bufferInUse.store(longBuffer ? 1 : 0);
+    if (watch.shortBufferUs.load() < 0) {
+        gint64 buffer = 0;
+        gint64 segment = 0;
+        g_object_get(sink, "buffer-time", &buffer, "latency-time", &segment, nullptr);
+        watch.shortSegmentUs.store(segment);
+        watch.shortBufferUs.store(buffer);
     }
-    gst_object_unref(sink);
+    const bool longBuffer = watch.longBufferWanted.load();
+    g_object_set(sink, "buffer-time", longBuffer ? kLongBufferUs : watch.shortBufferUs.load(), "latency-time",
+        longBuffer ? kLongSegmentUs : watch.shortSegmentUs.load(), nullptr);
+    watch.bufferInUse.store(longBuffer ? 1 : 0);
+}
+
+void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
+{
+    chooseBuffer(element, **static_cast<std::shared_ptr<SinkWatch> *>(data));
 }
 
 GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data)
@@ -362,9 +365,6 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
     }
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
     switch (GST_EVENT_TYPE(event)) {
-    case GST_EVENT_CAPS:
-        chooseBuffer(pad, watch);
-        break;
     case GST_EVENT_SEGMENT:
         gst_event_copy_segment(event, &watch.segment);
         watch.ended.store(false);
@@ -599,6 +599,9 @@ bool GstMediaPlayer::Private::createPipeline()
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume, nullptr);
     sinkWatch = std::make_shared<SinkWatch>();
     sinkWatch->longBufferWanted.store(longBufferWanted);
+    g_signal_connect_data(playbin, "deep-element-added", G_CALLBACK(&onElementAdded),
+        new std::shared_ptr<SinkWatch>(sinkWatch),
+        [](gpointer p, GClosure *) { delete static_cast<std::shared_ptr<SinkWatch> *>(p); }, GConnectFlags(0));
     if (GstElement *sink = makeAudioSink()) {
         g_object_set(playbin, "audio-sink", sink, nullptr);
         audioSink = sink; // keeps the reference makeAudioSink gave
@@ -961,6 +964,8 @@ void GstMediaPlayer::Private::seek(double seconds, bool reopen)
     // song.
     const bool afresh = atEnd || reopen;
     if (afresh) {
+        if (clockSink)
+            chooseBuffer(clockSink, *sinkWatch);
         soundStarted = false;
         if (!playing && waitingSince < 0)
             notePaused();
@@ -1035,6 +1040,9 @@ void GstMediaPlayer::setFileName(const QString &path)
     }
     // The uri only takes effect from READY, which unload() left us in.
     g_object_set(d->playbin, "uri", uri, nullptr);
+    // Only a sink found once it played: before its first READY, an automatic sink holds a stand-in.
+    if (d->clockSink)
+        chooseBuffer(d->clockSink, *d->sinkWatch);
     d->pipelineFile = bytes;
     g_free(uri);
     d->au = isAuFile(path);

@@ -313,7 +313,8 @@ private slots:
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
 
         // It plays on from the place shown: what was heard since is what the position moved by.
-        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
+        // (The shortest song lasts a second: its sound fills 100 or 101 windows of the recording.)
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 0.8, 30000);
         // Both read at one moment: the recording taken up to now, then the position at once.
         const qint64 now = monitor.frames();
         const double moved = player.CurrentPosition() - shown;
@@ -394,10 +395,14 @@ private:
         // The old place went on this long in the song (and so in time) past the command.
         const qsizetype lastOld = heard.lastBefore(command == "seek" ? seekTarget - 1 : 1e9);
         QVERIFY(lastOld >= 0);
-        const double after = heard.windows[lastOld].place - commanded;
-        const QString said = QStringLiteral("reported %1 s at the command, heard up to %2 s")
-                                 .arg(commanded)
-                                 .arg(heard.windows[lastOld].place);
+        // The window where a sound begins or ends holds only part of it, and may miss the peak
+        // that tells its place: the old sound's end is the furthest place heard of it.
+        double oldEnd = 0;
+        for (qsizetype i = 0; i <= lastOld; ++i)
+            oldEnd = qMax(oldEnd, heard.windows[i].place);
+        const double after = oldEnd - commanded;
+        const QString said
+            = QStringLiteral("reported %1 s at the command, heard up to %2 s").arg(commanded).arg(oldEnd);
         // Heard on past the command within 100 ms; never heard short of the place reported, beyond
         // what a window of the recording and the report's own bound allow.
         qInfo("%s: heard %.3f s on past the command", qPrintable(command), after);
@@ -405,18 +410,21 @@ private:
         if (command == "pause") {
             // Paused, the position is where the sound stopped.
             const double rests = player.CurrentPosition();
-            qInfo("pause: rests at %.3f s, heard up to %.3f s", rests, heard.windows[lastOld].place);
-            QVERIFY2(qAbs(rests - heard.windows[lastOld].place) < 0.05,
+            qInfo("pause: rests at %.3f s, heard up to %.3f s", rests, oldEnd);
+            QVERIFY2(qAbs(rests - oldEnd) < 0.05,
                 qPrintable(said + QStringLiteral(", the position rests at %1 s").arg(rests)));
             QCOMPARE(heard.windows.size(), lastOld + 1);
         } else if (command == "seek") {
             QVERIFY2(
-                lastOld + 1 < heard.windows.size(), qPrintable(said + QStringLiteral(", nothing after")));
+                lastOld + 2 < heard.windows.size(), qPrintable(said + QStringLiteral(", nothing after")));
             const Heard::Window &first = heard.windows[lastOld + 1];
-            QVERIFY2(qAbs(first.place - seekTarget) < 0.05,
-                qPrintable(said + QStringLiteral(", then %1 s").arg(first.place)));
+            // Where the first window of the new place ended, told by the next, whole one.
+            const double newPlace
+                = heard.windows[lastOld + 2].place - double(SinkMonitor::WindowFrames) / SinkMonitor::Rate;
+            QVERIFY2(qAbs(newPlace - seekTarget) < 0.05,
+                qPrintable(said + QStringLiteral(", then %1 s").arg(newPlace)));
             const double gap = double(first.frame - heard.windows[lastOld].frame) / SinkMonitor::Rate;
-            qInfo("seek: the new place %.3f s heard %.3f s after the old sound", first.place, gap);
+            qInfo("seek: the new place %.3f s heard %.3f s after the old sound", newPlace, gap);
             QVERIFY2(
                 after + gap < 0.1, qPrintable(said + QStringLiteral(", %1 s later the new place").arg(gap)));
         } else {
