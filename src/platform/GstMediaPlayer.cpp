@@ -67,9 +67,18 @@ constexpr gint64 kStarvedUs = 150 * 1000;
 // the open one; past it the open file ends and the next one is opened as after any end.
 constexpr auto kNextFileBound = std::chrono::milliseconds(300);
 
-// playbin's GstPlayFlags: audio only (no video window for cover art), software volume.
+// playbin's GstPlayFlags: audio only (no video window for cover art), software volume. The
+// volume still goes to the sink's own stream where the sink has one (a sound server's: applied as
+// the server mixes, so heard at once however much sound the server holds); the volume element
+// before the sink is only for sinks without one.
 constexpr int kPlayFlagAudio = 0x2;
 constexpr int kPlayFlagSoftVolume = 0x10;
+
+// While nobody watches the window, a sound server's stream is given long stretches of sound at a
+// time, and the process sleeps between them: the server holds this much, asked for this much at
+// a time. The server rewinds what it holds, so a pause, a seek or a new volume is heard at once.
+constexpr gint64 kLongBufferUs = 2000 * 1000;
+constexpr gint64 kLongSegmentUs = 100 * 1000;
 
 constexpr int kStateStopped = 0; // nothing open, unplayable, or at the end
 constexpr int kStatePlaying = 2;
@@ -258,6 +267,13 @@ struct SinkWatch
     std::atomic<bool> ended { false };
     // Set while the song waits for its file; the next buffer clears it and says so on the bus.
     std::atomic<bool> waiting { false };
+    // Whether the sound may reach a sound server in long stretches, and what the server's sink
+    // was given when its stream was last opened (0 short, 1 long; -1: no sound server's sink).
+    std::atomic<bool> longBufferWanted { false };
+    std::atomic<int> bufferInUse { -1 };
+    // The server sink's own short buffer and segment, read the first time, in us.
+    std::atomic<gint64> shortBufferUs { -1 };
+    std::atomic<gint64> shortSegmentUs { -1 };
 
     // The file to follow the open one: asked for on a streaming thread, answered on the
     // user-interface thread, handed to playbin by the streaming thread. The epoch changes
@@ -301,6 +317,75 @@ void postFromPad(GstPad *pad, GstStructure *structure)
     }
     gst_element_post_message(GST_ELEMENT(sink), gst_message_new_application(sink, structure));
     gst_object_unref(sink);
+}
+
+// The first element inside sink that is a sink itself (an automatic sink's device, the fake
+// sink's own), or sink when it is no bin; with a reference the caller drops, or null.
+GstElement *innermostSink(GstElement *sink)
+{
+    if (!GST_IS_BIN(sink))
+        return GST_ELEMENT(gst_object_ref(sink));
+    GstElement *found = nullptr;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto *e = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(e) && GST_OBJECT_FLAG_IS_SET(e, GST_ELEMENT_FLAG_SINK)) {
+                found = GST_ELEMENT(gst_object_ref(e));
+                done = true;
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// Only a sound server's sink rewinds what it was given, so that a long buffer still answers a
+// pause or a seek at once: a device's sink (ALSA) plays out its whole buffer after a pause.
+bool isServerSink(GstElement *sink)
+{
+    GstElementFactory *factory = gst_element_get_factory(sink);
+    return factory && GST_IS_AUDIO_BASE_SINK(sink)
+        && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "pulsesink") == 0;
+}
+
+// Gives a sound server's sink the buffer that fits; it takes its sizes when it next opens its
+// stream (on the way to PAUSED, after each stop to READY). A property set waits for no streaming
+// thread. Called where the sink is made (inside the automatic sink, at its first READY) and
+// before each new opening.
+void chooseBuffer(GstElement *sink, SinkWatch &watch)
+{
+    if (!sink || !isServerSink(sink))
+        return;
+    if (watch.shortBufferUs.load() < 0) {
+        gint64 buffer = 0;
+        gint64 segment = 0;
+        g_object_get(sink, "buffer-time", &buffer, "latency-time", &segment, nullptr);
+        watch.shortSegmentUs.store(segment);
+        watch.shortBufferUs.store(buffer);
+    }
+    const bool longBuffer = watch.longBufferWanted.load();
+    g_object_set(sink, "buffer-time", longBuffer ? kLongBufferUs : watch.shortBufferUs.load(), "latency-time",
+        longBuffer ? kLongSegmentUs : watch.shortSegmentUs.load(), nullptr);
+    watch.bufferInUse.store(longBuffer ? 1 : 0);
+}
+
+void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
+{
+    chooseBuffer(element, **static_cast<std::shared_ptr<SinkWatch> *>(data));
 }
 
 GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data)
@@ -523,6 +608,8 @@ struct GstMediaPlayer::Private
     // there once the file delivers again.
     bool waitingForData = false;
     double waitPosition = 0;
+    // Whether the sound may go to the sink in long stretches: nobody watches the window.
+    bool longBufferWanted = false;
 
     // The program's answer for the file to follow this one, the file it named and what is known
     // of it once its stream reached the sink: it is heard from heardAt (monotonic, us) on.
@@ -557,6 +644,7 @@ struct GstMediaPlayer::Private
     void followLength() const;
     bool queryPosition(gint64 *ns);
     GstElement *findClockSink();
+    bool bufferChangeDue() const;
     void notePaused();
     bool streamWaitedUnplayed();
     void watchForStarvation(gint64 heardNs);
@@ -845,6 +933,10 @@ bool GstMediaPlayer::Private::createPipeline()
     gst_object_ref_sink(playbin);
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume, nullptr);
     sinkWatch = std::make_shared<SinkWatch>();
+    sinkWatch->longBufferWanted.store(longBufferWanted);
+    g_signal_connect_data(playbin, "deep-element-added", G_CALLBACK(&onElementAdded),
+        new std::shared_ptr<SinkWatch>(sinkWatch),
+        [](gpointer p, GClosure *) { delete static_cast<std::shared_ptr<SinkWatch> *>(p); }, GConnectFlags(0));
     if (GstElement *sink = makeAudioSink()) {
         GstElement *levelled = levelling.levelledSink(sink);
         g_object_set(playbin, "audio-sink", levelled ? levelled : sink, nullptr);
@@ -1035,39 +1127,17 @@ void GstMediaPlayer::Private::dropClockSink()
 
 GstElement *GstMediaPlayer::Private::findClockSink()
 {
-    if (!clockSink && audioSink) {
-        if (!GST_IS_BIN(audioSink)) {
-            clockSink = GST_ELEMENT(gst_object_ref(audioSink));
-        } else {
-            // The first sink element inside the sink bin (an automatic sink's device, or the
-            // fake sink's own sink).
-            GstIterator *it = gst_bin_iterate_recurse(GST_BIN(audioSink));
-            GValue item = G_VALUE_INIT;
-            bool done = false;
-            while (!done) {
-                switch (gst_iterator_next(it, &item)) {
-                case GST_ITERATOR_OK: {
-                    auto *e = GST_ELEMENT(g_value_get_object(&item));
-                    if (!GST_IS_BIN(e) && GST_OBJECT_FLAG_IS_SET(e, GST_ELEMENT_FLAG_SINK)) {
-                        clockSink = GST_ELEMENT(gst_object_ref(e));
-                        done = true;
-                    }
-                    g_value_reset(&item);
-                    break;
-                }
-                case GST_ITERATOR_RESYNC:
-                    gst_iterator_resync(it);
-                    break;
-                default:
-                    done = true;
-                    break;
-                }
-            }
-            g_value_unset(&item);
-            gst_iterator_free(it);
-        }
-    }
+    if (!clockSink && audioSink)
+        clockSink = innermostSink(audioSink);
     return clockSink;
+}
+
+bool GstMediaPlayer::Private::bufferChangeDue() const
+{
+    if (!sinkWatch)
+        return false;
+    const int inUse = sinkWatch->bufferInUse.load();
+    return inUse >= 0 && inUse != int(longBufferWanted);
 }
 
 bool GstMediaPlayer::Private::queryPosition(gint64 *ns)
@@ -1250,6 +1320,8 @@ void GstMediaPlayer::Private::seek(double seconds, bool reopen, bool fileAgain)
     // song.
     const bool afresh = atEnd || reopen;
     if (afresh) {
+        if (clockSink)
+            chooseBuffer(clockSink, *sinkWatch);
         soundStarted = false;
         if (!playing && waitingSince < 0)
             notePaused();
@@ -1331,6 +1403,9 @@ void GstMediaPlayer::setFileName(const QString &path)
     }
     // The uri only takes effect from READY, which unload() left us in.
     g_object_set(d->playbin, "uri", uri, nullptr);
+    // Only a sink found once it played: before its first READY, an automatic sink holds a stand-in.
+    if (d->clockSink)
+        chooseBuffer(d->clockSink, *d->sinkWatch);
     d->pipelineFile = bytes;
     g_free(uri);
     d->au = isAuFile(path);
@@ -1371,6 +1446,10 @@ void GstMediaPlayer::setFileName(const QString &path)
             return;
         d->autoStartPending = false;
         d->waitingSince = -1;
+        // The window came or went while the song opened: its stream is opened afresh with the
+        // buffer that fits, before anything of it is heard.
+        if (d->bufferChangeDue())
+            d->seek(CurrentPosition(), true);
         d->soundStarted = true;
         d->changeState(GST_STATE_PLAYING);
     });
@@ -1446,8 +1525,10 @@ void GstMediaPlayer::Play()
         return;
     d->autoStartPending = false;
     const double position = CurrentPosition();
-    // A stream that waited unplayed would start with as much silence: opened afresh, it starts at once.
-    const bool afresh = d->streamWaitedUnplayed();
+    // A stream that waited unplayed would start with as much silence: opened afresh, it starts at
+    // once. So does one whose buffer no longer fits whether the window is watched: a paused
+    // stream is silent, and its new opening is not heard.
+    const bool afresh = d->streamWaitedUnplayed() || d->bufferChangeDue();
     d->waitingSince = -1;
     d->playing = true;
     // Waiting for the file: it plays on by itself once the file delivers.
@@ -1504,6 +1585,15 @@ void GstMediaPlayer::forgetNextFile()
 double GstMediaPlayer::Volume() const
 {
     return d->volume;
+}
+
+void GstMediaPlayer::setLongBuffer(bool on)
+{
+    // Taken up when the sink's stream is next opened: the next song, or Play after a pause. A
+    // stream that plays keeps its buffer, so nothing is heard of the change.
+    d->longBufferWanted = on;
+    if (d->sinkWatch)
+        d->sinkWatch->longBufferWanted.store(on);
 }
 
 void GstMediaPlayer::setVolume(double volume)

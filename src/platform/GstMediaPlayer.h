@@ -43,6 +43,7 @@ public:
     // (QueuedFileStarted) when that sample is heard.
     void setNextFileQuestion(NextFileQuestion question) override;
     void forgetNextFile() override;
+    void setLongBuffer(bool on) override;
 
 protected:
     // Only regular files are opened; tests turn this off to reach a source that blocks in open().

@@ -42,6 +42,11 @@ public:
     // without an answer, and plays on from where it is until then.
     virtual void forgetNextFile() { }
 
+    // Whether nobody watches the window: the sound may then reach the sound server in long
+    // stretches, so that the process sleeps between them. Pause, seek, volume and position
+    // stay as exact as with a short buffer.
+    virtual void setLongBuffer(bool) { }
+
 signals:
     void EndOfStream(int result);
     // Raised when a newly opened file begins, and when the file answered to the question above

@@ -6,11 +6,15 @@
 #include "platform/GstMediaPlayer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
 
 // The player against a real sound server (the private PulseAudio the test run starts; this test
 // runs only there): its sound reaches the server as one stream, which runs with the wall clock
@@ -57,6 +61,130 @@ QStringList streams()
 }
 
 constexpr double WavBytesPerSecond = 44100 * 4;
+
+// How much sound the server holds for our stream, in seconds (its buffer latency), or -1.
+double ourBufferSeconds()
+{
+    double seconds = -1;
+    double latest = -1;
+    bool ours = true;
+    const auto take = [&] {
+        if (ours && latest >= 0)
+            seconds = latest;
+        latest = -1;
+        ours = true;
+    };
+    for (const QString &line : pactl({ QStringLiteral("list"), QStringLiteral("sink-inputs") }).split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("Sink Input #")))
+            take();
+        else if (t.startsWith(QLatin1String("Buffer Latency:")))
+            latest = t.mid(15).trimmed().section(' ', 0, 0).toDouble() / 1e6;
+        else if (t == QLatin1String("application.name = \"tarn-keep-awake\""))
+            ours = false;
+    }
+    take();
+    return seconds;
+}
+
+// A song that tells which place of it is heard: a 441 Hz tone whose loudness grows steadily, so
+// that the loudest sample of any 10 ms of the recording gives the place played there (the end
+// of that window) to within a few milliseconds, with no clock but the server's samples.
+constexpr int RampStart = 2000;
+constexpr int RampPerSecond = 1000;
+constexpr int RampSeconds = 30;
+// Louder than the song ever is at the smallest volume the tests set, quieter than its start.
+constexpr int LoudPeak = RampStart - 100;
+
+QString rampSong()
+{
+    const QString path = MediaFixtures::folder() + QStringLiteral("/ramp.wav");
+    if (QFileInfo::exists(path))
+        return path;
+    constexpr int rate = 44100;
+    constexpr qint64 frames = qint64(rate) * RampSeconds;
+    QByteArray data(frames * 4, Qt::Uninitialized);
+    char *out = data.data();
+    for (qint64 i = 0; i < frames; ++i) {
+        const double amplitude = RampStart + RampPerSecond * double(i) / rate;
+        const auto sample = qint16(std::lround(amplitude * std::sin(2 * M_PI * double(i % 100) / 100)));
+        qToLittleEndian(sample, out);
+        qToLittleEndian(sample, out + 2);
+        out += 4;
+    }
+    QByteArray header;
+    const auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        header.append(b, 4);
+    };
+    const auto put16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        header.append(b, 2);
+    };
+    header += "RIFF";
+    put32(quint32(36 + data.size()));
+    header += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(rate);
+    put32(rate * 4);
+    put16(4);
+    put16(16);
+    header += "data";
+    put32(quint32(data.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header + data) != header.size() + data.size())
+        return QString();
+    return path;
+}
+
+// The place of the ramp song heard in one window of the recording.
+double heardPlace(int peak)
+{
+    return double(peak - RampStart) / RampPerSecond;
+}
+
+// What the recording says of the ramp song played from frame from on: the windows in which it
+// was heard at full loudness, with the place of each.
+struct Heard
+{
+    struct Window
+    {
+        qint64 frame;
+        double place;
+    };
+    QList<Window> windows;
+
+    Heard(SinkMonitor &monitor, qint64 from)
+    {
+        const qint64 last = monitor.frames() / SinkMonitor::WindowFrames;
+        for (qint64 w = from / SinkMonitor::WindowFrames + 1; w < last; ++w) {
+            const int peak = monitor.windowPeak(w);
+            if (peak >= LoudPeak)
+                windows.append({ w * SinkMonitor::WindowFrames, heardPlace(peak) });
+        }
+    }
+    // The last window before the first one whose place is at least place (all when none is).
+    qsizetype lastBefore(double place) const
+    {
+        qsizetype i = 0;
+        while (i < windows.size() && windows[i].place < place)
+            ++i;
+        return i - 1;
+    }
+    // The biggest step of place from one window to the next, and the longest time between two
+    // windows heard, in seconds.
+    double biggestStep() const
+    {
+        double step = 0;
+        for (qsizetype i = 1; i < windows.size(); ++i)
+            step = qMax(step, qAbs(windows[i].place - windows[i - 1].place));
+        return step;
+    }
+};
 
 // Asks the position as the program's tick does while a song plays.
 struct Tick
@@ -185,13 +313,187 @@ private slots:
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
 
         // It plays on from the place shown: what was heard since is what the position moved by.
-        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
-        // What was recorded is taken first: the position asked after it is at least that far on.
-        const qint64 recorded = monitor.frames();
+        // (The shortest song lasts a second: its sound fills 100 or 101 windows of the recording.)
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 0.8, 30000);
+        // Both read at one moment: the recording taken up to now, then the position at once.
+        const qint64 now = monitor.frames();
         const double moved = player.CurrentPosition() - shown;
-        const double heard = monitor.soundSeconds(atPlay, recorded);
+        const double heard = monitor.soundSeconds(atPlay, now);
         QVERIFY2(qAbs(moved - heard) < 0.2,
             qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
+    }
+
+    // Out of sight, the server is given the sound in long stretches, and still every command is
+    // heard at once: what was heard after the command (the recording, placed in the song by its
+    // loudness) against the place the player reported as heard when the command came.
+    void theLongBufferAnswersAtOnce_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Pause") << "pause";
+        QTest::newRow("a seek") << "seek";
+        QTest::newRow("a volume change") << "volume";
+    }
+    void theLongBufferAnswersAtOnce()
+    {
+        QFETCH(QString, command);
+        for (int attempt = 1; attempt <= 4; ++attempt) {
+            bool serverKeptTime = false;
+            answerOnce(command, serverKeptTime);
+            if (QTest::currentTestFailed() || serverKeptTime)
+                return;
+            qInfo("the sound server fell behind the clock before the command: measured again");
+        }
+        QSKIP("the sound server never kept up with the clock on this busy machine");
+    }
+
+private:
+    // One measurement of theLongBufferAnswersAtOnce; serverKeptTime says whether it counts.
+    void answerOnce(const QString &command, bool &serverKeptTime)
+    {
+        const QString song = rampSong();
+        QVERIFY(!song.isEmpty());
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        const qint64 startFrame = monitor.frames();
+        GstMediaPlayer player;
+        Tick tick(player);
+        player.setLongBuffer(true);
+        player.setFileName(song);
+        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 3.0, 30000);
+        const double held = ourBufferSeconds();
+        QVERIFY2(held > 1.0, qPrintable(QStringLiteral("the server holds %1 s of our sound").arg(held)));
+        // The recording has caught up with the reported place.
+        QTRY_VERIFY_WITH_TIMEOUT(!Heard(monitor, startFrame).windows.isEmpty()
+                && Heard(monitor, startFrame).windows.last().place > player.CurrentPosition() - 0.2,
+            30000);
+
+        // A sound server held up by a busy machine plays on late, and its stream's time runs
+        // ahead of what it plays until it has caught up: a measurement then says nothing of the
+        // player. So the server's samples are counted against the clock for a second before.
+        const qint64 framesBefore = monitor.frames();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(1000);
+        const double recorded = double(monitor.frames() - framesBefore) / SinkMonitor::Rate;
+        const double elapsed = wall.elapsed() / 1000.0;
+        constexpr double seekTarget = 15.0;
+        const double commanded = player.CurrentPosition();
+        if (command == "pause")
+            player.Pause();
+        else if (command == "seek")
+            player.setCurrentPosition(seekTarget);
+        else
+            player.setVolume(0.05);
+        // A second and a half of the server's time after the command.
+        const qint64 atCommand = monitor.frames();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.frames() - atCommand > SinkMonitor::Rate * 3 / 2, 30000);
+        serverKeptTime = recorded > elapsed - 0.05;
+        if (!serverKeptTime)
+            return;
+
+        const Heard heard(monitor, startFrame);
+        // The old place went on this long in the song (and so in time) past the command.
+        const qsizetype lastOld = heard.lastBefore(command == "seek" ? seekTarget - 1 : 1e9);
+        QVERIFY(lastOld >= 0);
+        // The window where a sound begins or ends holds only part of it, and may miss the peak
+        // that tells its place: the old sound's end is the furthest place heard of it.
+        double oldEnd = 0;
+        for (qsizetype i = 0; i <= lastOld; ++i)
+            oldEnd = qMax(oldEnd, heard.windows[i].place);
+        const double after = oldEnd - commanded;
+        const QString said
+            = QStringLiteral("reported %1 s at the command, heard up to %2 s").arg(commanded).arg(oldEnd);
+        // Heard on past the command within 100 ms; never heard short of the place reported, beyond
+        // what a window of the recording and the report's own bound allow.
+        qInfo("%s: heard %.3f s on past the command", qPrintable(command), after);
+        QVERIFY2(after < 0.1 && after > -0.06, qPrintable(said));
+        if (command == "pause") {
+            // Paused, the position is where the sound stopped.
+            const double rests = player.CurrentPosition();
+            qInfo("pause: rests at %.3f s, heard up to %.3f s", rests, oldEnd);
+            QVERIFY2(qAbs(rests - oldEnd) < 0.05,
+                qPrintable(said + QStringLiteral(", the position rests at %1 s").arg(rests)));
+            QCOMPARE(heard.windows.size(), lastOld + 1);
+        } else if (command == "seek") {
+            QVERIFY2(
+                lastOld + 2 < heard.windows.size(), qPrintable(said + QStringLiteral(", nothing after")));
+            const Heard::Window &first = heard.windows[lastOld + 1];
+            // Where the first window of the new place ended, told by the next, whole one.
+            const double newPlace
+                = heard.windows[lastOld + 2].place - double(SinkMonitor::WindowFrames) / SinkMonitor::Rate;
+            QVERIFY2(qAbs(newPlace - seekTarget) < 0.05,
+                qPrintable(said + QStringLiteral(", then %1 s").arg(newPlace)));
+            const double gap = double(first.frame - heard.windows[lastOld].frame) / SinkMonitor::Rate;
+            qInfo("seek: the new place %.3f s heard %.3f s after the old sound", newPlace, gap);
+            QVERIFY2(
+                after + gap < 0.1, qPrintable(said + QStringLiteral(", %1 s later the new place").arg(gap)));
+        } else {
+            // Nothing at full loudness after the change.
+            QCOMPARE(heard.windows.size(), lastOld + 1);
+            QCOMPARE(player.Volume(), 0.05);
+        }
+    }
+
+private slots:
+    // Showing the window and hiding it again while a song plays is not heard: no gap, no jump.
+    void showingAndHidingIsNotHeard()
+    {
+        const QString song = rampSong();
+        QVERIFY(!song.isEmpty());
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        const qint64 startFrame = monitor.frames();
+        GstMediaPlayer player;
+        Tick tick(player);
+        player.setLongBuffer(true);
+        player.setFileName(song);
+        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 1.0, 30000);
+        for (int i = 0; i < 8; ++i) {
+            player.setLongBuffer(i % 2 == 0);
+            QTest::qWait(300);
+        }
+        const qint64 end = monitor.frames();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.frames() - end > SinkMonitor::Rate / 2, 30000);
+        const Heard heard(monitor, startFrame);
+        QVERIFY(heard.windows.size() > 200);
+        const double silence = monitor.longestSilenceWithin(startFrame, monitor.frames());
+        QVERIFY2(silence <= 0.02, qPrintable(QStringLiteral("%1 s of silence").arg(silence)));
+        // From window to window the place moves by a window's length.
+        QVERIFY2(heard.biggestStep() < 0.025, qPrintable(QString::number(heard.biggestStep())));
+    }
+
+    // The buffer follows the window at the next opening of the stream: Play after a pause, heard
+    // at once and from where it paused.
+    void playAfterAPauseTakesTheBufferThatFits()
+    {
+        const QString song = rampSong();
+        QVERIFY(!song.isEmpty());
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        GstMediaPlayer player;
+        Tick tick(player);
+        player.setLongBuffer(true);
+        player.setFileName(song);
+        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 2.0, 30000);
+        QVERIFY(ourBufferSeconds() > 1.0);
+        player.Pause();
+        QTRY_COMPARE_WITH_TIMEOUT(streams(), QStringList { "yes" }, 30000);
+        const double paused = player.CurrentPosition();
+
+        player.setLongBuffer(false);
+        const qint64 atPlay = monitor.frames();
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 0.5, 30000);
+        const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
+        QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
+        const Heard heard(monitor, atPlay);
+        QVERIFY(!heard.windows.isEmpty());
+        QVERIFY2(qAbs(heard.windows.first().place - paused) < 0.05,
+            qPrintable(QStringLiteral("paused at %1 s, went on from %2 s")
+                           .arg(paused)
+                           .arg(heard.windows.first().place)));
+        const double held = ourBufferSeconds();
+        QVERIFY2(held > 0 && held < 0.5, qPrintable(QStringLiteral("the server holds %1 s").arg(held)));
     }
 
     // A file that stops delivering mid-song stops sound and position together; when it delivers

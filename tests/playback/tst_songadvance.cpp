@@ -30,6 +30,18 @@ public:
         GstMediaPlayer::setFileName(path);
     }
 };
+
+// The real player, noting what it is told of the window: whether it may use a long buffer.
+class BufferWatchingPlayer : public GstMediaPlayer
+{
+public:
+    QList<bool> longBuffer;
+    void setLongBuffer(bool on) override
+    {
+        longBuffer.append(on);
+        GstMediaPlayer::setLongBuffer(on);
+    }
+};
 } // namespace
 
 // Song advance under each play mode, the history, the menus and the playback tick, on the real
@@ -382,6 +394,19 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::newRow("window shown") << true;
         QTest::newRow("window out of sight") << false;
+    }
+
+    // Out of sight (hidden, in the tray, minimised: the song information cannot be seen) the
+    // player may hand the sound over in long stretches; in sight it may not.
+    void longBufferFollowsSight()
+    {
+        BasicPlaybackRig<BufferWatchingPlayer> rig;
+        // Before the window first shows, nobody watches.
+        QCOMPARE(rig.player.longBuffer, QList<bool> { true });
+        rig.core.display.setShown(true);
+        rig.core.display.setShown(false);
+        rig.core.display.setShown(true);
+        QCOMPARE(rig.player.longBuffer, (QList<bool> { true, false, true, false }));
     }
 
     // During plain playback the tick runs only as often as the position field (in sight) or

@@ -371,10 +371,10 @@ private slots:
         const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
-        // What was recorded is taken first: the position asked after it is at least that far on.
-        const qint64 recorded = monitor.frames();
+        // Both read at one moment: the recording taken up to now, then the position at once.
+        const qint64 now = monitor.frames();
         const double moved = rig.player.CurrentPosition() - shown;
-        const double heard = monitor.soundSeconds(atPlay, recorded);
+        const double heard = monitor.soundSeconds(atPlay, now);
         QVERIFY2(qAbs(moved - heard) < 0.2,
             qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
     }

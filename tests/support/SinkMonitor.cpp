@@ -1,6 +1,7 @@
 #include "support/SinkMonitor.h"
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -40,13 +41,28 @@ bool SinkMonitor::start()
 
 qint64 SinkMonitor::frames()
 {
-    // Take what is waiting in the pipe, until a short wait brings nothing more; parec hands over a
-    // block every few milliseconds, so the waits are bounded, or a busy recording never returns.
-    int waits = 0;
+    // Take what is waiting in the pipe, until a short wait brings nothing more. Within a bound:
+    // parec may hand over its blocks more often than the wait, and the loop would never end.
+    QElapsedTimer taking;
+    taking.start();
     do
         m_data += m_parec.readAllStandardOutput();
-    while (++waits < 4 && m_parec.waitForReadyRead(5));
+    while (taking.elapsed() < 50 && m_parec.waitForReadyRead(5));
+    m_data += m_parec.readAllStandardOutput();
     return m_data.size() / FrameBytes;
+}
+
+int SinkMonitor::windowPeak(qint64 window) const
+{
+    const qint64 first = window * WindowFrames * 2;
+    const qint64 last = qMin<qint64>(first + WindowFrames * 2, m_data.size() / 2);
+    int peak = 0;
+    for (qint64 i = first; i < last; ++i) {
+        qint16 sample;
+        std::memcpy(&sample, m_data.constData() + i * 2, sizeof sample);
+        peak = qMax(peak, std::abs(int(sample)));
+    }
+    return peak;
 }
 
 bool SinkMonitor::windowHasSound(qint64 window) const

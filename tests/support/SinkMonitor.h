@@ -24,6 +24,9 @@ public:
     double soundSeconds(qint64 from, qint64 to);
     // The longest run of silent windows between the first and the last window with sound, in s.
     double longestSilenceWithin(qint64 from, qint64 to);
+    // The loudest sample (of either channel, as a magnitude) of the window that begins at frame
+    // window * WindowFrames, among what was recorded so far.
+    int windowPeak(qint64 window) const;
 
     // The longest run of frames, in seconds, whose samples all stay within the level that tells
     // sound from silence, between the first and the last frame above it: a tone's own zero
