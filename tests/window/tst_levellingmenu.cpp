@@ -136,7 +136,10 @@ private slots:
         CoreFixture f;
         const QString song = f.dir.filePath(QStringLiteral("plus6.flac"));
         QVERIFY(!GainTaggedSongs::makeSong(song, "flacenc", 0.1, { 6.0, {}, {} }, 4.0).isEmpty());
+        // The menu is chosen in the window, which is in sight while the song plays.
         MainFrm w(f.core);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(PlayerVolume::set(f.core, 0.5));
         const QString volumeSetting = readSetting(f, Keys::Volume);
         f.player.setFileName(song);
