@@ -335,6 +335,8 @@ private slots:
     }
     void theLongBufferAnswersAtOnce()
     {
+        if (const QString why = SinkMonitor::realTimeUnfit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QFETCH(QString, command);
         for (int attempt = 1; attempt <= 4; ++attempt) {
             bool serverKeptTime = false;
@@ -438,6 +440,8 @@ private slots:
     // Showing the window and hiding it again while a song plays is not heard: no gap, no jump.
     void showingAndHidingIsNotHeard()
     {
+        if (const QString why = SinkMonitor::realTimeUnfit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const QString song = rampSong();
         QVERIFY(!song.isEmpty());
         SinkMonitor monitor;
@@ -466,6 +470,8 @@ private slots:
     // at once and from where it paused.
     void playAfterAPauseTakesTheBufferThatFits()
     {
+        if (const QString why = SinkMonitor::realTimeUnfit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const QString song = rampSong();
         QVERIFY(!song.isEmpty());
         SinkMonitor monitor;

@@ -42,6 +42,10 @@ private slots:
     {
         QFETCH(QStringList, songs);
         QFETCH(double, allowed);
+        // A change of format closes the sink's stream and opens another, in the server's real time.
+        if (const QString why = SinkMonitor::realTimeUnfit();
+            !why.isEmpty() && QTest::currentDataTag() == QLatin1String("44.1 kHz then 48 kHz"))
+            QSKIP(qPrintable(why));
         for (const QString &song : songs)
             if (song.isEmpty())
                 QSKIP("the fixture could not be made here (an encoder is missing)");

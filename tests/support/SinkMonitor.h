@@ -13,6 +13,18 @@ public:
     // Ten milliseconds: the unit in which sound and silence are told apart.
     static constexpr int WindowFrames = Rate / 100;
 
+    // Why a measurement of sound against the server's real time says nothing of the program in this
+    // build, or empty: under the address sanitizer the program runs several times slower, and
+    // what the recording holds then tells of the sanitizer (the server runs short of sound).
+    static QString realTimeUnfit()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        return QStringLiteral("timed against the sound server's real time: not in the sanitizer build");
+#else
+        return QString();
+#endif
+    }
+
     ~SinkMonitor();
     // Starts recording; false when parec or the sink's monitor is missing.
     bool start();
