@@ -198,6 +198,11 @@ private slots:
     }
     void givenUpWhenWhatComesNextChanges()
     {
+#ifdef __SANITIZE_ADDRESS__
+        // Each action must land between the naming of the next song and the end of this one, a
+        // moment that a program slowed several times by the sanitizer misses now and then.
+        QSKIP("timed within a song's last moment: not in the sanitizer build");
+#endif
         QFETCH(QString, action);
         QFETCH(QString, then);
         QFETCH(int, song);
