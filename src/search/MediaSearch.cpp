@@ -325,16 +325,22 @@ bool MediaSearch::addsNoFilesOfItsOwn(const QString &folder)
     return name == QLatin1String("files") && isTrash(trimmed.left(trimmed.size() - 5));
 }
 
+bool MediaSearch::running() const
+{
+    // The search runs while its ticket is the long command's current one.
+    return m_ticket != 0 && m_longCommand.isCurrent(m_ticket);
+}
+
 void MediaSearch::searchDrives()
 {
-    if (m_running)
+    if (running())
         return;
     // Exit stops the command at once; another long command keeps it from starting.
     if (!m_longCommand.begin([this] { stop(); }))
         return;
     AppState &s = m_state;
     Dialogs &dialogs = m_dialogs;
-    m_running = true;
+    m_ticket = m_longCommand.ticket();
     m_full = false;
 
     bool asked = false;
@@ -351,17 +357,17 @@ void MediaSearch::searchDrives()
     default:
         break;
     }
-    if (!m_running)
+    if (!running())
         return;
     if (asked) {
         switch (dialogs.message(QStringLiteral("Ask before adding songs that are on the banned list?"), Title,
             Buttons::YesNoCancel, Dialogs::Icon::Question)) {
         case Answer::Yes:
-            s.AskBanned = true;
+            s.askBeforeAddingBanned = true;
             break;
         case Answer::No:
-            s.AskBanned = false;
-            s.AutoAddBanned
+            s.askBeforeAddingBanned = false;
+            s.addBannedWithoutAsking
                 = dialogs.message(
                       QStringLiteral("Automatically add them to the list and remove them from banned list?"),
                       Title, Buttons::YesNo, Dialogs::Icon::Question)
@@ -371,7 +377,7 @@ void MediaSearch::searchDrives()
             asked = false;
             break;
         }
-        if (!m_running)
+        if (!running())
             return;
     }
     if (!asked) {
@@ -396,7 +402,7 @@ void MediaSearch::searchDrives()
 
 void MediaSearch::askNextDrive()
 {
-    while (m_running) {
+    while (running()) {
         if (m_full || m_nextDrive >= m_drives.size()) {
             end(true);
             return;
@@ -405,7 +411,7 @@ void MediaSearch::askNextDrive()
         m_ui.showSearchStatus(true);
         const Answer a = m_dialogs.message(
             driveQuestion(m_driveTexts[i]), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
-        if (!m_running)
+        if (!running())
             return;
         if (a == Answer::Yes) {
             searchFolder(m_drives[i]);
@@ -420,7 +426,7 @@ void MediaSearch::askNextDrive()
 
 void MediaSearch::searchFolder(const QString &folder)
 {
-    if (!m_running)
+    if (!running())
         return;
     const QString text = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     auto walk = std::make_shared<Walk>(m_walks);
@@ -477,7 +483,7 @@ void MediaSearch::takeFolders()
     if (m_taking)
         return;
     const std::shared_ptr<Walk> walk = m_walk;
-    if (!walk || !m_running)
+    if (!walk || !running())
         return;
     m_taking = true;
     QElapsedTimer slice;
@@ -485,7 +491,7 @@ void MediaSearch::takeFolders()
     bool ended = false;
     bool more = false;
     for (;;) {
-        if (!m_running || walk != m_walk)
+        if (!running() || walk != m_walk)
             break;
         Walk::Found found;
         {
@@ -505,7 +511,7 @@ void MediaSearch::takeFolders()
                 // A full list refuses with one message; the walk ends there.
                 const bool wasFull = m_model.isFull();
                 const int added = m_addRemove.addSongs(found.files);
-                if (!m_running || walk != m_walk)
+                if (!running() || walk != m_walk)
                     break;
                 if (wasFull || (m_model.isFull() && added < found.files.size())) {
                     m_full = true;
@@ -526,7 +532,7 @@ void MediaSearch::takeFolders()
         }
     }
     m_taking = false;
-    if (!m_running || walk != m_walk)
+    if (!running() || walk != m_walk)
         return;
     if (more) {
         QMetaObject::invokeMethod(this, &MediaSearch::takeFolders, Qt::QueuedConnection);
@@ -550,14 +556,15 @@ void MediaSearch::walkEnded()
 
 void MediaSearch::stop()
 {
-    if (m_running)
+    if (running())
         end(false);
 }
 
 void MediaSearch::end(bool completed)
 {
     AppState &s = m_state;
-    m_running = false;
+    // Every step that waited (a question, the walk's thread) finds the search over from here on.
+    m_ticket = 0;
     m_watch.stop();
     if (m_walk) {
         std::unique_lock lock(m_walk->mutex);
@@ -579,8 +586,8 @@ void MediaSearch::end(bool completed)
     }
     const bool stripped = m_longCommand.windowStripped();
     if (stripped) {
-        s.AskBanned = false;
-        s.AutoAddBanned = false;
+        s.askBeforeAddingBanned = false;
+        s.addBannedWithoutAsking = false;
         m_playlist.showListCount();
         m_longCommand.restoreWindow();
     }

@@ -41,9 +41,9 @@ public:
     void searchDrives();
     // Searches folder and every folder below it, as part of the running command.
     void searchFolder(const QString &folder);
-    bool running() const { return m_running; }
+    bool running() const;
     // Ends the command at its next step: the walk is left, and everything the command restores
-    // at its end (menus, frames, status line, the ban flags, NotBusy) is restored before this
+    // at its end (menus, frames, status line, the ban flags, notBusy) is restored before this
     // returns. No duplicate check runs after a stop.
     void stop();
 
@@ -75,7 +75,7 @@ private:
     AddRemove &m_addRemove;
     DuplicateCheck &m_dupCheck;
     StallGuard &m_walks;
-    bool m_running = false;
+    quint64 m_ticket = 0; // the long command's ticket while the search runs, else 0
     bool m_full = false; // the playlist is full: no further folder or drive
     bool m_checkDuplicates = false;
     bool m_taking = false;
