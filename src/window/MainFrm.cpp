@@ -110,7 +110,7 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     syncChecks();
     syncRecentLists();
     extras = new Extras(m_core, this, lightShowControls());
-    connect(extras, &Extras::lightShowSwitched, this, [this](bool on) { SubMisc[2]->setChecked(on); });
+    connect(extras, &Extras::lightShowSwitched, this, [this](bool on) { menus.lightShow->setChecked(on); });
     m_tray->windows[Tray::About] = [this] { return static_cast<QWidget *>(extras->about()); };
     m_tray->windows[Tray::Helper] = [this] { return static_cast<QWidget *>(extras->helper()); };
     m_tray->windows[Tray::UpDater] = [this] { return static_cast<QWidget *>(extras->upDater()); };
@@ -266,26 +266,31 @@ QList<QWidget *> MainFrm::lightShowControls() const
 void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
-    for (int i = 0; i < 4; ++i)
-        SubMode[i]->setChecked(int(s.PlayMode) == i);
-    SubMode[5]->setChecked(s.IntroMode);
-    for (int i = 0; i < 3; ++i)
-        SubDef[i]->setChecked(s.DefPlay == i);
-    SubHlp[6]->setChecked(s.AutoUpdate);
-    for (int i = 0; i < 3; ++i)
-        levellingItems[i]->setChecked(int(s.Levelling) == i);
+    menus.repeatAll->setChecked(s.PlayMode == PlayMode::RepeatAll);
+    menus.repeatOne->setChecked(s.PlayMode == PlayMode::RepeatOne);
+    menus.onceThrough->setChecked(s.PlayMode == PlayMode::OnceThrough);
+    menus.randomPlay->setChecked(s.PlayMode == PlayMode::RandomPlay);
+    menus.introduction->setChecked(s.IntroMode);
+    menus.playFromCurrentPosition->setChecked(s.DefPlay == 0);
+    menus.playFromStart->setChecked(s.DefPlay == 1);
+    menus.playStopped->setChecked(s.DefPlay == 2);
+    menus.automaticUpdateCheck->setChecked(s.AutoUpdate);
+    menus.levellingOff->setChecked(s.Levelling == LevellingMode::Off);
+    menus.levellingTrack->setChecked(s.Levelling == LevellingMode::Track);
+    menus.levellingAlbum->setChecked(s.Levelling == LevellingMode::Album);
 }
 
 void MainFrm::syncRecentLists()
 {
     const RecentLists &recent = *m_core.recent;
-    SubList[13]->setVisible(recent.separatorVisible());
+    menus.recentListsSeparator->setVisible(recent.separatorVisible());
     for (int i = 0; i < RecentLists::Shown; ++i) {
         QString caption = recent.caption(i);
         // A list name may hold "&": shown as itself, not as a shortcut mark.
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-        SubList[14 + i]->setText(caption);
-        SubList[14 + i]->setVisible(recent.itemVisible(i));
+        QAction *item = menus.recentLists[size_t(i)];
+        item->setText(caption);
+        item->setVisible(recent.itemVisible(i));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HeldTimer.h"
+#include "window/MainMenus.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -60,20 +61,8 @@ public:
     NumberField *positionField = nullptr; // current position
     QLineEdit *searchStatusLine = nullptr; // media search status line
 
-    // Menus and their items; an index that has no item is null.
-    std::array<QMenu *, 6> Main {};
-    QAction *MainExit = nullptr;
-    std::array<QAction *, 21> SubList {};
-    std::array<QAction *, 9> SubDir {};
-    std::array<QAction *, 10> SubSong {};
-    std::array<QAction *, 6> SubMode {};
-    std::array<QAction *, 7> SubHlp {};
-    std::array<QAction *, 3> SubMisc {};
-    std::array<QAction *, 3> SubDef {};
-    QMenu *SubDefMenu = nullptr;
-    // Misc > Volume Levelling: Off, Track, Album.
-    QMenu *levellingMenu = nullptr;
-    std::array<QAction *, 3> levellingItems {};
+    // The menus and their items, by name.
+    MenuItems menus;
 
     // Hides the main window once start-up has ended (the Open window alone stays up).
     HeldTimer InvisTimer;

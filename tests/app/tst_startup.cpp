@@ -223,12 +223,12 @@ void TestStartUp::splashOpensMainWindowWithMenus()
         menus << a->text();
     QCOMPARE(
         menus, QStringList({ "&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc", "E&xit" }));
-    QCOMPARE(main->SubList[12]->text(), QStringLiteral("R&emove Selected Songs"));
-    QCOMPARE(main->SubSong[9]->text(), QStringLiteral("&Create Copy File"));
-    QCOMPARE(main->SubHlp[6]->text(), QStringLiteral("&Automatically Check For Updates"));
-    QVERIFY(main->SubMode[0]->isChecked());
-    QVERIFY(main->SubDef[0]->isChecked());
-    QVERIFY(main->SubHlp[6]->isChecked());
+    QCOMPARE(main->menus.removeSelectedSongs->text(), QStringLiteral("R&emove Selected Songs"));
+    QCOMPARE(main->menus.createCopyFile->text(), QStringLiteral("&Create Copy File"));
+    QCOMPARE(main->menus.automaticUpdateCheck->text(), QStringLiteral("&Automatically Check For Updates"));
+    QVERIFY(main->menus.repeatAll->isChecked());
+    QVERIFY(main->menus.playFromCurrentPosition->isChecked());
+    QVERIFY(main->menus.automaticUpdateCheck->isChecked());
     QVERIFY(!main->windowIcon().isNull());
     QCOMPARE(main->listCountField->text(), QStringLiteral("0"));
 }

@@ -90,12 +90,12 @@ private slots:
 void TestLightShow::startsOff()
 {
     Fixture f;
-    QCOMPARE(f.main.SubMisc[2]->text(), QStringLiteral("L&ight Show"));
-    QVERIFY(!f.main.SubMisc[2]->isChecked());
+    QCOMPARE(f.main.menus.lightShow->text(), QStringLiteral("L&ight Show"));
+    QVERIFY(!f.main.menus.lightShow->isChecked());
     QVERIFY(!f.show().LightShowTimer.isActive());
     QCOMPARE(f.show().LightShowTimer.interval(), 10);
     // The Default Play State item itself changes nothing.
-    f.main.SubMisc[0]->trigger();
+    f.main.menus.defaultPlayItem->trigger();
     QVERIFY(!f.show().isOn());
     QCOMPARE(f.random.draws, 0);
 }
@@ -173,8 +173,8 @@ void TestLightShow::offFreezesOnContinues()
     const QList<QColor> before = f.colours();
 
     // On: the first step comes about 10 ms later, the next ones 200 to 500 ms apart.
-    f.main.SubMisc[2]->trigger();
-    QVERIFY(f.main.SubMisc[2]->isChecked());
+    f.main.menus.lightShow->trigger();
+    QVERIFY(f.main.menus.lightShow->isChecked());
     QVERIFY(f.show().isOn());
     QTRY_VERIFY(f.random.draws >= 76);
     QVERIFY(f.colours() != before);
@@ -182,8 +182,8 @@ void TestLightShow::offFreezesOnContinues()
     QVERIFY(drawn >= 200 && drawn <= 500);
 
     // Off: the colours of the last step stay.
-    f.main.SubMisc[2]->trigger();
-    QVERIFY(!f.main.SubMisc[2]->isChecked());
+    f.main.menus.lightShow->trigger();
+    QVERIFY(!f.main.menus.lightShow->isChecked());
     QVERIFY(!f.show().isOn());
     const QList<QColor> frozen = f.colours();
     const qsizetype draws = f.random.draws;
@@ -193,7 +193,7 @@ void TestLightShow::offFreezesOnContinues()
 
     // On again: it goes on with the interval drawn last.
     f.main.extras->switchLightShow();
-    QVERIFY(f.main.SubMisc[2]->isChecked());
+    QVERIFY(f.main.menus.lightShow->isChecked());
     QCOMPARE(f.show().LightShowTimer.interval(), drawn);
     QTRY_VERIFY(f.random.draws > draws);
 }

@@ -918,7 +918,7 @@ void TestUpdateCheck::startUp()
     f.core.ui.closeSplash = [&] { askedBeforeSplashClosed = f.http.requested.size(); };
     ClockDriver drive(f.clock);
     f.core.startUp->run({});
-    QCOMPARE(main.SubHlp[6]->isChecked(), checks);
+    QCOMPARE(main.menus.automaticUpdateCheck->isChecked(), checks);
     // Nothing is asked while start-up runs.
     QCOMPARE(askedBeforeSplashClosed, 0);
     if (checks) {
@@ -942,7 +942,7 @@ void TestUpdateCheck::helpMenu()
     Extras &extras = *main.extras;
 
     // "Check for update" shows the window and asks nothing until its button is pressed.
-    main.SubHlp[3]->trigger();
+    main.menus.checkForUpdate->trigger();
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());
     QCOMPARE(extras.upDater()->yourVersionField->text(), QStringLiteral("20.01.03"));
     QVERIFY(extras.upDater()->latestVersionField->text().isEmpty());
@@ -954,21 +954,21 @@ void TestUpdateCheck::helpMenu()
     QPointer<UpDater> first = extras.upDater();
     QTest::mouseClick(first->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!first);
-    main.SubHlp[3]->trigger();
+    main.menus.checkForUpdate->trigger();
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());
 
     // The automatic check's item turns the flag over, and its check mark follows.
     QVERIFY(f.core.state.AutoUpdate);
-    main.SubHlp[6]->trigger();
+    main.menus.automaticUpdateCheck->trigger();
     QVERIFY(!f.core.state.AutoUpdate);
-    QVERIFY(!main.SubHlp[6]->isChecked());
-    main.SubHlp[6]->trigger();
+    QVERIFY(!main.menus.automaticUpdateCheck->isChecked());
+    main.menus.automaticUpdateCheck->trigger();
     QVERIFY(f.core.state.AutoUpdate);
-    QVERIFY(main.SubHlp[6]->isChecked());
+    QVERIFY(main.menus.automaticUpdateCheck->isChecked());
 
-    main.SubHlp[0]->trigger();
+    main.menus.helpPages->trigger();
     QVERIFY(extras.helper() && extras.helper()->isVisible());
-    main.SubHlp[1]->trigger();
+    main.menus.helpAbout->trigger();
     QVERIFY(extras.about() && extras.about()->isVisible());
 }
 

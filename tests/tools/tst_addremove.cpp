@@ -370,7 +370,7 @@ void TestAddRemove::mainWindowBrowserWidgets()
     QCOMPARE(w.Dir1->currentItem()->data(Qt::UserRole).toString(), f.music);
     QCOMPARE(w.Drive1->currentIndex(), f.browser().currentDrive());
     w.File1->selectionModel()->select(w.File1->model()->index(1, 0), QItemSelectionModel::Select);
-    w.SubDir[0]->trigger();
+    w.menus.addSelectedFiles->trigger();
     QCOMPARE(f.entries(), QStringList { "1. " + f.song("b.mp3") });
     QListWidgetItem *sub = nullptr;
     for (int i = 0; i < w.Dir1->count(); ++i)

@@ -239,13 +239,13 @@ private slots:
         if (!refused.isEmpty())
             f->dialogs.expect(OpenRequest::refusedMessage(refused));
         QStringList captions;
-        for (const QAction *a : main->Main[0]->actions())
+        for (const QAction *a : main->menus.listMenu->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions.mid(captions.size() - 2), QStringList({ "Import Playlist...", "Export As M3U8..." }));
-        QCOMPARE(main->SubList[19]->text(), QStringLiteral("Import Playlist..."));
+        QCOMPARE(main->menus.importPlaylist->text(), QStringLiteral("Import Playlist..."));
         main->move(140, 100);
 
-        main->SubList[19]->trigger();
+        main->menus.importPlaylist->trigger();
         QFileDialog *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = main->findChild<QFileDialog *>()) && window->isVisible(), 10000);
         QCOMPARE(window->windowTitle(), QLatin1String(ListImport::WindowTitle));
@@ -285,7 +285,7 @@ private slots:
     // The window closed without a choice adds nothing.
     void importCancelled()
     {
-        main->SubList[19]->trigger();
+        main->menus.importPlaylist->trigger();
         QFileDialog *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = main->findChild<QFileDialog *>()) && window->isVisible(), 10000);
         QSignalSpy done(drop(), &PlaylistDrop::added);

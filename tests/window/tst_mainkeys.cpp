@@ -15,6 +15,12 @@
 #include <QMenu>
 #include <QPushButton>
 
+// A menu and one of its items, as the table's rows name them.
+using MenuOf = QMenu *MenuItems::*;
+using ItemOf = QAction *MenuItems::*;
+Q_DECLARE_METATYPE(MenuOf)
+Q_DECLARE_METATYPE(ItemOf)
+
 // The keys of the real main window, pressed with the keyboard focus where a user has it, on the
 // real player into the fake sink.
 class TestMainKeys : public QObject
@@ -105,25 +111,30 @@ private slots:
     // Each menu item that has a key shows it beside its caption, as menus do.
     void menuItemsShowTheirKeys_data()
     {
-        QTest::addColumn<int>("menu");
-        QTest::addColumn<int>("item");
+        QTest::addColumn<MenuOf>("menu");
+        QTest::addColumn<ItemOf>("item");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("key");
-        QTest::newRow("Load") << 0 << 2 << "&Load" << QKeySequence(Qt::CTRL | Qt::Key_O);
-        QTest::newRow("Search") << 0 << 7 << "Sea&rch" << QKeySequence(Qt::CTRL | Qt::Key_F);
-        QTest::newRow("Remove Selected Songs")
-            << 0 << 12 << "R&emove Selected Songs" << QKeySequence(Qt::Key_Delete);
-        QTest::newRow("Next Song") << 2 << 0 << "&Next Song" << QKeySequence(Qt::Key_MediaNext);
-        QTest::newRow("Previous Song") << 2 << 1 << "&Previous Song" << QKeySequence(Qt::Key_MediaPrevious);
+        QTest::newRow("Load") << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::loadList) << "&Load"
+                              << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Search") << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::searchList) << "Sea&rch"
+                                << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("Remove Selected Songs") << MenuOf(&MenuItems::listMenu)
+                                               << ItemOf(&MenuItems::removeSelectedSongs)
+                                               << "R&emove Selected Songs" << QKeySequence(Qt::Key_Delete);
+        QTest::newRow("Next Song") << MenuOf(&MenuItems::songsMenu) << ItemOf(&MenuItems::nextSong)
+                                   << "&Next Song" << QKeySequence(Qt::Key_MediaNext);
+        QTest::newRow("Previous Song") << MenuOf(&MenuItems::songsMenu) << ItemOf(&MenuItems::previousSong)
+                                       << "&Previous Song" << QKeySequence(Qt::Key_MediaPrevious);
     }
     void menuItemsShowTheirKeys()
     {
-        QFETCH(int, menu);
-        QFETCH(int, item);
+        QFETCH(MenuOf, menu);
+        QFETCH(ItemOf, item);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, key);
-        const QAction *action = menu == 0 ? main->SubList[size_t(item)] : main->SubSong[size_t(item)];
-        QVERIFY(main->Main[menu]->actions().contains(action));
+        const QAction *action = main->menus.*item;
+        QVERIFY((main->menus.*menu)->actions().contains(action));
         // The caption stays as it was; the key is shown beside it.
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), key);
