@@ -44,7 +44,7 @@ protected:
     {
         if (event->type() != QEvent::ShortcutOverride || watched != &m_window)
             return false;
-        const bool stripped = !m_window.Frame1->isVisible();
+        const bool stripped = !m_window.controlFrame->isVisible();
         if (!stripped && !isTextBox(QApplication::focusWidget()))
             return false;
         // The keypad's keys count as the others, as they do for shortcuts.
@@ -91,7 +91,7 @@ void install(MainFrm &w, Core &core)
     // As a click on the Play or Pause button.
     onWindow(QKeySequence(Qt::Key_Space), [&w, &core] {
         const bool playing = core.transport->pressed(Transport::PlayButton);
-        w.POpts[playing ? Transport::PauseButton : Transport::PlayButton]->click();
+        w.transportButtons[playing ? Transport::PauseButton : Transport::PlayButton]->click();
     });
     onWindow(QKeySequence(Qt::Key_MediaPlay), [&core] { MediaControls::play(*core.transport); });
     onWindow(QKeySequence(Qt::Key_MediaPause), [&core] { MediaControls::pause(*core.transport); });

@@ -95,7 +95,7 @@ void TestStartUp::dateLogos()
     CoreFixture f;
     f.clock.setToday(date);
     Splash splash(f.core, {});
-    splash.Timer1.stop(); // only the load is looked at here
+    splash.mainWindowTimer.stop(); // only the load is looked at here
     QCOMPARE(splash.logoIndex(), logo);
     QVERIFY(!splash.logo().isNull());
     QCOMPARE(splash.version()->text(), QStringLiteral("Version 20.01.03"));
@@ -217,7 +217,7 @@ void TestStartUp::splashOpensMainWindowWithMenus()
     MainFrm *main = splash.mainWindow();
     QVERIFY(main);
     QVERIFY(!splash.isVisible());
-    QCOMPARE(main->picHook().toImage(), splash.logo().toImage());
+    QCOMPARE(main->trayPicture().toImage(), splash.logo().toImage());
     QStringList menus;
     for (QAction *a : main->menuBar()->actions())
         menus << a->text();

@@ -858,15 +858,15 @@ void TestUpdateCheck::automaticCheck()
 
     // While start-up runs, the check only waits, without waking the program meanwhile.
     f.core.state.StartingUp = true;
-    f.core.ui.enableUpdateTimer();
+    f.core.ui.startUpdateCheckTimer();
     QTest::qWait(100);
-    QVERIFY(!extras.UpdateTimer.isActive());
+    QVERIFY(!extras.updateCheckTimer.isActive());
     QVERIFY(f.http.requested.isEmpty());
     QVERIFY(!extras.upDater());
 
     f.core.state.StartingUp = false;
     f.core.ui.startUpEnded();
-    QTRY_VERIFY(!extras.UpdateTimer.isActive());
+    QTRY_VERIFY(!extras.updateCheckTimer.isActive());
     if (!locationSet) {
         QTest::qWait(200);
         QVERIFY(f.http.requested.isEmpty());
@@ -927,7 +927,7 @@ void TestUpdateCheck::startUp()
         QCOMPARE(main.extras->upDater()->latestVersionField->text(), QStringLiteral("21.01.03"));
     } else {
         QTest::qWait(300);
-        QVERIFY(!main.extras->UpdateTimer.isActive());
+        QVERIFY(!main.extras->updateCheckTimer.isActive());
         QVERIFY(!main.extras->upDater());
         QVERIFY(!f.messages().contains(msg(":)", Newer)));
     }

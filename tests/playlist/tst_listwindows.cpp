@@ -86,9 +86,9 @@ private:
     {
         Opener *o = main->opener();
         QVERIFY(o);
-        const auto items = o->File1->findItems(fileName, Qt::MatchExactly);
+        const auto items = o->savedLists->findItems(fileName, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        o->File1->setCurrentItem(items.first());
+        o->savedLists->setCurrentItem(items.first());
         o->openButton->click();
     }
     QStringList recent() const
@@ -112,7 +112,7 @@ private:
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [this] { f->clock.advance(0.5); });
         tick.start(5);
-        main->Form_Load({});
+        main->runStartUp({});
         tick.stop();
         main->show();
     }
@@ -176,7 +176,7 @@ private slots:
             click(main->menus.saveList);
             Saver *s = main->saver();
             QVERIFY(s);
-            s->Options[1]->click();
+            s->saveOptions[1]->click();
             s->nameBox->setText("../escape");
             s->okButton->click();
             QCOMPARE(main->saver(), s);
@@ -242,10 +242,10 @@ private slots:
         // As the tray's "Open List": the window is shown and its flag set afterwards.
         main->hide();
         core().ui.showOpener(true);
-        core().lists->Check1 = true;
+        core().lists->keepMainHidden = true;
         main->opener()->cancelButton->click();
         QVERIFY(!main->isVisible());
-        QVERIFY(!core().lists->Check1);
+        QVERIFY(!core().lists->keepMainHidden);
         // The next opening starts with the flag clear.
         click(main->menus.loadList);
         main->opener()->cancelButton->click();
@@ -259,8 +259,8 @@ private slots:
         click(main->menus.newList);
         Saver *s = main->saver();
         QVERIFY(s && s->isVisible());
-        QVERIFY(!s->Options[0]->isEnabled());
-        QVERIFY(s->Options[1]->isChecked());
+        QVERIFY(!s->saveOptions[0]->isEnabled());
+        QVERIFY(s->saveOptions[1]->isChecked());
         QVERIFY(s->nameBox->isEnabled());
         QVERIFY(!main->isVisible());
         s->nameBox->setText("Fresh");
@@ -304,12 +304,12 @@ private slots:
         click(main->menus.saveList);
         Saver *s = main->saver();
         QVERIFY(s);
-        QVERIFY(!s->Options[0]->isChecked() && !s->Options[1]->isChecked());
-        QVERIFY(s->Options[0]->isEnabled());
-        s->Options[0]->click();
+        QVERIFY(!s->saveOptions[0]->isChecked() && !s->saveOptions[1]->isChecked());
+        QVERIFY(s->saveOptions[0]->isEnabled());
+        s->saveOptions[0]->click();
         QCOMPARE(s->nameBox->text(), list("Cur"));
         QVERIFY(!s->nameBox->isEnabled());
-        QVERIFY(!s->Frame1->isEnabled());
+        QVERIFY(!s->saveAsFrame->isEnabled());
         s->okButton->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
@@ -323,12 +323,12 @@ private slots:
         click(main->menus.saveList);
         Saver *s = main->saver();
         QVERIFY(s);
-        s->Options[1]->click();
+        s->saveOptions[1]->click();
         QCOMPARE(s->nameBox->text(), QString());
-        const auto items = s->File1->findItems("Old.Npl", Qt::MatchExactly);
+        const auto items = s->savedLists->findItems("Old.Npl", Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        s->File1->setCurrentItem(items.first());
-        s->File1_Click();
+        s->savedLists->setCurrentItem(items.first());
+        s->takeClickedName();
         QCOMPARE(s->nameBox->text(), QString("Old"));
         f->dialogs.expect(QStringLiteral("The list Old already exists. Replace it?"), {},
             Dialogs::Buttons::YesNoDefaultNo, Dialogs::Answer::Yes);
@@ -388,7 +388,7 @@ private slots:
             Saver *s = main->saver();
             QVERIFY(s);
             if (command == "saveAs")
-                s->Options[1]->click();
+                s->saveOptions[1]->click();
             nameBox = s->nameBox;
             button = s->okButton;
             windowOpen = [this] { return main->saver() != nullptr; };

@@ -54,8 +54,8 @@ private:
 
     Core &core() { return f->core; }
     QString song(const QString &name) const { return m_music + QLatin1Char('/') + name; }
-    QWidget *target() const { return main->List1->viewport(); }
-    PlaylistDrop *drop() const { return main->List1->findChild<PlaylistDrop *>(); }
+    QWidget *target() const { return main->playlistView->viewport(); }
+    PlaylistDrop *drop() const { return main->playlistView->findChild<PlaylistDrop *>(); }
 
     // What the file manager sends while a drag passes over the view and when it is let go.
     bool dragOver(const QMimeData &data)

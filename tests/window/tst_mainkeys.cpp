@@ -119,9 +119,9 @@ private slots:
                               << QKeySequence(Qt::CTRL | Qt::Key_O);
         QTest::newRow("Search") << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::searchList) << "Sea&rch"
                                 << QKeySequence(Qt::CTRL | Qt::Key_F);
-        QTest::newRow("Remove Selected Songs") << MenuOf(&MenuItems::listMenu)
-                                               << ItemOf(&MenuItems::removeSelectedSongs)
-                                               << "R&emove Selected Songs" << QKeySequence(Qt::Key_Delete);
+        QTest::newRow("Remove Selected Songs")
+            << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::removeSelectedSongs)
+            << "R&emove Selected Songs" << QKeySequence(Qt::Key_Delete);
         QTest::newRow("Next Song") << MenuOf(&MenuItems::songsMenu) << ItemOf(&MenuItems::nextSong)
                                    << "&Next Song" << QKeySequence(Qt::Key_MediaNext);
         QTest::newRow("Previous Song") << MenuOf(&MenuItems::songsMenu) << ItemOf(&MenuItems::previousSong)
@@ -173,9 +173,9 @@ private slots:
             Dialogs::Answer(answer));
         if (answer != int(Dialogs::Answer::Cancel) && selected.contains(1))
             f->dialogs.expect(QLatin1String(AddRemove::CannotRemoveMessage));
-        focusOn(main->List1);
+        focusOn(main->playlistView);
 
-        QTest::keyClick(main->List1, Qt::Key_Delete);
+        QTest::keyClick(main->playlistView, Qt::Key_Delete);
 
         QStringList expected;
         for (int row : left)
@@ -231,14 +231,14 @@ private slots:
         if (before == Transport::PauseButton || before == -1)
             f->player.Pause();
         select({ 0 });
-        focusOn(main->List1);
+        focusOn(main->playlistView);
 
-        pressKey(main->List1, key);
+        pressKey(main->playlistView, key);
 
         QCOMPARE(pressedButton(), after);
         // The window's buttons show what the program holds.
         for (int i = 0; i < Transport::ButtonCount; ++i)
-            QCOMPARE(main->POpts[size_t(i)]->isChecked(), i == after);
+            QCOMPARE(main->transportButtons[size_t(i)]->isChecked(), i == after);
         QCOMPARE(int(core().state.CurSong), songAfter);
         QCOMPARE(f->player.FileName(), m_songs[songAfter]);
         if (plays)
@@ -265,10 +265,10 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, title);
         QFETCH(bool, mainHidden);
-        focusOn(main->List1);
+        focusOn(main->playlistView);
         main->move(150, 110);
 
-        pressKey(main->List1, key, Qt::ControlModifier);
+        pressKey(main->playlistView, key, Qt::ControlModifier);
 
         QWidget *window = key == Qt::Key_F ? static_cast<QWidget *>(main->findChild<Searcher *>())
                                            : static_cast<QWidget *>(main->opener());
@@ -311,7 +311,7 @@ private slots:
         select({ 2 });
         QLineEdit *box = main->songLine;
         if (editable) {
-            box = new QLineEdit(QStringLiteral("ab"), main->Frame2);
+            box = new QLineEdit(QStringLiteral("ab"), main->songInfoFrame);
             box->show();
         }
         focusOn(box);
@@ -338,8 +338,8 @@ private slots:
     {
         startSong(1, Transport::PlayButton);
         select({ 2 });
-        focusOn(main->List1);
-        pressKey(main->List1, Qt::Key_F, Qt::ControlModifier);
+        focusOn(main->playlistView);
+        pressKey(main->playlistView, Qt::Key_F, Qt::ControlModifier);
         auto *find = main->findChild<Searcher *>();
         QVERIFY(find);
         find->activateWindow();
@@ -367,7 +367,7 @@ private slots:
     {
         startSong(1, Transport::PlayButton);
         select({ 2 });
-        focusOn(main->List1);
+        focusOn(main->playlistView);
         core().ui.showFrames(false);
         // The keys go where the focus has gone, or to the window.
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
@@ -379,8 +379,8 @@ private slots:
         QCOMPARE(int(core().state.CurSong), 1);
         // Back again, they act.
         core().ui.showFrames(true);
-        focusOn(main->List1);
-        QTest::keyClick(main->List1, Qt::Key_Space);
+        focusOn(main->playlistView);
+        QTest::keyClick(main->playlistView, Qt::Key_Space);
         QCOMPARE(pressedButton(), int(Transport::PauseButton));
     }
 };

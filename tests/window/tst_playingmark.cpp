@@ -29,7 +29,7 @@ private:
     QStringList m_songs; // named in falling order, so that a sort turns the list round
 
     Core &core() { return f->core; }
-    QListView *view() const { return main->List1; }
+    QListView *view() const { return main->playlistView; }
 
     // The rows drawn in bold, and those the model calls the one that plays.
     QList<int> boldRows() const
@@ -147,7 +147,7 @@ private slots:
             QCOMPARE(boldDuringMessage, 5);
         } else if (action == QLatin1String("move up")) {
             core().playlist->setCurrent(5);
-            main->Moves[2]->click();
+            main->moveButtons[2]->click();
         } else if (action == QLatin1String("sort")) {
             main->menus.sortAlphabetically->trigger();
         } else if (action == QLatin1String("find")) {
