@@ -37,7 +37,7 @@ void BanFrm::fillBanList()
 {
     bannedSongs->clear();
     // An empty entry shows as an empty line.
-    bannedSongs->addItems(m_core.state.BanList);
+    bannedSongs->addItems(m_core.state.bannedSongs);
 }
 
 void BanFrm::pressRemove()

@@ -270,18 +270,18 @@ QList<QWidget *> MainFrm::lightShowControls() const
 void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
-    menus.repeatAll->setChecked(s.PlayMode == PlayMode::RepeatAll);
-    menus.repeatOne->setChecked(s.PlayMode == PlayMode::RepeatOne);
-    menus.onceThrough->setChecked(s.PlayMode == PlayMode::OnceThrough);
-    menus.randomPlay->setChecked(s.PlayMode == PlayMode::RandomPlay);
-    menus.introduction->setChecked(s.IntroMode);
-    menus.playFromCurrentPosition->setChecked(s.DefPlay == 0);
-    menus.playFromStart->setChecked(s.DefPlay == 1);
-    menus.playStopped->setChecked(s.DefPlay == 2);
-    menus.automaticUpdateCheck->setChecked(s.AutoUpdate);
-    menus.levellingOff->setChecked(s.Levelling == LevellingMode::Off);
-    menus.levellingTrack->setChecked(s.Levelling == LevellingMode::Track);
-    menus.levellingAlbum->setChecked(s.Levelling == LevellingMode::Album);
+    menus.repeatAll->setChecked(s.playMode == PlayMode::RepeatAll);
+    menus.repeatOne->setChecked(s.playMode == PlayMode::RepeatOne);
+    menus.onceThrough->setChecked(s.playMode == PlayMode::OnceThrough);
+    menus.randomPlay->setChecked(s.playMode == PlayMode::RandomPlay);
+    menus.introduction->setChecked(s.introductionMode);
+    menus.playFromCurrentPosition->setChecked(s.defaultPlay == 0);
+    menus.playFromStart->setChecked(s.defaultPlay == 1);
+    menus.playStopped->setChecked(s.defaultPlay == 2);
+    menus.automaticUpdateCheck->setChecked(s.autoUpdateCheck);
+    menus.levellingOff->setChecked(s.levelling == LevellingMode::Off);
+    menus.levellingTrack->setChecked(s.levelling == LevellingMode::Track);
+    menus.levellingAlbum->setChecked(s.levelling == LevellingMode::Album);
 }
 
 void MainFrm::syncRecentLists()
@@ -336,7 +336,7 @@ void MainFrm::showSaver(bool forNew)
 
 void MainFrm::hideAfterStartUp()
 {
-    if (hideTimer.holdWhile(m_core.state.StartingUp))
+    if (hideTimer.holdWhile(m_core.state.startingUp))
         return;
     hideTimer.stop();
     if (m_minSwitch)

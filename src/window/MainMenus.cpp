@@ -87,8 +87,8 @@ void build(MainFrm &w, Core &core)
     // is clamped), as its commands may save the settings.
     const auto listItem = [&w, &core](QAction *action, std::function<void()> operation) {
         on(action, w, [&w, &core, operation = std::move(operation)] {
-            core.state.WinTop = qint16(qBound(-32768, w.y(), 32767));
-            core.state.WinLeft = qint16(qBound(-32768, w.x(), 32767));
+            core.state.windowTop = qint16(qBound(-32768, w.y(), 32767));
+            core.state.windowLeft = qint16(qBound(-32768, w.x(), 32767));
             operation();
         });
     };
@@ -192,7 +192,7 @@ void build(MainFrm &w, Core &core)
     const std::pair<QAction *, LevellingMode> levellingItems[] = { { m.levellingOff, LevellingMode::Off },
         { m.levellingTrack, LevellingMode::Track }, { m.levellingAlbum, LevellingMode::Album } };
     for (const auto &[action, mode] : levellingItems) {
-        action->setChecked(core.state.Levelling == mode);
+        action->setChecked(core.state.levelling == mode);
         levellingGroup->addAction(action);
         on(action, w, [&core, mode = mode] {
             LevellingSetting::choose(core.state, *core.appSettings, core.player, core.display, mode);

@@ -56,7 +56,7 @@ Opener::Opener(Core &core, QWidget *parent)
 
 void Opener::fillSavedLists()
 {
-    savedLists->addItems(ListCommands::listFiles(m_core.state.HomeDir));
+    savedLists->addItems(ListCommands::listFiles(m_core.state.homeFolder));
     m_core.lists->openerOpened();
 }
 

@@ -65,7 +65,7 @@ Saver::Saver(Core &core, QWidget *parent)
 
 void Saver::fillSavedLists()
 {
-    savedLists->addItems(ListCommands::listFiles(m_core.state.HomeDir));
+    savedLists->addItems(ListCommands::listFiles(m_core.state.homeFolder));
 }
 
 void Saver::setForNew()
@@ -81,7 +81,7 @@ void Saver::chooseSaveOption(int)
     saveAsFrame->setEnabled(!save);
     savedLists->setEnabled(!save);
     nameBox->setEnabled(!save);
-    nameBox->setText(save ? m_core.state.CurList : QString());
+    nameBox->setText(save ? m_core.state.currentListPath : QString());
 }
 
 void Saver::takeClickedName()
