@@ -37,8 +37,8 @@ struct UiHooks
     // Brings the main window back as the tray's Restore does (with the windows that went to the
     // tray with it), or to the front when it is not in the tray.
     Hook<> restoreWindows;
-    Hook<> enableInvisTimer; // hides the main window once start-up has ended
-    Hook<> enableUpdateTimer; // runs the update check once start-up has ended
+    Hook<> startHideTimer; // hides the main window once start-up has ended
+    Hook<> startUpdateCheckTimer; // runs the update check once start-up has ended
     Hook<> startUpEnded; // what waited for the end of start-up goes on
     Hook<> updatePopupChecks; // popup menu's Play, Pause and Stop items
     Hook<> updateTrayTooltip; // notification-area tooltip

@@ -57,13 +57,13 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
     emailCaption = label(QStringLiteral("Email :"), Twips::rect(600, 1440, 735, 255), this);
     emailField = label(QStringLiteral("tarn@example.org"), Twips::rect(1560, 1440, 2055, 255), this);
     const int side = Twips::toPx(480);
-    Picture2 = picture(Icons::programIcon().pixmap(side, side), Twips::rect(0, 840, 480, 480), this);
-    Picture1 = picture(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(side, side),
+    draggedPicture = picture(Icons::programIcon().pixmap(side, side), Twips::rect(0, 840, 480, 480), this);
+    targetPicture = picture(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(side, side),
         Twips::rect(3840, 840, 480, 480), this);
-    Picture2->installEventFilter(this);
-    cmdClose = new QPushButton(QStringLiteral("Close"), this);
-    cmdClose->setGeometry(Twips::rect(7560, 840, 2655, 1095));
-    connect(cmdClose, &QPushButton::clicked, this, &About::cmdClose_Click);
+    draggedPicture->installEventFilter(this);
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setGeometry(Twips::rect(7560, 840, 2655, 1095));
+    connect(closeButton, &QPushButton::clicked, this, &About::pressClose);
     // The title's font is in points, the layout in pixels: where the font comes out taller than
     // its line (more dots per inch, no scaling), the line grows to the font's height and the rest
     // of the window moves down with it, rather than the tops of the letters being cut off.
@@ -78,25 +78,25 @@ About::About(Dialogs &dialogs, Random &random, const Clock &clock, QWidget *pare
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &About::Timer1_Timer);
+    colourTimer.setInterval(1000);
+    connect(&colourTimer, &QTimer::timeout, this, &About::changeColours);
 
     paintRandomColours();
     buildTexts();
     titleLine->setText(
         QStringLiteral("Tarn Audio Player") + QStringLiteral(" V ") + QLatin1String(VersionDate::Program));
-    Timer1.start();
+    colourTimer.start();
 }
 
 void About::paintRandomColours()
 {
     for (QWidget *control : std::initializer_list<QWidget *> { titleLine, creatorCaption, creatorField,
-             websiteCaption, websiteField, emailCaption, emailField, cmdClose })
+             websiteCaption, websiteField, emailCaption, emailField, closeButton })
         Colours::setBackground(control, Colours::draw(m_random));
     const QColor back = Colours::draw(m_random);
     Colours::setBackground(this, back);
-    Colours::setBackground(Picture1, back);
-    Colours::setBackground(Picture2, back);
+    Colours::setBackground(targetPicture, back);
+    Colours::setBackground(draggedPicture, back);
 }
 
 void About::showNextText()
@@ -105,19 +105,19 @@ void About::showNextText()
     m_dialogs.message(text);
 }
 
-void About::Timer1_Timer()
+void About::changeColours()
 {
-    Timer1.stop();
+    colourTimer.stop();
     paintRandomColours();
-    Timer1.setInterval(Colours::drawInterval(m_random));
+    colourTimer.setInterval(Colours::drawInterval(m_random));
     // A hidden window stops changing colour until it is opened anew.
     if (isVisible())
-        Timer1.start();
+        colourTimer.start();
 }
 
-void About::cmdClose_Click()
+void About::pressClose()
 {
-    Timer1.stop();
+    colourTimer.stop();
     close();
 }
 
@@ -126,11 +126,12 @@ void About::dropAt(const QPoint &windowPos)
     if (!rect().contains(windowPos))
         return;
     QWidget *target = childAt(windowPos);
-    if (target == Picture1) {
-        const QPoint at = Picture1->mapFrom(this, windowPos);
+    if (target == targetPicture) {
+        const QPoint at = targetPicture->mapFrom(this, windowPos);
         const auto twips = [](int px) { return double(Twips::fromPx(px)); };
-        if (HiddenMessage::hit(twips(at.x()), twips(at.y()), twips(Picture1->width()),
-                twips(Picture1->height()), twips(Picture2->width()), twips(Picture2->height())))
+        if (HiddenMessage::hit(twips(at.x()), twips(at.y()), twips(targetPicture->width()),
+                twips(targetPicture->height()), twips(draggedPicture->width()),
+                twips(draggedPicture->height())))
             m_dialogs.message(HiddenMessage::text(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
         return;
     }
@@ -140,17 +141,17 @@ void About::dropAt(const QPoint &windowPos)
 
 bool About::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Picture2) {
+    if (watched == draggedPicture) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragging = true;
-            QApplication::setOverrideCursor(QCursor(Picture2->pixmap()));
+            QApplication::setOverrideCursor(QCursor(draggedPicture->pixmap()));
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
             m_dragging = false;
             QApplication::restoreOverrideCursor();
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            dropAt(Picture2->mapTo(this, mouse->position().toPoint()));
+            dropAt(draggedPicture->mapTo(this, mouse->position().toPoint()));
             return true;
         }
     }

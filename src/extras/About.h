@@ -23,8 +23,8 @@ public:
     void paintRandomColours();
     void buildTexts() { m_complaints.buildTexts(); }
     void showNextText();
-    void Timer1_Timer();
-    void cmdClose_Click();
+    void changeColours();
+    void pressClose();
     // The left picture dropped at a point of the window (its own coordinates); a point outside
     // the window drops it nowhere.
     void dropAt(const QPoint &windowPos);
@@ -38,10 +38,10 @@ public:
     QLabel *websiteField = nullptr; // web site
     QLabel *emailCaption = nullptr;
     QLabel *emailField = nullptr; // e-mail
-    QLabel *Picture2 = nullptr; // the picture that can be dragged
-    QLabel *Picture1 = nullptr; // the hidden message's target
-    QPushButton *cmdClose = nullptr;
-    QTimer Timer1;
+    QLabel *draggedPicture = nullptr; // the picture that can be dragged
+    QLabel *targetPicture = nullptr; // the hidden message's target
+    QPushButton *closeButton = nullptr;
+    QTimer colourTimer;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

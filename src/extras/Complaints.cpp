@@ -112,10 +112,10 @@ const std::array<const char *, Complaints::QuotationCount> &Complaints::quotatio
 void Complaints::buildTexts()
 {
     m_random.seed(m_clock.secondsSinceMidnight());
-    OwPos = -1;
-    OwEnd = ComplaintCount + QuotationCount;
+    lastShown = -1;
+    textCount = ComplaintCount + QuotationCount;
     for (int i = 0; i < ComplaintCount; ++i)
-        OwList[i] = QString::fromUtf8(complaints()[i]);
+        sequence[i] = QString::fromUtf8(complaints()[i]);
     std::array<int, QuotationCount> p;
     std::iota(p.begin(), p.end(), 0);
     const auto draw = [this] { return int(std::floor(double(m_random.next()) * QuotationCount)); };
@@ -125,18 +125,18 @@ void Complaints::buildTexts()
         std::swap(p[a], p[b]);
     }
     for (int i = 0; i < QuotationCount; ++i)
-        OwList[ComplaintCount + i] = QString::fromUtf8(quotations()[p[i]]);
+        sequence[ComplaintCount + i] = QString::fromUtf8(quotations()[p[i]]);
 }
 
 const QString &Complaints::showNextText()
 {
-    ++OwPos;
-    if (OwPos >= OwEnd) {
+    ++lastShown;
+    if (lastShown >= textCount) {
         // A fresh shuffle of the quotations; the complaints come once per opening.
         buildTexts();
-        OwPos = ComplaintCount;
+        lastShown = ComplaintCount;
     }
-    return OwList[OwPos];
+    return sequence[lastShown];
 }
 
 namespace HiddenMessage {

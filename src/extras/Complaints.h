@@ -22,9 +22,10 @@ public:
     // The next text to show.
     const QString &showNextText();
 
-    int OwPos = -1; // the text shown last; -1 before the first
-    int OwEnd = ComplaintCount + QuotationCount;
-    std::array<QString, ComplaintCount + QuotationCount> OwList;
+    int lastShown = -1; // the text shown last; -1 before the first
+    int textCount = ComplaintCount + QuotationCount;
+    // The complaints, then the quotations in a drawn order.
+    std::array<QString, ComplaintCount + QuotationCount> sequence;
 
     static const std::array<const char *, ComplaintCount> &complaints();
     static const std::array<const char *, QuotationCount> &quotations();

@@ -34,9 +34,9 @@ Extras::Extras(Core &core, QWidget *mainWindow, const QList<QWidget *> &controls
 {
     m_lightShow = new LightShow(core.random, controls, this);
 
-    UpdateTimer.setInterval(1);
-    connect(&UpdateTimer, &QTimer::timeout, this, &Extras::runUpdateCheckWhenDue);
-    m_core.ui.enableUpdateTimer = [this] { UpdateTimer.start(); };
+    updateCheckTimer.setInterval(1);
+    connect(&updateCheckTimer, &QTimer::timeout, this, &Extras::runUpdateCheckWhenDue);
+    m_core.ui.startUpdateCheckTimer = [this] { updateCheckTimer.start(); };
 }
 
 Extras::~Extras()
@@ -110,9 +110,9 @@ void Extras::switchLightShow()
 
 void Extras::runUpdateCheckWhenDue()
 {
-    if (UpdateTimer.holdWhile(m_core.state.startingUp))
+    if (updateCheckTimer.holdWhile(m_core.state.startingUp))
         return;
-    UpdateTimer.stop();
+    updateCheckTimer.stop();
     // With no update location there is nothing to ask and nothing to say.
     if (UpdateCheck::locationText(updateLocation()).isEmpty())
         return;

@@ -31,7 +31,7 @@ public:
     void switchLightShow();
 
     // Runs the update check once, after start-up has ended.
-    HeldTimer UpdateTimer;
+    HeldTimer updateCheckTimer;
     void runUpdateCheckWhenDue();
 
     LightShow &lightShow() { return *m_lightShow; }

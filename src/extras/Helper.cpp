@@ -22,33 +22,33 @@ Helper::Helper(QWidget *parent)
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     for (int i = 0; i < 3; ++i) {
-        TVisi[i] = new QPushButton(QString::fromLatin1(captions[i]), this);
-        TVisi[i]->setCheckable(true);
-        TVisi[i]->setGeometry(Twips::rect(i * 2880, 0, 2895, 495));
-        group->addButton(TVisi[i], i);
+        pageButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), this);
+        pageButtons[i]->setCheckable(true);
+        pageButtons[i]->setGeometry(Twips::rect(i * 2880, 0, 2895, 495));
+        group->addButton(pageButtons[i], i);
 
-        TxtHelp[i] = new QPlainTextEdit(this);
-        TxtHelp[i]->setReadOnly(true);
-        TxtHelp[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
-        TxtHelp[i]->setGeometry(Twips::rect(0, 600, 8655, 5175));
+        pageTexts[i] = new QPlainTextEdit(this);
+        pageTexts[i]->setReadOnly(true);
+        pageTexts[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
+        pageTexts[i]->setGeometry(Twips::rect(0, 600, 8655, 5175));
         // Tab stops every eight average characters, as the pages were laid out for.
-        TxtHelp[i]->setTabStopDistance(8 * TxtHelp[i]->fontMetrics().averageCharWidth());
-        TxtHelp[i]->setPlainText(HelpPages::page(i).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        pageTexts[i]->setTabStopDistance(8 * pageTexts[i]->fontMetrics().averageCharWidth());
+        pageTexts[i]->setPlainText(HelpPages::page(i).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
-    connect(group, &QButtonGroup::idClicked, this, &Helper::TVisi_Click);
+    connect(group, &QButtonGroup::idClicked, this, &Helper::showChosenPage);
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setGeometry(Twips::rect(0, 5880, 8655, 495));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
-    TVisi[0]->setChecked(true);
-    TVisi_Click(0);
+    pageButtons[0]->setChecked(true);
+    showChosenPage(0);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void Helper::TVisi_Click(int)
+void Helper::showChosenPage(int)
 {
     // Always from the buttons' states, whichever was clicked.
     for (int i = 0; i < 3; ++i)
-        TxtHelp[i]->setVisible(TVisi[i]->isChecked());
+        pageTexts[i]->setVisible(pageButtons[i]->isChecked());
 }

@@ -14,9 +14,9 @@ class Helper : public QWidget
 public:
     explicit Helper(QWidget *parent = nullptr);
 
-    void TVisi_Click(int index);
+    void showChosenPage(int index);
 
-    std::array<QPushButton *, 3> TVisi {};
-    std::array<QPlainTextEdit *, 3> TxtHelp {};
+    std::array<QPushButton *, 3> pageButtons {};
+    std::array<QPlainTextEdit *, 3> pageTexts {};
     QPushButton *closeButton = nullptr; // "Close"
 };

@@ -8,17 +8,17 @@ LightShow::LightShow(Random &random, QList<QWidget *> controls, QObject *parent)
 {
     for (QWidget *c : controls)
         m_controls.append(c);
-    LightShowTimer.setInterval(FirstIntervalMs);
-    connect(&LightShowTimer, &QTimer::timeout, this, &LightShow::paintNextColours);
+    colourTimer.setInterval(FirstIntervalMs);
+    connect(&colourTimer, &QTimer::timeout, this, &LightShow::paintNextColours);
 }
 
 void LightShow::setOn(bool on)
 {
     // The interval stays as the last step left it.
     if (on)
-        LightShowTimer.start();
+        colourTimer.start();
     else
-        LightShowTimer.stop();
+        colourTimer.stop();
 }
 
 void LightShow::paintNextColours()
@@ -29,5 +29,5 @@ void LightShow::paintNextColours()
         if (c)
             Colours::setBackground(c, colour);
     }
-    LightShowTimer.setInterval(Colours::drawInterval(m_random));
+    colourTimer.setInterval(Colours::drawInterval(m_random));
 }

@@ -19,11 +19,11 @@ public:
     // controls: the controls to colour, in the order they draw their colours.
     LightShow(Random &random, QList<QWidget *> controls, QObject *parent = nullptr);
 
-    bool isOn() const { return LightShowTimer.isActive(); }
+    bool isOn() const { return colourTimer.isActive(); }
     void setOn(bool on);
     void paintNextColours();
 
-    QTimer LightShowTimer;
+    QTimer colourTimer;
 
 private:
     Random &m_random;

@@ -12,7 +12,8 @@ class Playlist;
 class SongAdvance;
 struct UiHooks;
 
-// The five transport toggle buttons POpts(0..4) and the song information refresh.
+// The five transport toggle buttons (the window's transportButtons, 0..4) and the song information
+// refresh.
 // Button numbers: 0 rewind, 1 Play, 2 Pause, 3 Stop, 4 fast forward.
 class Transport : public QObject
 {

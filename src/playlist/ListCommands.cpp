@@ -110,8 +110,8 @@ bool ListCommands::keepExistingList(const QString &name, const QString &path)
 
 void ListCommands::consultKeepHidden()
 {
-    if (Check1)
-        Check1 = false;
+    if (keepMainHidden)
+        keepMainHidden = false;
     else
         m_ui.showMainWindow();
 }

@@ -34,8 +34,8 @@ public:
 
     // Keep-hidden flag of the Open window: set by the tray's "Open List", so that closing the
     // window leaves the main window in the notification area. Cleared when the window opens.
-    bool Check1 = false;
-    void openerOpened() { Check1 = false; }
+    bool keepMainHidden = false;
+    void openerOpened() { keepMainHidden = false; }
 
     // Open window. Each returns true when the window is to close.
     bool openChosenList(const QString &fileName);

@@ -51,7 +51,7 @@ public:
 
     int count() const;
     QString entryText(int row) const;
-    // The path DoSngNam gives for entry row, without showing or marking anything; "" for none.
+    // The path showCurrentSong gives for entry row, without showing or marking anything; "" for none.
     QString songPath(int row) const;
     // The view's current (focused) entry, -1 when there is none.
     int current() const;

@@ -130,7 +130,7 @@ void StartUp::run(const QStringList &arguments)
     status("Loading Last Lists");
     m_core.recent->loadRecentLists();
     if (m_core.ui.openerShowing())
-        m_core.ui.enableInvisTimer();
+        m_core.ui.startHideTimer();
     // The current song is loaded and held, ready to play.
     status("Loading Song");
     m_core.player.setFileName(playlist.showCurrentSong());
@@ -139,7 +139,7 @@ void StartUp::run(const QStringList &arguments)
     // Asked to start minimised: the main window hides once start-up ends.
     if (CommandSwitches::hasMinSwitch(arguments)) {
         status("Minimising");
-        m_core.ui.enableInvisTimer();
+        m_core.ui.startHideTimer();
     }
     // The popup menu's marks for the play state, and the update check when the user wants it.
     m_core.ui.updatePopupChecks();
@@ -147,7 +147,7 @@ void StartUp::run(const QStringList &arguments)
         settings.read(Keys::UpdateAuto.section, Keys::UpdateAuto.key, Keys::UpdateAuto.defaultText), true);
     m_core.display.menusChanged();
     if (s.autoUpdateCheck)
-        m_core.ui.enableUpdateTimer();
+        m_core.ui.startUpdateCheckTimer();
     // The splash stays at least its two seconds, then goes.
     status("");
     waitForSplash();

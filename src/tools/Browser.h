@@ -12,7 +12,7 @@ struct StallGuards;
 
 // The directory browser's logic: the drives (mounted volumes, the user's home folder first),
 // the open folder, and the media files of that folder with their selected flags. The main
-// window's Drive1, Dir1 and File1 show it and forward their events here.
+// window's driveList, folderList and fileList show it and forward their events here.
 class Browser : public QObject
 {
     Q_OBJECT

@@ -18,43 +18,38 @@ BanFrm::BanFrm(Core &core, QWidget *parent)
     closeOnlyThroughOwnButton(this);
     // A fixed border without minimize, maximize or close box.
     setFixedSize(Twips::toPx(6600), Twips::toPx(5400));
-    List1 = new QListWidget(this);
-    List1->setGeometry(Twips::rect(120, 120, 6360, 4440));
-    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setUniformItemSizes(true);
+    bannedSongs = new QListWidget(this);
+    bannedSongs->setGeometry(Twips::rect(120, 120, 6360, 4440));
+    bannedSongs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    bannedSongs->setUniformItemSizes(true);
     removeButton = new QPushButton(QStringLiteral("Remove Song From Ban List"), this);
     removeButton->setGeometry(Twips::rect(120, 4680, 3600, 495));
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setGeometry(Twips::rect(3840, 4680, 2640, 495));
-    connect(removeButton, &QPushButton::clicked, this, &BanFrm::removeButton_Click);
-    connect(closeButton, &QPushButton::clicked, this, &BanFrm::closeButton_Click);
+    connect(removeButton, &QPushButton::clicked, this, &BanFrm::pressRemove);
+    connect(closeButton, &QPushButton::clicked, this, &BanFrm::pressClose);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Form_Load();
-}
-
-void BanFrm::Form_Load()
-{
     fillBanList();
 }
 
 void BanFrm::fillBanList()
 {
-    List1->clear();
+    bannedSongs->clear();
     // An empty entry shows as an empty line.
-    List1->addItems(m_core.state.bannedSongs);
+    bannedSongs->addItems(m_core.state.bannedSongs);
 }
 
-void BanFrm::removeButton_Click()
+void BanFrm::pressRemove()
 {
     QList<int> rows;
-    for (const QModelIndex &i : List1->selectionModel()->selectedIndexes())
+    for (const QModelIndex &i : bannedSongs->selectionModel()->selectedIndexes())
         rows.append(i.row());
     m_core.ban->removeEntries(rows);
     fillBanList();
 }
 
-void BanFrm::closeButton_Click()
+void BanFrm::pressClose()
 {
     close();
 }

@@ -14,12 +14,11 @@ class BanFrm : public QDialog
 public:
     explicit BanFrm(Core &core, QWidget *parent = nullptr);
 
-    void Form_Load();
     void fillBanList();
-    void removeButton_Click();
-    void closeButton_Click();
+    void pressRemove();
+    void pressClose();
 
-    QListWidget *List1 = nullptr;
+    QListWidget *bannedSongs = nullptr;
     QPushButton *removeButton = nullptr; // "Remove Song From Ban List"
     QPushButton *closeButton = nullptr; // "Close"
 

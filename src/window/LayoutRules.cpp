@@ -7,14 +7,14 @@ namespace LayoutRules {
 namespace {
 // Places of the controls at creation that the layout keeps.
 constexpr int TransportHeight = 975;
-constexpr int Drive1Height = 315;
-constexpr int Dir1Top = 1680;
+constexpr int DriveListHeight = 315;
+constexpr int FolderListTop = 1680;
 constexpr int LeftColumnLeft = 120;
 constexpr int LeftColumnWidth = 2535;
-constexpr int List1Left = 2760;
-constexpr int List1Top = 240;
-constexpr int MovesHeight = 615;
-constexpr int Frame2Height = 1095;
+constexpr int PlaylistLeft = 2760;
+constexpr int PlaylistTop = 240;
+constexpr int MoveButtonHeight = 615;
+constexpr int SongInfoFrameHeight = 1095;
 constexpr int SongLineLeft = 120;
 constexpr int SongLineTop = 240;
 constexpr int SongLineHeight = 480;
@@ -38,20 +38,20 @@ QSize minimumSnap(int width, int clientWidth, int height)
 Elements layOutControls(int height, int clientWidth)
 {
     Elements e;
-    e.Frame2 = { 0, height - Frame2Height - NonClientHeight, 0, Frame2Height };
-    e.Frame1 = { 0, 0, clientWidth, height - Frame2Height - NonClientHeight };
-    e.List1
-        = { List1Left, List1Top, e.Frame1.width - List1Left - Margin, e.Frame1.height - MovesHeight - 350 };
-    const int d = roundHalfEven(e.Frame1.height - TransportHeight - Drive1Height) - 500;
+    e.songInfoFrame = { 0, height - SongInfoFrameHeight - NonClientHeight, 0, SongInfoFrameHeight };
+    e.controlFrame = { 0, 0, clientWidth, height - SongInfoFrameHeight - NonClientHeight };
+    e.playlistView = { PlaylistLeft, PlaylistTop, e.controlFrame.width - PlaylistLeft - Margin,
+        e.controlFrame.height - MoveButtonHeight - 350 };
+    const int d = roundHalfEven(e.controlFrame.height - TransportHeight - DriveListHeight) - 500;
     const int h = int(std::floor(d / 2.0)) + 1;
-    e.Dir1 = { LeftColumnLeft, Dir1Top, LeftColumnWidth, h };
-    e.File1 = { LeftColumnLeft, Dir1Top + h + 60, LeftColumnWidth, h };
-    e.Frame2.width = e.Frame1.width;
-    e.songLine = { SongLineLeft, SongLineTop, e.Frame2.width - SongLineLeft - Margin, SongLineHeight };
-    const int w = roundHalfEven((e.Frame1.width - List1Left - Margin) / 6.0);
+    e.folderList = { LeftColumnLeft, FolderListTop, LeftColumnWidth, h };
+    e.fileList = { LeftColumnLeft, FolderListTop + h + 60, LeftColumnWidth, h };
+    e.songInfoFrame.width = e.controlFrame.width;
+    e.songLine = { SongLineLeft, SongLineTop, e.songInfoFrame.width - SongLineLeft - Margin, SongLineHeight };
+    const int w = roundHalfEven((e.controlFrame.width - PlaylistLeft - Margin) / 6.0);
     for (int i = 0; i < 6; ++i)
-        e.Moves[i]
-            = { List1Left + i * w, e.Frame1.top + e.Frame1.height - MovesHeight - Margin, w, MovesHeight };
+        e.moveButtons[i] = { PlaylistLeft + i * w,
+            e.controlFrame.top + e.controlFrame.height - MoveButtonHeight - Margin, w, MoveButtonHeight };
     return e;
 }
 

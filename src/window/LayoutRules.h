@@ -30,8 +30,8 @@ struct Place
 // width.
 struct Elements
 {
-    Place Frame1, Frame2, List1, Dir1, File1, songLine;
-    std::array<Place, 6> Moves;
+    Place controlFrame, songInfoFrame, playlistView, folderList, fileList, songLine;
+    std::array<Place, 6> moveButtons;
 };
 Elements layOutControls(int height, int clientWidth);
 

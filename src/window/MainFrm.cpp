@@ -98,24 +98,24 @@ MainFrm::MainFrm(Core &core, QWidget *parent)
     MainMenus::build(*this, m_core);
     buildControls();
     MainKeys::install(*this, m_core);
-    new PlayingSongFollower(m_core, List1);
+    new PlayingSongFollower(m_core, playlistView);
     m_layout = new MainLayout(*this);
     m_tray = new Tray(m_core, this);
     m_tray->windows[Tray::MainFrm] = [this] { return this; };
     m_tray->windows[Tray::BanFrm] = [this] { return m_banFrm.data(); };
     m_tray->windows[Tray::Searcher] = [this] { return static_cast<QWidget *>(Searcher::current(this)); };
-    m_tray->picture = [this] { return m_picHook; };
+    m_tray->picture = [this] { return m_trayPicture; };
     m_tray->moveMainToTopLeft = [this] { m_layout->moveToTopLeft(); };
     connectCore();
     syncChecks();
     syncRecentLists();
     extras = new Extras(m_core, this, lightShowControls());
-    connect(extras, &Extras::lightShowSwitched, this, [this](bool on) { SubMisc[2]->setChecked(on); });
+    connect(extras, &Extras::lightShowSwitched, this, [this](bool on) { menus.lightShow->setChecked(on); });
     m_tray->windows[Tray::About] = [this] { return static_cast<QWidget *>(extras->about()); };
     m_tray->windows[Tray::Helper] = [this] { return static_cast<QWidget *>(extras->helper()); };
     m_tray->windows[Tray::UpDater] = [this] { return static_cast<QWidget *>(extras->upDater()); };
-    InvisTimer.setInterval(1);
-    connect(&InvisTimer, &QTimer::timeout, this, &MainFrm::InvisTimer_Timer);
+    hideTimer.setInterval(1);
+    connect(&hideTimer, &QTimer::timeout, this, &MainFrm::hideAfterStartUp);
 }
 
 MainFrm::~MainFrm()
@@ -134,68 +134,69 @@ void MainFrm::buildControls()
     auto *central = new QWidget(this);
     setCentralWidget(central);
 
-    Frame1 = new QFrame(central);
-    Frame1->setGeometry(Twips::rect(0, 0, 12615, 7215));
+    controlFrame = new QFrame(central);
+    controlFrame->setGeometry(Twips::rect(0, 0, 12615, 7215));
     static const std::array<const char *, 5> captions = { "<<", "Play", "| |", "Stop", ">>" };
     static const std::array<QPoint, 5> places
         = { QPoint(120, 720), QPoint(120, 240), QPoint(960, 240), QPoint(960, 720), QPoint(1800, 720) };
     for (int i = 0; i < 5; ++i) {
-        POpts[i] = new QPushButton(QString::fromUtf8(captions[i]), Frame1);
-        POpts[i]->setCheckable(true);
-        POpts[i]->setGeometry(Twips::rect(places[i].x(), places[i].y(), 855, 495));
-        connect(POpts[i], &QPushButton::clicked, this,
+        transportButtons[i] = new QPushButton(QString::fromUtf8(captions[i]), controlFrame);
+        transportButtons[i]->setCheckable(true);
+        transportButtons[i]->setGeometry(Twips::rect(places[i].x(), places[i].y(), 855, 495));
+        connect(transportButtons[i], &QPushButton::clicked, this,
             [this, i](bool checked) { m_core.transport->userClicked(i, checked); });
     }
-    nextSongButton = new QPushButton(QStringLiteral("Next Song"), Frame1);
+    nextSongButton = new QPushButton(QStringLiteral("Next Song"), controlFrame);
     nextSongButton->setGeometry(Twips::rect(1800, 240, 855, 495));
     connect(nextSongButton, &QPushButton::clicked, this, [this] { m_core.transport->pressNextSong(); });
 
-    Drive1 = new QComboBox(Frame1);
-    Drive1->setGeometry(Twips::rect(120, 1320, 2535, 315));
-    Dir1 = new QListWidget(Frame1);
-    Dir1->setGeometry(Twips::rect(120, 1680, 2535, 2565));
-    File1 = new QListView(Frame1);
-    File1->setGeometry(Twips::rect(120, 4320, 2535, 2820));
-    File1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    driveList = new QComboBox(controlFrame);
+    driveList->setGeometry(Twips::rect(120, 1320, 2535, 315));
+    folderList = new QListWidget(controlFrame);
+    folderList->setGeometry(Twips::rect(120, 1680, 2535, 2565));
+    fileList = new QListView(controlFrame);
+    fileList->setGeometry(Twips::rect(120, 4320, 2535, 2820));
+    fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connectBrowser();
 
-    List1 = new PlaylistView(Frame1);
-    List1->setGeometry(Twips::rect(2760, 240, 9735, 6105));
-    List1->setUniformItemSizes(true); // keeps a list of 32,767 entries quick to show
-    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    List1->setModel(&m_core.model);
-    QItemSelectionModel *defaultSelection = List1->selectionModel();
-    List1->setSelectionModel(&m_core.selection);
+    playlistView = new PlaylistView(controlFrame);
+    playlistView->setGeometry(Twips::rect(2760, 240, 9735, 6105));
+    playlistView->setUniformItemSizes(true); // keeps a list of 32,767 entries quick to show
+    playlistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    playlistView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    playlistView->setModel(&m_core.model);
+    QItemSelectionModel *defaultSelection = playlistView->selectionModel();
+    playlistView->setSelectionModel(&m_core.selection);
     delete defaultSelection;
-    List1->installEventFilter(this);
-    connect(List1, &QListView::doubleClicked, this, [this] { m_core.transport->playCurrentEntry(); });
-    playlistDrop = new PlaylistDrop(m_core, List1);
+    playlistView->installEventFilter(this);
+    connect(playlistView, &QListView::doubleClicked, this, [this] { m_core.transport->playCurrentEntry(); });
+    playlistDrop = new PlaylistDrop(m_core, playlistView);
 
     static const std::array<const char *, 6> moves = { "Move Song To Top", "Move Song Up 5",
         "Move Song Up One", "Move Song Down One", "Move Song Down 5", "Move Song To Bottom" };
     for (int i = 0; i < 6; ++i) {
-        Moves[i] = new FittingButton(QString::fromUtf8(moves[i]), Frame1);
-        Moves[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
-        connect(Moves[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->pressMoveButton(i); });
+        moveButtons[i] = new FittingButton(QString::fromUtf8(moves[i]), controlFrame);
+        moveButtons[i]->setGeometry(Twips::rect(2760 + i * 1560, 6480, 1575, 615));
+        connect(
+            moveButtons[i], &QPushButton::clicked, this, [this, i] { m_core.reorder->pressMoveButton(i); });
     }
 
-    Frame2 = new QFrame(central);
-    Frame2->setGeometry(Twips::rect(0, 7200, 12615, 1095));
-    songLine = readOnlyBox(Frame2, Twips::rect(120, 240, 12375, 480), QString());
+    songInfoFrame = new QFrame(central);
+    songInfoFrame->setGeometry(Twips::rect(0, 7200, 12615, 1095));
+    songLine = readOnlyBox(songInfoFrame, Twips::rect(120, 240, 12375, 480), QString());
     songLine->setFont(timesNewRoman(17.25));
-    auto *positionCaption = new QLabel(QStringLiteral("Current Position :"), Frame2);
+    auto *positionCaption = new QLabel(QStringLiteral("Current Position :"), songInfoFrame);
     positionCaption->move(Twips::toPx(120), Twips::toPx(720));
-    positionField = numberBox(Frame2, Twips::rect(1440, 720, 975, 285));
-    auto *durationCaption = new QLabel(QStringLiteral("Song Duration :"), Frame2);
+    positionField = numberBox(songInfoFrame, Twips::rect(1440, 720, 975, 285));
+    auto *durationCaption = new QLabel(QStringLiteral("Song Duration :"), songInfoFrame);
     durationCaption->move(Twips::toPx(2520), Twips::toPx(720));
-    durationField = numberBox(Frame2, Twips::rect(3840, 720, 975, 285));
-    auto *listCountCaption = new QLabel(QStringLiteral("List Count :"), Frame2);
+    durationField = numberBox(songInfoFrame, Twips::rect(3840, 720, 975, 285));
+    auto *listCountCaption = new QLabel(QStringLiteral("List Count :"), songInfoFrame);
     listCountCaption->move(Twips::toPx(4920), Twips::toPx(720));
-    listCountField = numberBox(Frame2, Twips::rect(6240, 720, 975, 285));
+    listCountField = numberBox(songInfoFrame, Twips::rect(6240, 720, 975, 285));
     // Why the browser shows its folder as it does (one that did not answer in time).
-    auto *browserStatus = new QLabel(Frame2);
+    auto *browserStatus = new QLabel(songInfoFrame);
     browserStatus->setObjectName(QStringLiteral("BrowserStatus"));
     browserStatus->setGeometry(Twips::rect(7320, 720, 5175, 285));
 
@@ -215,12 +216,13 @@ void MainFrm::connectCore()
     connect(positionField, &NumberField::watchedChanged, &d, &DisplayState::setShown);
     connect(&d, &DisplayState::checksChanged, this, &MainFrm::syncChecks);
     connect(m_core.transport.get(), &Transport::buttonChanged, this, [this](int i, bool pressed) {
-        const QSignalBlocker block(POpts[i]);
-        POpts[i]->setChecked(pressed);
+        const QSignalBlocker block(transportButtons[i]);
+        transportButtons[i]->setChecked(pressed);
     });
     m_core.ui.hideMainWindow = [this] { hide(); };
-    m_core.ui.scrollPlaylistTo
-        = [this](int row) { List1->scrollTo(m_core.model.index(row), QAbstractItemView::PositionAtTop); };
+    m_core.ui.scrollPlaylistTo = [this](int row) {
+        playlistView->scrollTo(m_core.model.index(row), QAbstractItemView::PositionAtTop);
+    };
     m_core.ui.closeWindows = [this] {
         // The program's own windows in their fixed order, then anything else still showing.
         const QList<QWidget *> ordered = { m_banFrm.data(), m_opener.data(), m_saver.data() };
@@ -238,54 +240,61 @@ void MainFrm::connectCore()
     m_core.ui.showOpener = [this](bool cancelEnabled) { showOpener(cancelEnabled); };
     m_core.ui.openerShowing = [this] { return opener() != nullptr; };
     m_core.ui.showSaver = [this](bool forNew) { showSaver(forNew); };
-    m_core.ui.enableInvisTimer = [this] { InvisTimer.start(); };
+    m_core.ui.startHideTimer = [this] { hideTimer.start(); };
     m_core.ui.startUpEnded = [this] {
-        InvisTimer.resume();
-        m_tray->DoPopCheckTimer.resume();
-        extras->UpdateTimer.resume();
+        hideTimer.resume();
+        m_tray->popupChecksTimer.resume();
+        extras->updateCheckTimer.resume();
     };
     m_core.ui.updatePopupChecks = [this] { m_tray->updatePopupChecks(); };
     m_core.ui.updateTrayTooltip = [this] { m_tray->updateTrayTooltip(); };
     m_core.ui.restoreWindows = [this] { m_tray->restoreAllWindows(); };
     m_core.ui.fillScreen = [this] { m_layout->fillScreen(); };
     m_core.ui.holdWithinScreen = [this] { m_layout->holdWithinScreen(); };
-    wireStrippedWindow(m_core.ui, menuBar(), { Frame1, Frame2 }, searchStatusLine);
+    wireStrippedWindow(m_core.ui, menuBar(), { controlFrame, songInfoFrame }, searchStatusLine);
     connect(m_core.recent.get(), &RecentLists::changed, this, &MainFrm::syncRecentLists);
 }
 
 QList<QWidget *> MainFrm::lightShowControls() const
 {
-    QList<QWidget *> controls(POpts.begin(), POpts.end());
-    controls << nextSongButton << Drive1 << Dir1 << File1 << labelWithText(Frame2, "List Count :")
-             << labelWithText(Frame2, "Song Duration :") << labelWithText(Frame2, "Current Position :")
-             << listCountField << songLine << durationField << positionField << List1 << Frame1 << Frame2;
-    controls.append(QList<QWidget *>(Moves.begin(), Moves.end()));
+    QList<QWidget *> controls(transportButtons.begin(), transportButtons.end());
+    controls << nextSongButton << driveList << folderList << fileList
+             << labelWithText(songInfoFrame, "List Count :")
+             << labelWithText(songInfoFrame, "Song Duration :")
+             << labelWithText(songInfoFrame, "Current Position :") << listCountField << songLine
+             << durationField << positionField << playlistView << controlFrame << songInfoFrame;
+    controls.append(QList<QWidget *>(moveButtons.begin(), moveButtons.end()));
     return controls;
 }
 
 void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
-    for (int i = 0; i < 4; ++i)
-        SubMode[i]->setChecked(int(s.playMode) == i);
-    SubMode[5]->setChecked(s.introductionMode);
-    for (int i = 0; i < 3; ++i)
-        SubDef[i]->setChecked(s.defaultPlay == i);
-    SubHlp[6]->setChecked(s.autoUpdateCheck);
-    for (int i = 0; i < 3; ++i)
-        levellingItems[i]->setChecked(int(s.levelling) == i);
+    menus.repeatAll->setChecked(s.playMode == PlayMode::RepeatAll);
+    menus.repeatOne->setChecked(s.playMode == PlayMode::RepeatOne);
+    menus.onceThrough->setChecked(s.playMode == PlayMode::OnceThrough);
+    menus.randomPlay->setChecked(s.playMode == PlayMode::RandomPlay);
+    menus.introduction->setChecked(s.introductionMode);
+    menus.playFromCurrentPosition->setChecked(s.defaultPlay == 0);
+    menus.playFromStart->setChecked(s.defaultPlay == 1);
+    menus.playStopped->setChecked(s.defaultPlay == 2);
+    menus.automaticUpdateCheck->setChecked(s.autoUpdateCheck);
+    menus.levellingOff->setChecked(s.levelling == LevellingMode::Off);
+    menus.levellingTrack->setChecked(s.levelling == LevellingMode::Track);
+    menus.levellingAlbum->setChecked(s.levelling == LevellingMode::Album);
 }
 
 void MainFrm::syncRecentLists()
 {
     const RecentLists &recent = *m_core.recent;
-    SubList[13]->setVisible(recent.separatorVisible());
+    menus.recentListsSeparator->setVisible(recent.separatorVisible());
     for (int i = 0; i < RecentLists::Shown; ++i) {
         QString caption = recent.caption(i);
         // A list name may hold "&": shown as itself, not as a shortcut mark.
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-        SubList[14 + i]->setText(caption);
-        SubList[14 + i]->setVisible(recent.itemVisible(i));
+        QAction *item = menus.recentLists[size_t(i)];
+        item->setText(caption);
+        item->setVisible(recent.itemVisible(i));
     }
 }
 
@@ -325,11 +334,11 @@ void MainFrm::showSaver(bool forNew)
         m_saver->show();
 }
 
-void MainFrm::InvisTimer_Timer()
+void MainFrm::hideAfterStartUp()
 {
-    if (InvisTimer.holdWhile(m_core.state.startingUp))
+    if (hideTimer.holdWhile(m_core.state.startingUp))
         return;
-    InvisTimer.stop();
+    hideTimer.stop();
     if (m_minSwitch)
         m_tray->goToTray();
     else
@@ -338,7 +347,7 @@ void MainFrm::InvisTimer_Timer()
 
 bool MainFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == List1 && event->type() == QEvent::KeyPress) {
+    if (watched == playlistView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             m_core.transport->playSelectedOnEnter(13);
@@ -348,7 +357,7 @@ bool MainFrm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainFrm::Form_Load(const QStringList &arguments)
+void MainFrm::runStartUp(const QStringList &arguments)
 {
     m_minSwitch = CommandSwitches::hasMinSwitch(arguments);
     m_core.startUp->run(arguments);
@@ -386,15 +395,15 @@ void MainFrm::closeEvent(QCloseEvent *event)
 void MainFrm::connectBrowser()
 {
     Browser &b = m_core.addRemove->browser();
-    File1->setModel(&b.fileModel());
-    QItemSelectionModel *defaultSelection = File1->selectionModel();
-    File1->setSelectionModel(&b.fileSelection());
+    fileList->setModel(&b.fileModel());
+    QItemSelectionModel *defaultSelection = fileList->selectionModel();
+    fileList->setSelectionModel(&b.fileSelection());
     delete defaultSelection;
-    connect(File1, &QListView::doubleClicked, this, [this] { m_core.addRemove->addChosenFile(); });
-    connect(
-        Drive1, &QComboBox::activated, this, [this](int i) { m_core.addRemove->browser().chooseDrive(i); });
+    connect(fileList, &QListView::doubleClicked, this, [this] { m_core.addRemove->addChosenFile(); });
+    connect(driveList, &QComboBox::activated, this,
+        [this](int i) { m_core.addRemove->browser().chooseDrive(i); });
     // A folder opens on double click or Enter, as in a folder list.
-    connect(Dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+    connect(folderList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         m_core.addRemove->browser().openFolder(item->data(Qt::UserRole).toString());
     });
     connect(&b, &Browser::changed, this, &MainFrm::syncBrowser);
@@ -407,24 +416,24 @@ void MainFrm::syncBrowser()
     if (auto *status = findChild<QLabel *>(QStringLiteral("BrowserStatus")))
         status->setText(b.status());
     {
-        const QSignalBlocker block(Drive1);
-        Drive1->clear();
+        const QSignalBlocker block(driveList);
+        driveList->clear();
         for (const Browser::Drive &d : b.drives())
-            Drive1->addItem(d.text);
-        Drive1->setCurrentIndex(b.currentDrive());
+            driveList->addItem(d.text);
+        driveList->setCurrentIndex(b.currentDrive());
     }
-    const QSignalBlocker block(Dir1);
-    Dir1->clear();
+    const QSignalBlocker block(folderList);
+    folderList->clear();
     const QStringList chain = b.folderChain();
     const auto add = [this](const QString &text, const QString &path, int depth) {
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + text, Dir1);
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + text, folderList);
         item->setData(Qt::UserRole, path);
         return item;
     };
     for (int i = 0; i < chain.size(); ++i) {
         QListWidgetItem *item = add(i == 0 ? chain[i] : chain[i].section(QLatin1Char('/'), -1), chain[i], i);
         if (i == chain.size() - 1)
-            Dir1->setCurrentItem(item);
+            folderList->setCurrentItem(item);
     }
     for (const QString &sub : b.subfolders())
         add(sub, SongTypes::songPath(b.folder(), sub), int(chain.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HeldTimer.h"
+#include "window/MainMenus.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -36,48 +37,37 @@ public:
     ~MainFrm() override;
 
     // The start-up sequence; arguments is the command line without the program name.
-    void Form_Load(const QStringList &arguments);
-    void setPicHook(const QPixmap &logo) { m_picHook = logo; }
-    const QPixmap &picHook() const { return m_picHook; }
+    void runStartUp(const QStringList &arguments);
+    void setTrayPicture(const QPixmap &logo) { m_trayPicture = logo; }
+    const QPixmap &trayPicture() const { return m_trayPicture; }
 
     // "&Ban List Controls": opens the ban list window, or brings it to the front.
     void showBanList();
 
-    // Controls, by their names.
-    std::array<QPushButton *, 5> POpts {};
+    // The controls. The control frame holds the buttons, the browser and the playlist; the song
+    // information frame below it the song line and the three numbers.
+    std::array<QPushButton *, 5> transportButtons {}; // by Transport's button numbers
     QPushButton *nextSongButton = nullptr;
-    std::array<QPushButton *, 6> Moves {};
-    QComboBox *Drive1 = nullptr;
-    QListWidget *Dir1 = nullptr;
-    QListView *File1 = nullptr; // over the browser's file list and its selection
-    QListView *List1 = nullptr; // the playlist view
+    std::array<QPushButton *, 6> moveButtons {}; // by Reorder's button numbers, To Top first
+    QComboBox *driveList = nullptr;
+    QListWidget *folderList = nullptr;
+    QListView *fileList = nullptr; // over the browser's file list and its selection
+    QListView *playlistView = nullptr;
     PlaylistDrop *playlistDrop = nullptr; // adds what is dropped on it, and imported playlists
-    QFrame *Frame1 = nullptr;
-    QFrame *Frame2 = nullptr;
+    QFrame *controlFrame = nullptr;
+    QFrame *songInfoFrame = nullptr;
     NumberField *listCountField = nullptr; // list count
     QLineEdit *songLine = nullptr; // song information line
     NumberField *durationField = nullptr; // song duration
     NumberField *positionField = nullptr; // current position
     QLineEdit *searchStatusLine = nullptr; // media search status line
 
-    // Menus and their items; an index that has no item is null.
-    std::array<QMenu *, 6> Main {};
-    QAction *MainExit = nullptr;
-    std::array<QAction *, 21> SubList {};
-    std::array<QAction *, 9> SubDir {};
-    std::array<QAction *, 10> SubSong {};
-    std::array<QAction *, 6> SubMode {};
-    std::array<QAction *, 7> SubHlp {};
-    std::array<QAction *, 3> SubMisc {};
-    std::array<QAction *, 3> SubDef {};
-    QMenu *SubDefMenu = nullptr;
-    // Misc > Volume Levelling: Off, Track, Album.
-    QMenu *levellingMenu = nullptr;
-    std::array<QAction *, 3> levellingItems {};
+    // The menus and their items, by name.
+    MenuItems menus;
 
     // Hides the main window once start-up has ended (the Open window alone stays up).
-    HeldTimer InvisTimer;
-    void InvisTimer_Timer();
+    HeldTimer hideTimer;
+    void hideAfterStartUp();
 
     // The Help menu, the update check and the light show.
     Extras *extras = nullptr;
@@ -109,7 +99,7 @@ private:
     void syncBrowser();
 
     Core &m_core;
-    QPixmap m_picHook;
+    QPixmap m_trayPicture;
     MainLayout *m_layout = nullptr;
     Tray *m_tray = nullptr;
     // Started with the switch that hides the main window: it goes to the tray.

@@ -44,7 +44,7 @@ protected:
     {
         if (event->type() != QEvent::ShortcutOverride || watched != &m_window)
             return false;
-        const bool stripped = !m_window.Frame1->isVisible();
+        const bool stripped = !m_window.controlFrame->isVisible();
         if (!stripped && !isTextBox(QApplication::focusWidget()))
             return false;
         // The keypad's keys count as the others, as they do for shortcuts.
@@ -74,11 +74,11 @@ void install(MainFrm &w, Core &core)
         keys << key;
     };
     // The menu items' own keys, shown in their menus.
-    onItem(w.SubList[2], QKeySequence(Qt::CTRL | Qt::Key_O));
-    onItem(w.SubList[7], QKeySequence(Qt::CTRL | Qt::Key_F));
-    onItem(w.SubList[12], QKeySequence(Qt::Key_Delete));
-    onItem(w.SubSong[0], QKeySequence(Qt::Key_MediaNext));
-    onItem(w.SubSong[1], QKeySequence(Qt::Key_MediaPrevious));
+    onItem(w.menus.loadList, QKeySequence(Qt::CTRL | Qt::Key_O));
+    onItem(w.menus.searchList, QKeySequence(Qt::CTRL | Qt::Key_F));
+    onItem(w.menus.removeSelectedSongs, QKeySequence(Qt::Key_Delete));
+    onItem(w.menus.nextSong, QKeySequence(Qt::Key_MediaNext));
+    onItem(w.menus.previousSong, QKeySequence(Qt::Key_MediaPrevious));
 
     // Keys without an item: actions of the window itself.
     const auto onWindow = [&w, &keys](const QKeySequence &key, std::function<void()> operation) {
@@ -91,7 +91,7 @@ void install(MainFrm &w, Core &core)
     // As a click on the Play or Pause button.
     onWindow(QKeySequence(Qt::Key_Space), [&w, &core] {
         const bool playing = core.transport->pressed(Transport::PlayButton);
-        w.POpts[playing ? Transport::PauseButton : Transport::PlayButton]->click();
+        w.transportButtons[playing ? Transport::PauseButton : Transport::PlayButton]->click();
     });
     onWindow(QKeySequence(Qt::Key_MediaPlay), [&core] { MediaControls::play(*core.transport); });
     onWindow(QKeySequence(Qt::Key_MediaPause), [&core] { MediaControls::pause(*core.transport); });

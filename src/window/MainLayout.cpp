@@ -103,7 +103,7 @@ bool MainLayout::placesItsWindows()
 void MainLayout::fillScreen()
 {
     if (!placesItsWindows()) {
-        Form_Resize();
+        windowResized();
         return;
     }
     const bool maximised = m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
@@ -118,7 +118,7 @@ void MainLayout::fillScreen()
         m_awaitingManager = maximised && m_frames->watching();
         m_settle.start();
     }
-    Form_Resize();
+    windowResized();
 }
 
 void MainLayout::settleCover()
@@ -171,7 +171,7 @@ void MainLayout::holdWithinScreen()
         setOuterGeometry(held);
 }
 
-void MainLayout::Form_Resize()
+void MainLayout::windowResized()
 {
     const Qt::WindowStates state = m_window.windowState();
     if (state & Qt::WindowMinimized)
@@ -209,14 +209,14 @@ void MainLayout::layOutControls()
     const auto px = [this](const LayoutRules::Place &p) {
         return QRect(toPx(p.left), toPx(p.top), toPx(p.width), toPx(p.height));
     };
-    m_window.Frame1->setGeometry(px(e.Frame1));
-    m_window.Frame2->setGeometry(px(e.Frame2));
-    m_window.List1->setGeometry(px(e.List1));
-    m_window.Dir1->setGeometry(wholeRows(m_window.Dir1, px(e.Dir1)));
-    m_window.File1->setGeometry(wholeRows(m_window.File1, px(e.File1)));
+    m_window.controlFrame->setGeometry(px(e.controlFrame));
+    m_window.songInfoFrame->setGeometry(px(e.songInfoFrame));
+    m_window.playlistView->setGeometry(px(e.playlistView));
+    m_window.folderList->setGeometry(wholeRows(m_window.folderList, px(e.folderList)));
+    m_window.fileList->setGeometry(wholeRows(m_window.fileList, px(e.fileList)));
     m_window.songLine->setGeometry(px(e.songLine));
     for (int i = 0; i < 6; ++i)
-        m_window.Moves[i]->setGeometry(px(e.Moves[i]));
+        m_window.moveButtons[i]->setGeometry(px(e.moveButtons[i]));
 }
 
 int MainLayout::rowHeight(const QListView *view)
@@ -253,7 +253,7 @@ bool MainLayout::eventFilter(QObject *watched, QEvent *event)
     else if (watched == &m_window) {
         switch (event->type()) {
         case QEvent::Resize:
-            Form_Resize();
+            windowResized();
             m_hold.start();
             if (m_cover.isValid())
                 m_settle.start();

@@ -42,7 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Form_Resize();
+    void windowResized();
     int toPx(double twips) const;
     QRect outerGeometry() const;
     void setOuterGeometry(const QRect &outer);

@@ -20,132 +20,183 @@
 #include <QActionGroup>
 #include <QMenuBar>
 #include <functional>
+#include <utility>
 
 namespace {
-// Adds the items of a menu; "-" makes a separator. Returns the actions in index order.
-template <size_t N>
-void addItems(QMenu *menu, std::array<QAction *, N> &items, const std::array<const char *, N> &captions)
+QAction *item(QMenu *menu, const char *caption)
 {
-    for (size_t i = 0; i < N; ++i) {
-        if (!captions[i])
-            continue;
-        if (QLatin1String(captions[i]) == QLatin1String("-"))
-            items[i] = menu->addSeparator();
-        else
-            items[i] = menu->addAction(QString::fromUtf8(captions[i]));
-    }
+    return menu->addAction(QString::fromUtf8(caption));
+}
+
+QAction *checkItem(QMenu *menu, const char *caption)
+{
+    QAction *action = item(menu, caption);
+    action->setCheckable(true);
+    return action;
 }
 
 void on(QAction *item, MainFrm &window, std::function<void()> operation)
 {
     QObject::connect(item, &QAction::triggered, &window, std::move(operation));
 }
+
+// The number SongAdvance::choosePlayModeItem takes for the Introduction switch; the four play
+// modes go by their own numbers.
+constexpr int IntroductionItem = 5;
 } // namespace
 
 namespace MainMenus {
 
 void build(MainFrm &w, Core &core)
 {
+    MenuItems &m = w.menus;
     QMenuBar *bar = w.menuBar();
-    static const std::array<const char *, 6> titles
-        = { "&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc" };
-    for (int i = 0; i < 6; ++i)
-        w.Main[i] = bar->addMenu(QString::fromUtf8(titles[i]));
-    // A top-level item that acts on click.
-    w.MainExit = bar->addAction(QStringLiteral("E&xit"));
-    on(w.MainExit, w, [&core] { core.shutdown->saveAndEnd(); });
+    m.listMenu = bar->addMenu(QStringLiteral("&List"));
+    m.directoryMenu = bar->addMenu(QStringLiteral("&Directory"));
+    m.songsMenu = bar->addMenu(QStringLiteral("&Songs"));
+    m.playModeMenu = bar->addMenu(QStringLiteral("&Play Mode"));
+    m.helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    m.miscMenu = bar->addMenu(QStringLiteral("&Misc"));
+    m.exit = bar->addAction(QStringLiteral("E&xit"));
+    on(m.exit, w, [&core] { core.shutdown->saveAndEnd(); });
 
-    addItems<21>(w.Main[0], w.SubList,
-        { "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All", "&Deselect All",
-            "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Import Playlist...",
-            "Export As M3U8..." });
-    for (int i = 13; i <= 18; ++i)
-        w.SubList[i]->setVisible(false);
+    QMenu *list = m.listMenu;
+    m.newList = item(list, "&New");
+    list->addSeparator();
+    m.loadList = item(list, "&Load");
+    m.saveList = item(list, "&Save");
+    list->addSeparator();
+    m.clearList = item(list, "&Clear");
+    list->addSeparator();
+    m.searchList = item(list, "Sea&rch");
+    list->addSeparator();
+    m.selectAll = item(list, "Select &All");
+    m.deselectAll = item(list, "&Deselect All");
+    list->addSeparator();
+    m.removeSelectedSongs = item(list, "R&emove Selected Songs");
+    m.recentListsSeparator = list->addSeparator();
+    m.recentListsSeparator->setVisible(false);
+    static_assert(std::tuple_size_v<decltype(m.recentLists)> == RecentLists::Shown);
+    for (QAction *&recent : m.recentLists) {
+        recent = item(list, "");
+        recent->setVisible(false);
+    }
+    m.importPlaylist = item(list, "Import Playlist...");
+    m.exportAsM3u8 = item(list, "Export As M3U8...");
     // Every List item first records where the window stands (a position outside the 16-bit range
     // is clamped), as its commands may save the settings.
-    const auto listItem = [&w, &core](int index, std::function<void()> operation) {
-        on(w.SubList[index], w, [&w, &core, operation = std::move(operation)] {
+    const auto listItem = [&w, &core](QAction *action, std::function<void()> operation) {
+        on(action, w, [&w, &core, operation = std::move(operation)] {
             core.state.windowTop = qint16(qBound(-32768, w.y(), 32767));
             core.state.windowLeft = qint16(qBound(-32768, w.x(), 32767));
             operation();
         });
     };
-    listItem(0, [&core] { core.lists->askNewList(); });
-    listItem(2, [&core] { core.lists->askListToOpen(); });
-    listItem(3, [&core] { core.lists->askListToSave(); });
-    listItem(5, [&core] { core.lists->clearList(); });
-    listItem(7, [&core, &w] { Searcher::open(core, &w); });
-    listItem(9, [&core] { core.lists->selectAllEntries(); });
-    listItem(10, [&core] { core.lists->deselectAllEntries(); });
-    listItem(12, [&core] { core.addRemove->askAndRemoveSelectedSongs(); });
+    listItem(m.newList, [&core] { core.lists->askNewList(); });
+    listItem(m.loadList, [&core] { core.lists->askListToOpen(); });
+    listItem(m.saveList, [&core] { core.lists->askListToSave(); });
+    listItem(m.clearList, [&core] { core.lists->clearList(); });
+    listItem(m.searchList, [&core, &w] { Searcher::open(core, &w); });
+    listItem(m.selectAll, [&core] { core.lists->selectAllEntries(); });
+    listItem(m.deselectAll, [&core] { core.lists->deselectAllEntries(); });
+    listItem(m.removeSelectedSongs, [&core] { core.addRemove->askAndRemoveSelectedSongs(); });
     for (int i = 0; i < RecentLists::Shown; ++i)
-        listItem(14 + i, [&core, i] { core.recent->openRecent(i); });
-    listItem(19, [&w] { ListFileWindows::askImport(&w, *w.playlistDrop); });
-    listItem(20, [&core, &w] { ListFileWindows::askExport(&w, core); });
+        listItem(m.recentLists[size_t(i)], [&core, i] { core.recent->openRecent(i); });
+    listItem(m.importPlaylist, [&w] { ListFileWindows::askImport(&w, *w.playlistDrop); });
+    listItem(m.exportAsM3u8, [&core, &w] { ListFileWindows::askExport(&w, core); });
 
-    addItems<9>(w.Main[1], w.SubDir,
-        { "Add Selected &Files", "Add &All Files In Directory", "-", "Add Selected Files To &Ban List", "-",
-            "&Select All Files", "&Deselect All Files", "-", "Search Computer For &Media" });
-    on(w.SubDir[0], w, [&core] { core.addRemove->addSelectedFiles(); });
-    on(w.SubDir[1], w, [&core] { core.addRemove->addAllFiles(); });
-    on(w.SubDir[3], w, [&core] { core.addRemove->banSelectedFiles(); });
-    on(w.SubDir[5], w, [&core] { core.addRemove->setAllFilesSelected(true); });
-    on(w.SubDir[6], w, [&core] { core.addRemove->setAllFilesSelected(false); });
-    on(w.SubDir[8], w, [&core] { core.search->searchDrives(); });
+    QMenu *directory = m.directoryMenu;
+    m.addSelectedFiles = item(directory, "Add Selected &Files");
+    m.addAllFiles = item(directory, "Add &All Files In Directory");
+    directory->addSeparator();
+    m.banSelectedFiles = item(directory, "Add Selected Files To &Ban List");
+    directory->addSeparator();
+    m.selectAllFiles = item(directory, "&Select All Files");
+    m.deselectAllFiles = item(directory, "&Deselect All Files");
+    directory->addSeparator();
+    m.searchForMedia = item(directory, "Search Computer For &Media");
+    on(m.addSelectedFiles, w, [&core] { core.addRemove->addSelectedFiles(); });
+    on(m.addAllFiles, w, [&core] { core.addRemove->addAllFiles(); });
+    on(m.banSelectedFiles, w, [&core] { core.addRemove->banSelectedFiles(); });
+    on(m.selectAllFiles, w, [&core] { core.addRemove->setAllFilesSelected(true); });
+    on(m.deselectAllFiles, w, [&core] { core.addRemove->setAllFilesSelected(false); });
+    on(m.searchForMedia, w, [&core] { core.search->searchDrives(); });
 
-    addItems<10>(w.Main[2], w.SubSong,
-        { "&Next Song", "&Previous Song", "-", "&Sort Alphabetically", "&Randomise", "-",
-            "Check For &Duplicates", "Check &Length", "-", "&Create Copy File" });
-    on(w.SubSong[0], w, [&core] { core.advance->nextSong(); });
-    on(w.SubSong[1], w, [&core] { core.advance->previousSong(); });
-    on(w.SubSong[3], w, [&core] { core.reorder->sortSongs(); });
-    on(w.SubSong[4], w, [&core] { core.reorder->shuffleSongs(); });
-    on(w.SubSong[6], w, [&core] { core.dupCheck->checkForDuplicates(); });
-    on(w.SubSong[7], w, [&core] { core.lengthCheck->checkLengths(); });
-    on(w.SubSong[9], w, [&core] { core.songs->createCopyFile(); });
+    QMenu *songs = m.songsMenu;
+    m.nextSong = item(songs, "&Next Song");
+    m.previousSong = item(songs, "&Previous Song");
+    songs->addSeparator();
+    m.sortAlphabetically = item(songs, "&Sort Alphabetically");
+    m.randomise = item(songs, "&Randomise");
+    songs->addSeparator();
+    m.checkForDuplicates = item(songs, "Check For &Duplicates");
+    m.checkLength = item(songs, "Check &Length");
+    songs->addSeparator();
+    m.createCopyFile = item(songs, "&Create Copy File");
+    on(m.nextSong, w, [&core] { core.advance->nextSong(); });
+    on(m.previousSong, w, [&core] { core.advance->previousSong(); });
+    on(m.sortAlphabetically, w, [&core] { core.reorder->sortSongs(); });
+    on(m.randomise, w, [&core] { core.reorder->shuffleSongs(); });
+    on(m.checkForDuplicates, w, [&core] { core.dupCheck->checkForDuplicates(); });
+    on(m.checkLength, w, [&core] { core.lengthCheck->checkLengths(); });
+    on(m.createCopyFile, w, [&core] { core.songs->createCopyFile(); });
 
-    addItems<6>(w.Main[3], w.SubMode,
-        { "Repeat &All", "Repeat &One", "Once &Through", "&Random Play", "-", "&Introduction" });
-    for (int i : { 0, 1, 2, 3, 5 }) {
-        w.SubMode[i]->setCheckable(true);
-        on(w.SubMode[i], w, [&core, i] { core.advance->choosePlayModeItem(i); });
-    }
+    QMenu *playMode = m.playModeMenu;
+    m.repeatAll = checkItem(playMode, "Repeat &All");
+    m.repeatOne = checkItem(playMode, "Repeat &One");
+    m.onceThrough = checkItem(playMode, "Once &Through");
+    m.randomPlay = checkItem(playMode, "&Random Play");
+    playMode->addSeparator();
+    m.introduction = checkItem(playMode, "&Introduction");
+    const std::pair<QAction *, int> playModeItems[] = { { m.repeatAll, int(PlayMode::RepeatAll) },
+        { m.repeatOne, int(PlayMode::RepeatOne) }, { m.onceThrough, int(PlayMode::OnceThrough) },
+        { m.randomPlay, int(PlayMode::RandomPlay) }, { m.introduction, IntroductionItem } };
+    for (const auto &[action, number] : playModeItems)
+        on(action, w, [&core, number] { core.advance->choosePlayModeItem(number); });
 
-    // Items 4 and 5 of the Help menu are hidden placeholders, so that the automatic check keeps
-    // its index 6.
-    addItems<7>(w.Main[4], w.SubHlp,
-        { "&Help", "&About", "-", "&Check for update", "-", "-", "&Automatically Check For Updates" });
-    w.SubHlp[4]->setVisible(false);
-    w.SubHlp[5]->setVisible(false);
-    w.SubHlp[6]->setCheckable(true);
-    on(w.SubHlp[0], w, [&w] { w.extras->showHelp(); });
-    on(w.SubHlp[1], w, [&w] { w.extras->showAbout(); });
-    on(w.SubHlp[3], w, [&w] { w.extras->showUpDater(); });
-    on(w.SubHlp[6], w, [&w] { w.extras->toggleAutoUpdate(); });
+    QMenu *help = m.helpMenu;
+    m.helpPages = item(help, "&Help");
+    m.helpAbout = item(help, "&About");
+    help->addSeparator();
+    m.checkForUpdate = item(help, "&Check for update");
+    help->addSeparator()->setVisible(false);
+    help->addSeparator()->setVisible(false);
+    m.automaticUpdateCheck = checkItem(help, "&Automatically Check For Updates");
+    on(m.helpPages, w, [&w] { w.extras->showHelp(); });
+    on(m.helpAbout, w, [&w] { w.extras->showAbout(); });
+    on(m.checkForUpdate, w, [&w] { w.extras->showUpDater(); });
+    on(m.automaticUpdateCheck, w, [&w] { w.extras->toggleAutoUpdate(); });
 
-    w.SubDefMenu = new QMenu(QStringLiteral("&Default Play State"), w.Main[5]);
-    w.SubMisc[0] = w.Main[5]->addMenu(w.SubDefMenu);
-    w.SubMisc[1] = w.Main[5]->addAction(QStringLiteral("&Ban List Controls"));
-    w.SubMisc[2] = w.Main[5]->addAction(QStringLiteral("L&ight Show"));
-    w.SubMisc[2]->setCheckable(true);
-    on(w.SubMisc[1], w, [&w] { w.showBanList(); });
-    on(w.SubMisc[2], w, [&w] { w.extras->switchLightShow(); });
-    addItems<3>(w.SubDefMenu, w.SubDef, { "Play From &Current Position", "Play From St&art", "&Stop" });
-    for (int i = 0; i < 3; ++i) {
-        w.SubDef[i]->setCheckable(true);
-        on(w.SubDef[i], w, [&core, i] { core.advance->chooseDefaultPlay(i); });
-    }
+    QMenu *misc = m.miscMenu;
+    m.defaultPlayMenu = new QMenu(QStringLiteral("&Default Play State"), misc);
+    m.defaultPlayItem = misc->addMenu(m.defaultPlayMenu);
+    m.banListControls = item(misc, "&Ban List Controls");
+    m.lightShow = checkItem(misc, "L&ight Show");
+    on(m.banListControls, w, [&w] { w.showBanList(); });
+    on(m.lightShow, w, [&w] { w.extras->switchLightShow(); });
+    m.playFromCurrentPosition = checkItem(m.defaultPlayMenu, "Play From &Current Position");
+    m.playFromStart = checkItem(m.defaultPlayMenu, "Play From St&art");
+    m.playStopped = checkItem(m.defaultPlayMenu, "&Stop");
+    // The numbers the default play state is stored by.
+    const std::pair<QAction *, int> defaultPlayItems[]
+        = { { m.playFromCurrentPosition, 0 }, { m.playFromStart, 1 }, { m.playStopped, 2 } };
+    for (const auto &[action, number] : defaultPlayItems)
+        on(action, w, [&core, number] { core.advance->chooseDefaultPlay(number); });
 
     // After the Misc items of old: how loud songs play by their gain tags, one of three.
-    w.levellingMenu = w.Main[5]->addMenu(QStringLiteral("&Volume Levelling"));
-    addItems<3>(w.levellingMenu, w.levellingItems, { "&Off", "&Track", "&Album" });
-    auto *levellingGroup = new QActionGroup(w.levellingMenu);
-    const LevellingMode modes[] = { LevellingMode::Off, LevellingMode::Track, LevellingMode::Album };
-    for (int i = 0; i < 3; ++i) {
-        w.levellingItems[i]->setCheckable(true);
-        w.levellingItems[i]->setChecked(core.state.levelling == modes[i]);
-        levellingGroup->addAction(w.levellingItems[i]);
-        on(w.levellingItems[i], w, [&core, mode = modes[i]] { LevellingSetting::choose(core.state, *core.appSettings, core.player, core.display, mode); });
+    m.levellingMenu = misc->addMenu(QStringLiteral("&Volume Levelling"));
+    m.levellingOff = checkItem(m.levellingMenu, "&Off");
+    m.levellingTrack = checkItem(m.levellingMenu, "&Track");
+    m.levellingAlbum = checkItem(m.levellingMenu, "&Album");
+    auto *levellingGroup = new QActionGroup(m.levellingMenu);
+    const std::pair<QAction *, LevellingMode> levellingItems[] = { { m.levellingOff, LevellingMode::Off },
+        { m.levellingTrack, LevellingMode::Track }, { m.levellingAlbum, LevellingMode::Album } };
+    for (const auto &[action, mode] : levellingItems) {
+        action->setChecked(core.state.levelling == mode);
+        levellingGroup->addAction(action);
+        on(action, w, [&core, mode = mode] {
+            LevellingSetting::choose(core.state, *core.appSettings, core.player, core.display, mode);
+        });
     }
 }
 

@@ -22,8 +22,8 @@ Opener::Opener(Core &core, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Open"));
 
-    File1 = new QListWidget(this);
-    File1->setSelectionMode(QAbstractItemView::SingleSelection);
+    savedLists = new QListWidget(this);
+    savedLists->setSelectionMode(QAbstractItemView::SingleSelection);
     openButton = new QPushButton(QStringLiteral("Open"), this);
     newNameLabel = new QLabel(QStringLiteral("Enter name for new file :"), this);
     nameBox = new QLineEdit(this);
@@ -31,7 +31,7 @@ Opener::Opener(Core &core, QWidget *parent)
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(File1);
+    layout->addWidget(savedLists);
     layout->addWidget(openButton);
     layout->addWidget(newNameLabel);
     layout->addWidget(nameBox);
@@ -40,23 +40,23 @@ Opener::Opener(Core &core, QWidget *parent)
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
 
-    connect(openButton, &QPushButton::clicked, this, &Opener::openButton_Click);
-    connect(File1, &QListWidget::itemDoubleClicked, this, &Opener::File1_DblClick);
-    connect(createButton, &QPushButton::clicked, this, &Opener::createButton_Click);
-    connect(cancelButton, &QPushButton::clicked, this, &Opener::cancelButton_Click);
+    connect(openButton, &QPushButton::clicked, this, &Opener::pressOpen);
+    connect(savedLists, &QListWidget::itemDoubleClicked, this, &Opener::openClickedList);
+    connect(createButton, &QPushButton::clicked, this, &Opener::pressCreate);
+    connect(cancelButton, &QPushButton::clicked, this, &Opener::pressCancel);
 
-    Form_Load();
+    fillSavedLists();
     // With no list to choose, a name for the first one is what the user types next.
-    if (File1->count() == 0)
+    if (savedLists->count() == 0)
         nameBox->setFocus();
     setFixedSize(sizeHint().expandedTo(QSize(320, 360)));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void Opener::Form_Load()
+void Opener::fillSavedLists()
 {
-    File1->addItems(ListCommands::listFiles(m_core.state.homeFolder));
+    savedLists->addItems(ListCommands::listFiles(m_core.state.homeFolder));
     m_core.lists->openerOpened();
 }
 
@@ -68,28 +68,28 @@ void Opener::setCancelEnabled(bool enabled)
 
 void Opener::openChosenList()
 {
-    const QListWidgetItem *item = File1->currentItem();
+    const QListWidgetItem *item = savedLists->currentItem();
     if (item && item->isSelected() && m_core.lists->openChosenList(item->text()))
         finish();
 }
 
-void Opener::openButton_Click()
+void Opener::pressOpen()
 {
     openChosenList();
 }
 
-void Opener::File1_DblClick()
+void Opener::openClickedList()
 {
     openChosenList();
 }
 
-void Opener::createButton_Click()
+void Opener::pressCreate()
 {
     if (m_core.lists->createNewList(nameBox->text()))
         finish();
 }
 
-void Opener::cancelButton_Click()
+void Opener::pressCancel()
 {
     m_core.lists->cancelOpen();
     finish();
@@ -113,5 +113,5 @@ void Opener::closeEvent(QCloseEvent *event)
     // until a list is opened or created.
     event->ignore();
     if (cancelButton->isEnabled())
-        cancelButton_Click();
+        pressCancel();
 }

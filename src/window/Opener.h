@@ -16,11 +16,12 @@ class Opener : public QWidget
 public:
     explicit Opener(Core &core, QWidget *parent = nullptr);
 
-    void Form_Load();
-    void openButton_Click(); // "Open"
-    void File1_DblClick();
-    void createButton_Click(); // "Create New File"
-    void cancelButton_Click(); // "Cancel"
+    // Fills the list of saved lists, and tells the list commands that the window opened.
+    void fillSavedLists();
+    void pressOpen(); // "Open"
+    void openClickedList(); // a double click in the list
+    void pressCreate(); // "Create New File"
+    void pressCancel(); // "Cancel"
     void openChosenList();
 
     // "Cancel" is disabled while no list could be loaded; once disabled it stays so.
@@ -28,7 +29,7 @@ public:
     // True once a command has closed the window (it is deleted soon after).
     bool closing() const { return m_closing; }
 
-    QListWidget *File1;
+    QListWidget *savedLists;
     QPushButton *openButton;
     QLabel *newNameLabel;
     QLineEdit *nameBox;

@@ -27,75 +27,75 @@ Saver::Saver(Core &core, QWidget *parent)
     setWindowTitle(QStringLiteral("Save/Save As"));
 
     // "Save" comes first in the tab order; neither option is chosen at first.
-    Options[0] = new QRadioButton(QStringLiteral("Save"), this);
-    Options[1] = new QRadioButton(QStringLiteral("Save As"), this);
-    Frame1 = new QGroupBox(QStringLiteral("Save As"), this);
-    File1 = new QListWidget(Frame1);
-    File1->setSelectionMode(QAbstractItemView::SingleSelection);
-    nameBox = new QLineEdit(Frame1);
+    saveOptions[0] = new QRadioButton(QStringLiteral("Save"), this);
+    saveOptions[1] = new QRadioButton(QStringLiteral("Save As"), this);
+    saveAsFrame = new QGroupBox(QStringLiteral("Save As"), this);
+    savedLists = new QListWidget(saveAsFrame);
+    savedLists->setSelectionMode(QAbstractItemView::SingleSelection);
+    nameBox = new QLineEdit(saveAsFrame);
     okButton = new QPushButton(QStringLiteral("Ok"), this);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
 
-    auto *frameLayout = new QVBoxLayout(Frame1);
-    frameLayout->addWidget(File1);
+    auto *frameLayout = new QVBoxLayout(saveAsFrame);
+    frameLayout->addWidget(savedLists);
     frameLayout->addWidget(nameBox);
     auto *layout = new QVBoxLayout(this);
     auto *options = new QHBoxLayout;
-    options->addWidget(Options[0]);
-    options->addWidget(Options[1]);
+    options->addWidget(saveOptions[0]);
+    options->addWidget(saveOptions[1]);
     layout->addLayout(options);
-    layout->addWidget(Frame1);
+    layout->addWidget(saveAsFrame);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
 
     for (int i = 0; i < 2; ++i)
-        connect(Options[i], &QRadioButton::clicked, this, [this, i] { Options_Click(i); });
-    connect(File1, &QListWidget::itemClicked, this, &Saver::File1_Click);
-    connect(File1, &QListWidget::itemDoubleClicked, this, &Saver::File1_DblClick);
-    connect(okButton, &QPushButton::clicked, this, &Saver::okButton_Click);
-    connect(cancelButton, &QPushButton::clicked, this, &Saver::cancelButton_Click);
+        connect(saveOptions[i], &QRadioButton::clicked, this, [this, i] { chooseSaveOption(i); });
+    connect(savedLists, &QListWidget::itemClicked, this, &Saver::takeClickedName);
+    connect(savedLists, &QListWidget::itemDoubleClicked, this, &Saver::saveClickedList);
+    connect(okButton, &QPushButton::clicked, this, &Saver::pressOk);
+    connect(cancelButton, &QPushButton::clicked, this, &Saver::pressCancel);
 
-    Form_Load();
+    fillSavedLists();
     setFixedSize(sizeHint().expandedTo(QSize(320, 360)));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void Saver::Form_Load()
+void Saver::fillSavedLists()
 {
-    File1->addItems(ListCommands::listFiles(m_core.state.homeFolder));
+    savedLists->addItems(ListCommands::listFiles(m_core.state.homeFolder));
 }
 
 void Saver::setForNew()
 {
-    Options[0]->setEnabled(false);
-    Options[1]->setChecked(true);
-    Options_Click(1);
+    saveOptions[0]->setEnabled(false);
+    saveOptions[1]->setChecked(true);
+    chooseSaveOption(1);
 }
 
-void Saver::Options_Click(int)
+void Saver::chooseSaveOption(int)
 {
-    const bool save = Options[0]->isChecked();
-    Frame1->setEnabled(!save);
-    File1->setEnabled(!save);
+    const bool save = saveOptions[0]->isChecked();
+    saveAsFrame->setEnabled(!save);
+    savedLists->setEnabled(!save);
     nameBox->setEnabled(!save);
     nameBox->setText(save ? m_core.state.currentListPath : QString());
 }
 
-void Saver::File1_Click()
+void Saver::takeClickedName()
 {
-    if (const QListWidgetItem *item = File1->currentItem())
+    if (const QListWidgetItem *item = savedLists->currentItem())
         nameBox->setText(item->text().chopped(qMin(ExtensionLength, int(item->text().size()))));
 }
 
-void Saver::File1_DblClick()
+void Saver::saveClickedList()
 {
     saveChosenList();
 }
 
-void Saver::okButton_Click()
+void Saver::pressOk()
 {
     saveChosenList();
 }
@@ -103,16 +103,16 @@ void Saver::okButton_Click()
 void Saver::saveChosenList()
 {
     using Option = ListCommands::SaveOption;
-    const Option option = Options[1]->isChecked() ? Option::SaveAs
-        : Options[0]->isChecked()                 ? Option::Save
-                                                  : Option::None;
-    if (!m_core.lists->saveChosenList(option, Options[0]->isEnabled(), nameBox->text()))
+    const Option option = saveOptions[1]->isChecked() ? Option::SaveAs
+        : saveOptions[0]->isChecked()                 ? Option::Save
+                                                      : Option::None;
+    if (!m_core.lists->saveChosenList(option, saveOptions[0]->isEnabled(), nameBox->text()))
         return;
-    Options[0]->setEnabled(true);
+    saveOptions[0]->setEnabled(true);
     finish();
 }
 
-void Saver::cancelButton_Click()
+void Saver::pressCancel()
 {
     m_core.lists->cancelSave();
     finish();
@@ -134,5 +134,5 @@ void Saver::closeEvent(QCloseEvent *event)
     }
     // Closed by the window manager: as Cancel, so that the main window comes back.
     event->ignore();
-    cancelButton_Click();
+    pressCancel();
 }

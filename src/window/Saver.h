@@ -18,21 +18,21 @@ class Saver : public QWidget
 public:
     explicit Saver(Core &core, QWidget *parent = nullptr);
 
-    void Form_Load();
+    void fillSavedLists();
     // The List menu's New: "Save" disabled, "Save As" chosen.
     void setForNew();
-    void Options_Click(int index);
-    void File1_Click();
-    void File1_DblClick();
-    void okButton_Click(); // "Ok"
-    void cancelButton_Click(); // "Cancel"
+    void chooseSaveOption(int index);
+    void takeClickedName(); // a click in the list names the list to save
+    void saveClickedList(); // a double click in the list
+    void pressOk(); // "Ok"
+    void pressCancel(); // "Cancel"
     void saveChosenList();
 
     bool closing() const { return m_closing; }
 
-    std::array<QRadioButton *, 2> Options {};
-    QGroupBox *Frame1;
-    QListWidget *File1;
+    std::array<QRadioButton *, 2> saveOptions {};
+    QGroupBox *saveAsFrame;
+    QListWidget *savedLists;
     QLineEdit *nameBox;
     QPushButton *okButton;
     QPushButton *cancelButton;

@@ -29,9 +29,9 @@ Searcher::Searcher(Core &core, QWidget *parent)
     findNextButton->setGeometry(Twips::rect(2040, 360, 1935, 615));
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setGeometry(Twips::rect(0, 1080, 3975, 615));
-    connect(closeButton, &QPushButton::clicked, this, &Searcher::closeButton_Click);
-    connect(findButton, &QPushButton::clicked, this, &Searcher::findButton_Click);
-    connect(findNextButton, &QPushButton::clicked, this, &Searcher::findNextButton_Click);
+    connect(closeButton, &QPushButton::clicked, this, &Searcher::pressClose);
+    connect(findButton, &QPushButton::clicked, this, &Searcher::pressFind);
+    connect(findNextButton, &QPushButton::clicked, this, &Searcher::pressFindNext);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -59,18 +59,18 @@ Searcher *Searcher::current(QWidget *parent)
     return s;
 }
 
-void Searcher::closeButton_Click()
+void Searcher::pressClose()
 {
     close();
 }
 
-void Searcher::findButton_Click()
+void Searcher::pressFind()
 {
     m_core.find->LastFound = -1;
     findNext();
 }
 
-void Searcher::findNextButton_Click()
+void Searcher::pressFindNext()
 {
     findNext();
 }

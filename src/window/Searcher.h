@@ -20,9 +20,9 @@ public:
     // parent's Find window while it is open (shown or hidden in the tray), else null.
     static Searcher *current(QWidget *parent);
 
-    void closeButton_Click();
-    void findButton_Click();
-    void findNextButton_Click();
+    void pressClose();
+    void pressFind();
+    void pressFindNext();
 
     QLabel *searchCaption = nullptr;
     QLineEdit *searchBox = nullptr;

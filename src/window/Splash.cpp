@@ -62,9 +62,9 @@ Splash::Splash(const Clock &clock, QWidget *parent)
     frame->setFrameShape(QFrame::Box);
     frame->setGeometry(Twips::rect(120, 120, 7800, 2490));
 
-    m_imgLogo = new QLabel(frame);
-    m_imgLogo->setGeometry(Twips::rect(120, 240, 1815, 1815));
-    m_imgLogo->setScaledContents(true);
+    m_logoPicture = new QLabel(frame);
+    m_logoPicture->setGeometry(Twips::rect(120, 240, 1815, 1815));
+    m_logoPicture->setScaledContents(true);
     label(frame, QStringLiteral("Vostrel"), arial(18, true), 2235, 225);
     m_productName = label(frame, QString(), arial(32.25, true), 2400, 660);
     // The line names the platform the program runs on.
@@ -82,7 +82,7 @@ Splash::Splash(const Clock &clock, QWidget *parent)
     // Load: the date logo, the version and the product name.
     m_logoIndex = dateLogoFor(clock.today());
     m_logo = m_logoIndex < 0 ? Icons::programLogo(64) : Icons::dateLogo(m_logoIndex, 64);
-    m_imgLogo->setPixmap(m_logo);
+    m_logoPicture->setPixmap(m_logo);
     m_version->setText(QStringLiteral("Version ") + QLatin1String(Version));
     m_version->adjustSize();
     m_productName->setText(QLatin1String(ProductName));
@@ -99,9 +99,9 @@ Splash::Splash(const Clock &clock, QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Timer1.setInterval(1);
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &Splash::Timer1_Timer);
+    mainWindowTimer.setInterval(1);
+    mainWindowTimer.setSingleShot(true);
+    connect(&mainWindowTimer, &QTimer::timeout, this, &Splash::makeMainWindow);
 }
 
 Splash::~Splash() = default;
@@ -111,7 +111,7 @@ void Splash::begin(Core &core, QStringList arguments)
     m_core = &core;
     m_arguments = std::move(arguments);
     connect(&core.display, &DisplayState::statusChanged, m_status, &QLabel::setText);
-    Timer1.start();
+    mainWindowTimer.start();
 }
 
 void Splash::paintEvent(QPaintEvent *event)
@@ -130,14 +130,14 @@ void Splash::waitUntilPainted(int boundMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
 
-void Splash::Timer1_Timer()
+void Splash::makeMainWindow()
 {
-    Timer1.stop();
+    mainWindowTimer.stop();
     QCoreApplication::processEvents();
     m_core->ui.closeSplash = [this] { hide(); };
     m_main = std::make_unique<MainFrm>(*m_core);
-    m_main->Form_Load(m_arguments);
-    m_main->setPicHook(m_logo);
+    m_main->runStartUp(m_arguments);
+    m_main->setTrayPicture(m_logo);
     m_main->show();
     emit mainWindowShown(m_main.get());
 }

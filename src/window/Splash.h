@@ -25,7 +25,7 @@ public:
 
     // Lets events run until the window has been painted once, for at most boundMs.
     void waitUntilPainted(int boundMs);
-    // Shows start-up's progress and starts Timer1, which makes the main window.
+    // Shows start-up's progress and starts mainWindowTimer, which makes the main window.
     void begin(Core &core, QStringList arguments);
 
     // 0, 1, 2 for the date logos of 25 March, 25 December and 1 January; -1 on other days.
@@ -38,7 +38,7 @@ public:
     QLabel *platform() const { return m_platform; }
     MainFrm *mainWindow() const { return m_main.get(); }
 
-    QTimer Timer1;
+    QTimer mainWindowTimer;
 
 signals:
     // The main window exists and start-up has run.
@@ -48,14 +48,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void Timer1_Timer();
+    void makeMainWindow();
 
     Core *m_core = nullptr;
     bool m_painted = false;
     QStringList m_arguments;
     QPixmap m_logo;
     int m_logoIndex = -1;
-    QLabel *m_imgLogo;
+    QLabel *m_logoPicture;
     QLabel *m_productName;
     QLabel *m_version;
     QLabel *m_platform;

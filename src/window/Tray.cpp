@@ -24,15 +24,15 @@ Tray::Tray(Core &core, QObject *parent)
         "P&ause", "&Stop", "-", "&Next Song", "Pre&vious Song", "-", "E&xit" };
     for (int i = 0; i < 12; ++i) {
         if (QLatin1String(captions[i]) == QLatin1String("-")) {
-            mnuPop[i] = mnuPopUp.addSeparator();
+            popupItems[i] = popupMenu.addSeparator();
             continue;
         }
-        mnuPop[i] = mnuPopUp.addAction(QString::fromLatin1(captions[i]));
-        connect(mnuPop[i], &QAction::triggered, this, [this, i] { mnuPop_Click(i); });
+        popupItems[i] = popupMenu.addAction(QString::fromLatin1(captions[i]));
+        connect(popupItems[i], &QAction::triggered, this, [this, i] { choosePopupItem(i); });
     }
-    DoPopCheckTimer.setInterval(1);
-    DoPopCheckTimer.setSingleShot(false);
-    connect(&DoPopCheckTimer, &QTimer::timeout, this, &Tray::DoPopCheckTimer_Timer);
+    popupChecksTimer.setInterval(1);
+    popupChecksTimer.setSingleShot(false);
+    connect(&popupChecksTimer, &QTimer::timeout, this, &Tray::refreshPopupChecks);
     connect(
         m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             // Where the icon has its own window, its events tell more than this signal does.
@@ -53,7 +53,7 @@ void Tray::reactLater(TrayRules::Mouse mouse)
         return;
     // Restoring removes the icon, and with it the window whose event is being delivered.
     QMetaObject::invokeMethod(
-        this, [this, mouse] { PicHook_MouseDown(mouse); }, Qt::QueuedConnection);
+        this, [this, mouse] { reactToIconMouse(mouse); }, Qt::QueuedConnection);
 }
 
 QWidget *Tray::window(Window w) const
@@ -71,7 +71,7 @@ void Tray::goToTray()
     }
     for (int w = 0; w < WindowCount; ++w) {
         QWidget *win = window(Window(w));
-        SavedVisibility[w] = win && win->isVisible();
+        savedVisibility[w] = win && win->isVisible();
     }
     for (int w = 0; w < WindowCount; ++w)
         if (QWidget *win = window(Window(w)))
@@ -84,7 +84,7 @@ void Tray::leaveTray()
 {
     for (int w = 0; w < WindowCount; ++w)
         if (QWidget *win = window(Window(w)))
-            win->setVisible(SavedVisibility[w]);
+            win->setVisible(savedVisibility[w]);
     if (moveMainToTopLeft)
         moveMainToTopLeft();
     if (QWidget *main = window(MainFrm); main && main->isVisible()) {
@@ -107,7 +107,7 @@ void Tray::addTrayIcon()
     watchIconWindow();
     // Areas that draw the icon themselves show its menu themselves.
     if (!m_iconWindow)
-        m_icon->setContextMenu(&mnuPopUp);
+        m_icon->setContextMenu(&popupMenu);
     m_core.state.inTray = true;
 }
 
@@ -157,26 +157,26 @@ void Tray::updatePopupChecks()
     const Transport &t = *m_core.transport;
     const TrayRules::PopupItems items = TrayRules::updatePopupChecks(t.pressed(Transport::PlayButton),
         t.pressed(Transport::PauseButton), t.pressed(Transport::StopButton));
-    mnuPop[Play]->setVisible(items.play);
-    mnuPop[Pause]->setVisible(items.pause);
-    mnuPop[Stop]->setVisible(items.stop);
+    popupItems[Play]->setVisible(items.play);
+    popupItems[Pause]->setVisible(items.pause);
+    popupItems[Stop]->setVisible(items.stop);
 }
 
-void Tray::PicHook_MouseDown(TrayRules::Mouse mouse)
+void Tray::reactToIconMouse(TrayRules::Mouse mouse)
 {
     switch (TrayRules::mouseCommand(mouse)) {
     case TrayRules::Command::Restore:
-        mnuPop_Click(Restore);
+        choosePopupItem(Restore);
         break;
     case TrayRules::Command::Popup:
-        mnuPopUp.popup(QCursor::pos());
+        popupMenu.popup(QCursor::pos());
         break;
     case TrayRules::Command::Nothing:
         break;
     }
 }
 
-void Tray::mnuPop_Click(int index)
+void Tray::choosePopupItem(int index)
 {
     switch (index) {
     case Restore:
@@ -187,7 +187,7 @@ void Tray::mnuPop_Click(int index)
         m_core.longCommand->whenFree([this] {
             m_core.ui.showOpener(true);
             // Set after the window's load: closing it leaves the main window hidden.
-            m_core.lists->Check1 = true;
+            m_core.lists->keepMainHidden = true;
         });
         break;
     case Play:
@@ -207,14 +207,14 @@ void Tray::mnuPop_Click(int index)
     default:
         break;
     }
-    DoPopCheckTimer.start();
+    popupChecksTimer.start();
 }
 
-void Tray::DoPopCheckTimer_Timer()
+void Tray::refreshPopupChecks()
 {
-    if (DoPopCheckTimer.holdWhile(m_core.state.startingUp))
+    if (popupChecksTimer.holdWhile(m_core.state.startingUp))
         return;
-    DoPopCheckTimer.stop();
+    popupChecksTimer.stop();
     updatePopupChecks();
 }
 

@@ -59,14 +59,14 @@ public:
     // The icon goes when the main window closes for good.
     void removeIcon();
 
-    void PicHook_MouseDown(TrayRules::Mouse mouse);
-    void mnuPop_Click(int index);
-    void DoPopCheckTimer_Timer();
+    void reactToIconMouse(TrayRules::Mouse mouse);
+    void choosePopupItem(int index);
+    void refreshPopupChecks();
 
-    QMenu mnuPopUp;
-    std::array<QAction *, 12> mnuPop {};
-    HeldTimer DoPopCheckTimer;
-    std::array<bool, WindowCount> SavedVisibility {};
+    QMenu popupMenu;
+    std::array<QAction *, 12> popupItems {};
+    HeldTimer popupChecksTimer;
+    std::array<bool, WindowCount> savedVisibility {};
 
     QSystemTrayIcon *icon() const { return m_icon.get(); }
 

@@ -182,7 +182,7 @@ void TestCrashGuard::endRtClosesEveryWindow()
     Fixture f;
     MainFrm w(f.core);
     w.show();
-    w.SubMisc[1]->trigger();
+    w.menus.banListControls->trigger();
     QVERIFY(w.banFrm());
     QVERIFY(w.banFrm()->isVisible());
     QCOMPARE(w.banFrm()->windowTitle(), QStringLiteral("Ban Controls"));

@@ -95,7 +95,7 @@ void TestStartUp::dateLogos()
     CoreFixture f;
     f.clock.setToday(date);
     Splash splash(f.core, {});
-    splash.Timer1.stop(); // only the load is looked at here
+    splash.mainWindowTimer.stop(); // only the load is looked at here
     QCOMPARE(splash.logoIndex(), logo);
     QVERIFY(!splash.logo().isNull());
     QCOMPARE(splash.version()->text(), QStringLiteral("Version 20.01.03"));
@@ -217,18 +217,18 @@ void TestStartUp::splashOpensMainWindowWithMenus()
     MainFrm *main = splash.mainWindow();
     QVERIFY(main);
     QVERIFY(!splash.isVisible());
-    QCOMPARE(main->picHook().toImage(), splash.logo().toImage());
+    QCOMPARE(main->trayPicture().toImage(), splash.logo().toImage());
     QStringList menus;
     for (QAction *a : main->menuBar()->actions())
         menus << a->text();
     QCOMPARE(
         menus, QStringList({ "&List", "&Directory", "&Songs", "&Play Mode", "&Help", "&Misc", "E&xit" }));
-    QCOMPARE(main->SubList[12]->text(), QStringLiteral("R&emove Selected Songs"));
-    QCOMPARE(main->SubSong[9]->text(), QStringLiteral("&Create Copy File"));
-    QCOMPARE(main->SubHlp[6]->text(), QStringLiteral("&Automatically Check For Updates"));
-    QVERIFY(main->SubMode[0]->isChecked());
-    QVERIFY(main->SubDef[0]->isChecked());
-    QVERIFY(main->SubHlp[6]->isChecked());
+    QCOMPARE(main->menus.removeSelectedSongs->text(), QStringLiteral("R&emove Selected Songs"));
+    QCOMPARE(main->menus.createCopyFile->text(), QStringLiteral("&Create Copy File"));
+    QCOMPARE(main->menus.automaticUpdateCheck->text(), QStringLiteral("&Automatically Check For Updates"));
+    QVERIFY(main->menus.repeatAll->isChecked());
+    QVERIFY(main->menus.playFromCurrentPosition->isChecked());
+    QVERIFY(main->menus.automaticUpdateCheck->isChecked());
     QVERIFY(!main->windowIcon().isNull());
     QCOMPARE(main->listCountField->text(), QStringLiteral("0"));
 }

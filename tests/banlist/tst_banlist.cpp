@@ -36,16 +36,16 @@ struct Fixture : CoreFixture
 QStringList shownLines(const BanFrm &w)
 {
     QStringList lines;
-    for (int i = 0; i < w.List1->count(); ++i)
-        lines << w.List1->item(i)->text();
+    for (int i = 0; i < w.bannedSongs->count(); ++i)
+        lines << w.bannedSongs->item(i)->text();
     return lines;
 }
 
 void selectRows(BanFrm &w, const QList<int> &rows)
 {
-    w.List1->clearSelection();
+    w.bannedSongs->clearSelection();
     for (int r : rows)
-        w.List1->item(r)->setSelected(true);
+        w.bannedSongs->item(r)->setSelected(true);
 }
 } // namespace
 
@@ -61,8 +61,8 @@ private slots:
     void removeEntriesInTheWindow();
     void addToBanListWritesOnceAndComparesExactly();
     void appendAfterLastLineWithoutLineEnd();
-    void chkBanFlags_data();
-    void chkBanFlags();
+    void mayAddFlags_data();
+    void mayAddFlags();
     void indexFollowsEveryChange();
     void largeBanFileLoads();
     void unreadableBanFileIsNotOverwritten();
@@ -108,7 +108,7 @@ void TestBanList::firstStartWithoutBanFile()
     QCOMPARE(f.ban().lastBanIndex(), -1);
     BanFrm w(f.core);
     QCOMPARE(w.windowTitle(), QStringLiteral("Ban Controls"));
-    QCOMPARE(w.List1->count(), 0);
+    QCOMPARE(w.bannedSongs->count(), 0);
     QVERIFY(f.dialogs.failures().isEmpty());
 }
 
@@ -200,7 +200,7 @@ void TestBanList::appendAfterLastLineWithoutLineEnd()
     QCOMPARE(f.core.state.bannedSongs, (QStringList { "/m/a.mp3", "/m/b.mp3" }));
 }
 
-void TestBanList::chkBanFlags_data()
+void TestBanList::mayAddFlags_data()
 {
     QTest::addColumn<bool>("banned");
     QTest::addColumn<bool>("askBanned");
@@ -220,7 +220,7 @@ void TestBanList::chkBanFlags_data()
     QTest::newRow("auto: unban") << true << false << true << QList<A> { A::Yes } << true << false;
 }
 
-void TestBanList::chkBanFlags()
+void TestBanList::mayAddFlags()
 {
     QFETCH(bool, banned);
     QFETCH(bool, askBanned);

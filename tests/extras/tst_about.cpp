@@ -27,8 +27,8 @@ const QSet<QString> &quotations()
 // Drags the left picture and lets go over the given point of the window.
 void dragTo(About &w, const QPoint &windowPos)
 {
-    QTest::mousePress(w.Picture2, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseRelease(w.Picture2, Qt::LeftButton, {}, w.Picture2->mapFrom(&w, windowPos));
+    QTest::mousePress(w.draggedPicture, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(w.draggedPicture, Qt::LeftButton, {}, w.draggedPicture->mapFrom(&w, windowPos));
 }
 
 QPoint centreOf(const QWidget *child)
@@ -76,15 +76,15 @@ void TestAbout::opensWithTitleAndColours()
         w.websiteField, w.emailCaption, w.emailField };
     for (int i = 0; i < order.size(); ++i)
         QCOMPARE(background(order[i]), QColor(3 * i, 3 * i + 1, 3 * i + 2));
-    QCOMPARE(background(w.cmdClose, QPalette::Button), QColor(21, 22, 23));
+    QCOMPARE(background(w.closeButton, QPalette::Button), QColor(21, 22, 23));
     QCOMPARE(background(&w), QColor(24, 25, 26));
-    QCOMPARE(background(w.Picture1), background(&w));
-    QCOMPARE(background(w.Picture2), background(&w));
+    QCOMPARE(background(w.targetPicture), background(&w));
+    QCOMPARE(background(w.draggedPicture), background(&w));
     // The complaint table is built from a clock seed after the colours.
     QCOMPARE(random.seeds, QList<double> { clock.secondsSinceMidnight() });
     QCOMPARE(random.draws, 27 + 2000);
-    QVERIFY(w.Timer1.isActive());
-    QCOMPARE(w.Timer1.interval(), 1000);
+    QVERIFY(w.colourTimer.isActive());
+    QCOMPARE(w.colourTimer.interval(), 1000);
 }
 
 void TestAbout::complaintsThenShuffledQuotations()
@@ -96,7 +96,7 @@ void TestAbout::complaintsThenShuffledQuotations()
     w.show();
     // Through the mouse: onto the title, then a plain click on the picture itself.
     dragTo(w, centreOf(w.titleLine));
-    QTest::mouseClick(w.Picture2, Qt::LeftButton);
+    QTest::mouseClick(w.draggedPicture, Qt::LeftButton);
     for (int i = 2; i < 71 + 51 + 3; ++i)
         w.dropAt(centreOf(w.titleLine));
     QStringList shown;
@@ -117,7 +117,7 @@ void TestAbout::complaintsThenShuffledQuotations()
     for (int i = 71; i < shown.size(); ++i)
         QVERIFY2(quotations().contains(shown[i]), qPrintable(shown[i]));
     // The third text of the third pass.
-    QCOMPARE(w.complaints().OwPos, 22);
+    QCOMPARE(w.complaints().lastShown, 22);
 }
 
 void TestAbout::quotationOrderDiffersBetweenOpenings()
@@ -147,9 +147,9 @@ void TestAbout::dropTargets_data()
     QTest::addColumn<int>("complaints");
     QTest::newRow("background") << "background" << 1;
     QTest::newRow("creator") << "creatorField" << 1;
-    QTest::newRow("Close button") << "cmdClose" << 1;
-    QTest::newRow("itself") << "Picture2" << 1;
-    QTest::newRow("right picture, top left") << "Picture1" << 0;
+    QTest::newRow("Close button") << "closeButton" << 1;
+    QTest::newRow("itself") << "draggedPicture" << 1;
+    QTest::newRow("right picture, top left") << "targetPicture" << 0;
     QTest::newRow("outside the window") << "outside" << 0;
 }
 
@@ -165,9 +165,9 @@ void TestAbout::dropTargets()
     const QHash<QString, QPoint> places = {
         { "background", QPoint(w.width() / 2, w.height() - 2) },
         { "creatorField", centreOf(w.creatorField) },
-        { "cmdClose", centreOf(w.cmdClose) },
-        { "Picture2", centreOf(w.Picture2) },
-        { "Picture1", w.Picture1->geometry().topLeft() + QPoint(1, 1) },
+        { "closeButton", centreOf(w.closeButton) },
+        { "draggedPicture", centreOf(w.draggedPicture) },
+        { "targetPicture", w.targetPicture->geometry().topLeft() + QPoint(1, 1) },
         { "outside", QPoint(w.width() + 40, 5) },
     };
     const QPoint at = places.value(target);
@@ -230,8 +230,8 @@ void TestAbout::hiddenMessageThroughWindow()
     LcgRandom random;
     About w(dialogs, random, clock);
     w.show();
-    QCOMPARE(w.Picture1->size(), QSize(32, 32));
-    dragTo(w, w.Picture1->geometry().topLeft() + inPicture);
+    QCOMPARE(w.targetPicture->size(), QSize(32, 32));
+    dragTo(w, w.targetPicture->geometry().topLeft() + inPicture);
     QCOMPARE(dialogs.shown().size(), shows ? 1 : 0);
     if (shows) {
         QCOMPARE(dialogs.shown().first().text, HiddenMessage::text());
@@ -246,31 +246,31 @@ void TestAbout::colourTimer()
     ScriptedRandom random({ 0.25f });
     About w(dialogs, random, clock);
     w.show();
-    QVERIFY(w.Timer1.isActive());
+    QVERIFY(w.colourTimer.isActive());
 
     // Each tick draws new colours and then the next interval: 200 to 500 ms.
     random.setValues({ ScriptedRandom::JustBelowOne });
-    w.Timer1_Timer();
+    w.changeColours();
     QCOMPARE(background(&w), QColor(255, 255, 255));
-    QCOMPARE(w.Timer1.interval(), 500);
-    QVERIFY(w.Timer1.isActive());
+    QCOMPARE(w.colourTimer.interval(), 500);
+    QVERIFY(w.colourTimer.isActive());
     random.setValues({ 0.0f });
-    w.Timer1_Timer();
+    w.changeColours();
     QCOMPARE(background(&w), QColor(0, 0, 0));
-    QCOMPARE(w.Timer1.interval(), 200);
+    QCOMPARE(w.colourTimer.interval(), 200);
 
     // A hidden window stops at its next tick, and showing it again does not restart it.
     w.hide();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.colourTimer.isActive(), 5000);
     w.show();
     QTest::qWait(600);
-    QVERIFY(!w.Timer1.isActive());
+    QVERIFY(!w.colourTimer.isActive());
 
     // "Close" stops it and destroys the window.
     auto *closing = new About(dialogs, random, clock);
     QPointer<About> gone(closing);
     closing->show();
-    QTest::mouseClick(closing->cmdClose, Qt::LeftButton);
+    QTest::mouseClick(closing->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!gone);
 }
 

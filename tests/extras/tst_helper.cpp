@@ -119,8 +119,9 @@ void TestHelper::pages()
     QCOMPARE(HelpPages::page(index).toLatin1(), text);
     // The window shows that text, line for line.
     Helper w;
-    QCOMPARE(w.TxtHelp[index]->toPlainText(), QString::fromLatin1(text).replace(QLatin1String("\r\n"), "\n"));
-    QCOMPARE(w.TVisi[index]->text(), QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(
+        w.pageTexts[index]->toPlainText(), QString::fromLatin1(text).replace(QLatin1String("\r\n"), "\n"));
+    QCOMPARE(w.pageButtons[index]->text(), QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void TestHelper::opensOnFirstPage()
@@ -128,18 +129,19 @@ void TestHelper::opensOnFirstPage()
     auto *w = new Helper;
     w->show();
     QCOMPARE(w->windowTitle(), QStringLiteral("Help"));
-    QVERIFY(w->TVisi[0]->isChecked());
-    QCOMPARE(w->TxtHelp[0]->isVisible(), true);
-    QCOMPARE(w->TxtHelp[1]->isVisible(), false);
-    QCOMPARE(w->TxtHelp[2]->isVisible(), false);
-    QTest::mouseClick(w->TVisi[2], Qt::LeftButton);
+    QVERIFY(w->pageButtons[0]->isChecked());
+    QCOMPARE(w->pageTexts[0]->isVisible(), true);
+    QCOMPARE(w->pageTexts[1]->isVisible(), false);
+    QCOMPARE(w->pageTexts[2]->isVisible(), false);
+    QTest::mouseClick(w->pageButtons[2], Qt::LeftButton);
     // "Close" destroys it, so the next one opens on page 1 again.
     QPointer<Helper> gone(w);
     QTest::mouseClick(w->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!gone);
     Helper again;
     again.show();
-    QVERIFY(again.TVisi[0]->isChecked() && again.TxtHelp[0]->isVisible() && !again.TxtHelp[2]->isVisible());
+    QVERIFY(again.pageButtons[0]->isChecked() && again.pageTexts[0]->isVisible()
+        && !again.pageTexts[2]->isVisible());
 }
 
 void TestHelper::buttonsShowExactlyOnePage_data()
@@ -159,10 +161,10 @@ void TestHelper::buttonsShowExactlyOnePage()
     Helper w;
     w.show();
     for (int i : clicks)
-        QTest::mouseClick(w.TVisi[i], Qt::LeftButton);
+        QTest::mouseClick(w.pageButtons[i], Qt::LeftButton);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(w.TVisi[i]->isChecked(), i == shown);
-        QCOMPARE(w.TxtHelp[i]->isVisible(), i == shown);
+        QCOMPARE(w.pageButtons[i]->isChecked(), i == shown);
+        QCOMPARE(w.pageTexts[i]->isVisible(), i == shown);
     }
 }
 
@@ -170,7 +172,7 @@ void TestHelper::textIsReadOnlyButCopies()
 {
     Helper w;
     w.show();
-    QPlainTextEdit *page = w.TxtHelp[0];
+    QPlainTextEdit *page = w.pageTexts[0];
     QVERIFY(page->isReadOnly());
     page->setFocus();
     QTest::keyClicks(page, QStringLiteral("typed"));

@@ -36,7 +36,7 @@ struct Fixture
 
     QLabel *label(const char *text) const
     {
-        for (QLabel *l : main.Frame2->findChildren<QLabel *>())
+        for (QLabel *l : main.songInfoFrame->findChildren<QLabel *>())
             if (l->text() == QLatin1String(text))
                 return l;
         return nullptr;
@@ -46,12 +46,12 @@ struct Fixture
     QList<QPair<QWidget *, QPalette::ColorRole>> controls() const
     {
         QList<QPair<QWidget *, QPalette::ColorRole>> c;
-        for (QPushButton *b : main.POpts)
+        for (QPushButton *b : main.transportButtons)
             c.append({ b, QPalette::Button });
         c.append({ main.nextSongButton, QPalette::Button });
-        c.append({ main.Drive1, QPalette::Button });
-        c.append({ main.Dir1, QPalette::Base });
-        c.append({ main.File1, QPalette::Base });
+        c.append({ main.driveList, QPalette::Button });
+        c.append({ main.folderList, QPalette::Base });
+        c.append({ main.fileList, QPalette::Base });
         c.append({ label("List Count :"), QPalette::Window });
         c.append({ label("Song Duration :"), QPalette::Window });
         c.append({ label("Current Position :"), QPalette::Window });
@@ -59,10 +59,10 @@ struct Fixture
         c.append({ main.songLine, QPalette::Base });
         c.append({ main.durationField, QPalette::Base });
         c.append({ main.positionField, QPalette::Base });
-        c.append({ main.List1, QPalette::Base });
-        c.append({ main.Frame1, QPalette::Window });
-        c.append({ main.Frame2, QPalette::Window });
-        for (QPushButton *b : main.Moves)
+        c.append({ main.playlistView, QPalette::Base });
+        c.append({ main.controlFrame, QPalette::Window });
+        c.append({ main.songInfoFrame, QPalette::Window });
+        for (QPushButton *b : main.moveButtons)
             c.append({ b, QPalette::Button });
         return c;
     }
@@ -90,12 +90,12 @@ private slots:
 void TestLightShow::startsOff()
 {
     Fixture f;
-    QCOMPARE(f.main.SubMisc[2]->text(), QStringLiteral("L&ight Show"));
-    QVERIFY(!f.main.SubMisc[2]->isChecked());
-    QVERIFY(!f.show().LightShowTimer.isActive());
-    QCOMPARE(f.show().LightShowTimer.interval(), 10);
+    QCOMPARE(f.main.menus.lightShow->text(), QStringLiteral("L&ight Show"));
+    QVERIFY(!f.main.menus.lightShow->isChecked());
+    QVERIFY(!f.show().colourTimer.isActive());
+    QCOMPARE(f.show().colourTimer.interval(), 10);
     // The Default Play State item itself changes nothing.
-    f.main.SubMisc[0]->trigger();
+    f.main.menus.defaultPlayItem->trigger();
     QVERIFY(!f.show().isOn());
     QCOMPARE(f.random.draws, 0);
 }
@@ -118,13 +118,13 @@ void TestLightShow::colourOrderAndInterval()
         QCOMPARE(colours[i], QColor(3 * i, 3 * i + 1, 3 * i + 2));
     // The 76th draw sets the next interval: floor(75 / 256 * 301 + 200).
     QCOMPARE(f.random.draws, 76);
-    QCOMPARE(f.show().LightShowTimer.interval(), 288);
+    QCOMPARE(f.show().colourTimer.interval(), 288);
 
     // The colours show: the lower frame's free corner and the empty playlist's inside.
     f.main.show();
-    const QImage frame = f.main.Frame2->grab().toImage();
+    const QImage frame = f.main.songInfoFrame->grab().toImage();
     QCOMPARE(QColor(frame.pixel(frame.width() - 4, frame.height() - 4)), colours[18]);
-    const QImage list = f.main.List1->grab().toImage();
+    const QImage list = f.main.playlistView->grab().toImage();
     QCOMPARE(QColor(list.pixel(list.width() / 2, list.height() / 2)), colours[16]);
     const QImage box = f.main.listCountField->grab().toImage();
     QCOMPARE(QColor(box.pixel(box.width() - 6, box.height() / 2)), colours[12]);
@@ -154,11 +154,11 @@ void TestLightShow::channelsStayInRange()
             QVERIFY(c.green() >= 0 && c.green() <= 255);
             QVERIFY(c.blue() >= 0 && c.blue() <= 255);
         }
-        const int ms = f.show().LightShowTimer.interval();
+        const int ms = f.show().colourTimer.interval();
         QVERIFY2(ms >= 200 && ms <= 500, qPrintable(QString::number(ms)));
     }
     if (interval) {
-        QCOMPARE(f.show().LightShowTimer.interval(), interval);
+        QCOMPARE(f.show().colourTimer.interval(), interval);
         const int channel = interval == 500 ? 255 : 0;
         for (const QColor &c : f.colours())
             QCOMPARE(c, QColor(channel, channel, channel));
@@ -173,17 +173,17 @@ void TestLightShow::offFreezesOnContinues()
     const QList<QColor> before = f.colours();
 
     // On: the first step comes about 10 ms later, the next ones 200 to 500 ms apart.
-    f.main.SubMisc[2]->trigger();
-    QVERIFY(f.main.SubMisc[2]->isChecked());
+    f.main.menus.lightShow->trigger();
+    QVERIFY(f.main.menus.lightShow->isChecked());
     QVERIFY(f.show().isOn());
     QTRY_VERIFY(f.random.draws >= 76);
     QVERIFY(f.colours() != before);
-    const int drawn = f.show().LightShowTimer.interval();
+    const int drawn = f.show().colourTimer.interval();
     QVERIFY(drawn >= 200 && drawn <= 500);
 
     // Off: the colours of the last step stay.
-    f.main.SubMisc[2]->trigger();
-    QVERIFY(!f.main.SubMisc[2]->isChecked());
+    f.main.menus.lightShow->trigger();
+    QVERIFY(!f.main.menus.lightShow->isChecked());
     QVERIFY(!f.show().isOn());
     const QList<QColor> frozen = f.colours();
     const qsizetype draws = f.random.draws;
@@ -193,8 +193,8 @@ void TestLightShow::offFreezesOnContinues()
 
     // On again: it goes on with the interval drawn last.
     f.main.extras->switchLightShow();
-    QVERIFY(f.main.SubMisc[2]->isChecked());
-    QCOMPARE(f.show().LightShowTimer.interval(), drawn);
+    QVERIFY(f.main.menus.lightShow->isChecked());
+    QCOMPARE(f.show().colourTimer.interval(), drawn);
     QTRY_VERIFY(f.random.draws > draws);
 }
 

@@ -858,15 +858,15 @@ void TestUpdateCheck::automaticCheck()
 
     // While start-up runs, the check only waits, without waking the program meanwhile.
     f.core.state.startingUp = true;
-    f.core.ui.enableUpdateTimer();
+    f.core.ui.startUpdateCheckTimer();
     QTest::qWait(100);
-    QVERIFY(!extras.UpdateTimer.isActive());
+    QVERIFY(!extras.updateCheckTimer.isActive());
     QVERIFY(f.http.requested.isEmpty());
     QVERIFY(!extras.upDater());
 
     f.core.state.startingUp = false;
     f.core.ui.startUpEnded();
-    QTRY_VERIFY(!extras.UpdateTimer.isActive());
+    QTRY_VERIFY(!extras.updateCheckTimer.isActive());
     if (!locationSet) {
         QTest::qWait(200);
         QVERIFY(f.http.requested.isEmpty());
@@ -918,7 +918,7 @@ void TestUpdateCheck::startUp()
     f.core.ui.closeSplash = [&] { askedBeforeSplashClosed = f.http.requested.size(); };
     ClockDriver drive(f.clock);
     f.core.startUp->run({});
-    QCOMPARE(main.SubHlp[6]->isChecked(), checks);
+    QCOMPARE(main.menus.automaticUpdateCheck->isChecked(), checks);
     // Nothing is asked while start-up runs.
     QCOMPARE(askedBeforeSplashClosed, 0);
     if (checks) {
@@ -927,7 +927,7 @@ void TestUpdateCheck::startUp()
         QCOMPARE(main.extras->upDater()->latestVersionField->text(), QStringLiteral("21.01.03"));
     } else {
         QTest::qWait(300);
-        QVERIFY(!main.extras->UpdateTimer.isActive());
+        QVERIFY(!main.extras->updateCheckTimer.isActive());
         QVERIFY(!main.extras->upDater());
         QVERIFY(!f.messages().contains(msg(":)", Newer)));
     }
@@ -942,7 +942,7 @@ void TestUpdateCheck::helpMenu()
     Extras &extras = *main.extras;
 
     // "Check for update" shows the window and asks nothing until its button is pressed.
-    main.SubHlp[3]->trigger();
+    main.menus.checkForUpdate->trigger();
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());
     QCOMPARE(extras.upDater()->yourVersionField->text(), QStringLiteral("20.01.03"));
     QVERIFY(extras.upDater()->latestVersionField->text().isEmpty());
@@ -954,21 +954,21 @@ void TestUpdateCheck::helpMenu()
     QPointer<UpDater> first = extras.upDater();
     QTest::mouseClick(first->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!first);
-    main.SubHlp[3]->trigger();
+    main.menus.checkForUpdate->trigger();
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());
 
     // The automatic check's item turns the flag over, and its check mark follows.
     QVERIFY(f.core.state.autoUpdateCheck);
-    main.SubHlp[6]->trigger();
+    main.menus.automaticUpdateCheck->trigger();
     QVERIFY(!f.core.state.autoUpdateCheck);
-    QVERIFY(!main.SubHlp[6]->isChecked());
-    main.SubHlp[6]->trigger();
+    QVERIFY(!main.menus.automaticUpdateCheck->isChecked());
+    main.menus.automaticUpdateCheck->trigger();
     QVERIFY(f.core.state.autoUpdateCheck);
-    QVERIFY(main.SubHlp[6]->isChecked());
+    QVERIFY(main.menus.automaticUpdateCheck->isChecked());
 
-    main.SubHlp[0]->trigger();
+    main.menus.helpPages->trigger();
     QVERIFY(extras.helper() && extras.helper()->isVisible());
-    main.SubHlp[1]->trigger();
+    main.menus.helpAbout->trigger();
     QVERIFY(extras.about() && extras.about()->isVisible());
 }
 

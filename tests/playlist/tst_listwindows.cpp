@@ -80,15 +80,15 @@ private:
         core().model.append(songs);
         core().playlist->showListCount();
     }
-    void click(int item) { main->SubList[item]->trigger(); }
+    void click(QAction *item) { item->trigger(); }
     // Chooses a file in the Open window and presses "Open".
     void openInOpener(const QString &fileName)
     {
         Opener *o = main->opener();
         QVERIFY(o);
-        const auto items = o->File1->findItems(fileName, Qt::MatchExactly);
+        const auto items = o->savedLists->findItems(fileName, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        o->File1->setCurrentItem(items.first());
+        o->savedLists->setCurrentItem(items.first());
         o->openButton->click();
     }
     QStringList recent() const
@@ -112,7 +112,7 @@ private:
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [this] { f->clock.advance(0.5); });
         tick.start(5);
-        main->Form_Load({});
+        main->runStartUp({});
         tick.stop();
         main->show();
     }
@@ -173,15 +173,15 @@ private slots:
         const QString problem = ListCommands::listNameProblem("../escape");
         f->dialogs.expect(problem);
         if (viaSaver) {
-            click(3);
+            click(main->menus.saveList);
             Saver *s = main->saver();
             QVERIFY(s);
-            s->Options[1]->click();
+            s->saveOptions[1]->click();
             s->nameBox->setText("../escape");
             s->okButton->click();
             QCOMPARE(main->saver(), s);
         } else {
-            click(2);
+            click(main->menus.loadList);
             Opener *o = main->opener();
             QVERIFY(o);
             o->nameBox->setText("../escape");
@@ -210,7 +210,7 @@ private slots:
     {
         useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
         writeList("Other", { "/m/z.mp3" });
-        click(2);
+        click(main->menus.loadList);
         Opener *o = main->opener();
         QVERIFY(o && o->isVisible());
         QVERIFY(o->cancelButton->isEnabled());
@@ -228,7 +228,7 @@ private slots:
     {
         useList("Cur", { "/m/a.mp3" });
         writeList("Other", { "/m/z.mp3" });
-        click(2);
+        click(main->menus.loadList);
         Opener *o = main->opener();
         QVERIFY(o);
         o->openButton->click();
@@ -242,12 +242,12 @@ private slots:
         // As the tray's "Open List": the window is shown and its flag set afterwards.
         main->hide();
         core().ui.showOpener(true);
-        core().lists->Check1 = true;
+        core().lists->keepMainHidden = true;
         main->opener()->cancelButton->click();
         QVERIFY(!main->isVisible());
-        QVERIFY(!core().lists->Check1);
+        QVERIFY(!core().lists->keepMainHidden);
         // The next opening starts with the flag clear.
-        click(2);
+        click(main->menus.loadList);
         main->opener()->cancelButton->click();
         QVERIFY(main->isVisible());
     }
@@ -256,11 +256,11 @@ private slots:
     {
         useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
         core().model.append(QStringList { "/m/unsaved.mp3" });
-        click(0);
+        click(main->menus.newList);
         Saver *s = main->saver();
         QVERIFY(s && s->isVisible());
-        QVERIFY(!s->Options[0]->isEnabled());
-        QVERIFY(s->Options[1]->isChecked());
+        QVERIFY(!s->saveOptions[0]->isEnabled());
+        QVERIFY(s->saveOptions[1]->isChecked());
         QVERIFY(s->nameBox->isEnabled());
         QVERIFY(!main->isVisible());
         s->nameBox->setText("Fresh");
@@ -273,8 +273,8 @@ private slots:
         QCOMPARE(core().state.currentListPath, list("Fresh"));
         QCOMPARE(readLines(list("Fresh")), QStringList());
         QCOMPARE(recent().first(), list("Fresh"));
-        QCOMPARE(main->SubList[14]->text(), QString("Fresh"));
-        QVERIFY(main->SubList[14]->isVisible());
+        QCOMPARE(main->menus.recentLists[0]->text(), QString("Fresh"));
+        QVERIFY(main->menus.recentLists[0]->isVisible());
         // The list left behind kept its unsaved song.
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3", "/m/unsaved.mp3" }));
     }
@@ -282,7 +282,7 @@ private slots:
     void createNewFileStartsAnEmptyListOnDisk()
     {
         useList("Cur", { "/m/a.mp3" });
-        click(2);
+        click(main->menus.loadList);
         Opener *o = main->opener();
         QVERIFY(o);
         o->nameBox->setText("My & list");
@@ -294,22 +294,22 @@ private slots:
         QCOMPARE(readLines(list("My & list")), QStringList());
         QCOMPARE(recent().first(), list("My & list"));
         // "&" shows as itself in the menu.
-        QCOMPARE(main->SubList[14]->text(), QString("My && list"));
+        QCOMPARE(main->menus.recentLists[0]->text(), QString("My && list"));
     }
 
     void saveShowsTheFullPathDisabled()
     {
         useList("Cur", { "/m/a.mp3" });
         core().model.append(QStringList { "/m/b.mp3" });
-        click(3);
+        click(main->menus.saveList);
         Saver *s = main->saver();
         QVERIFY(s);
-        QVERIFY(!s->Options[0]->isChecked() && !s->Options[1]->isChecked());
-        QVERIFY(s->Options[0]->isEnabled());
-        s->Options[0]->click();
+        QVERIFY(!s->saveOptions[0]->isChecked() && !s->saveOptions[1]->isChecked());
+        QVERIFY(s->saveOptions[0]->isEnabled());
+        s->saveOptions[0]->click();
         QCOMPARE(s->nameBox->text(), list("Cur"));
         QVERIFY(!s->nameBox->isEnabled());
-        QVERIFY(!s->Frame1->isEnabled());
+        QVERIFY(!s->saveAsFrame->isEnabled());
         s->okButton->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
@@ -320,15 +320,15 @@ private slots:
     {
         writeList("Old", { "/m/old1.mp3", "/m/old2.mp3" });
         useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
-        click(3);
+        click(main->menus.saveList);
         Saver *s = main->saver();
         QVERIFY(s);
-        s->Options[1]->click();
+        s->saveOptions[1]->click();
         QCOMPARE(s->nameBox->text(), QString());
-        const auto items = s->File1->findItems("Old.Npl", Qt::MatchExactly);
+        const auto items = s->savedLists->findItems("Old.Npl", Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        s->File1->setCurrentItem(items.first());
-        s->File1_Click();
+        s->savedLists->setCurrentItem(items.first());
+        s->takeClickedName();
         QCOMPARE(s->nameBox->text(), QString("Old"));
         f->dialogs.expect(QStringLiteral("The list Old already exists. Replace it?"), {},
             Dialogs::Buttons::YesNoDefaultNo, Dialogs::Answer::Yes);
@@ -378,17 +378,17 @@ private slots:
         QPushButton *button = nullptr;
         std::function<bool()> windowOpen;
         if (command == "create") {
-            click(2);
+            click(main->menus.loadList);
             QVERIFY(main->opener());
             nameBox = main->opener()->nameBox;
             button = main->opener()->createButton;
             windowOpen = [this] { return main->opener() != nullptr; };
         } else {
-            click(command == "new" ? 0 : 3);
+            click(command == "new" ? main->menus.newList : main->menus.saveList);
             Saver *s = main->saver();
             QVERIFY(s);
             if (command == "saveAs")
-                s->Options[1]->click();
+                s->saveOptions[1]->click();
             nameBox = s->nameBox;
             button = s->okButton;
             windowOpen = [this] { return main->saver() != nullptr; };
@@ -417,7 +417,7 @@ private slots:
     void saverCancelChangesNothing()
     {
         useList("Cur", { "/m/a.mp3" });
-        click(0);
+        click(main->menus.newList);
         main->saver()->nameBox->setText("Never");
         main->saver()->cancelButton->click();
         QVERIFY(!main->saver());
@@ -445,7 +445,7 @@ private slots:
         const QString len = durationOf(song);
         writeList("Tones", { song, song }, 1, durationMatches ? len : "5.5", "3.25");
         core().state.defaultPlay = defPlay;
-        click(2);
+        click(main->menus.loadList);
         openInOpener("Tones.Npl");
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
@@ -466,12 +466,12 @@ private slots:
     {
         writeList("Short", { "/m/a.mp3", "/m/b.mp3" }, 5);
         writeList("Empty", {}, 3);
-        click(2);
+        click(main->menus.loadList);
         openInOpener("Short.Npl");
         QCOMPARE(core().state.currentSong, qint16(0));
         QCOMPARE(core().playlist->current(), 0);
         QCOMPARE(f->player.FileName(), QString("/m/a.mp3"));
-        click(2);
+        click(main->menus.loadList);
         openInOpener("Empty.Npl");
         QCOMPARE(core().state.currentSong, qint16(-1));
         QCOMPARE(f->player.FileName(), QString());
@@ -482,7 +482,7 @@ private slots:
         useList("Cur", { "/m/a.mp3" });
         core().model.append(QStringList { "/m/b.mp3" });
         writeList("Other", { "/m/z.mp3" });
-        click(2);
+        click(main->menus.loadList);
         openInOpener("Other.Npl");
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QCOMPARE(core().model.paths(), QStringList({ "/m/z.mp3" }));
@@ -492,7 +492,7 @@ private slots:
     {
         useList("Cur", { "/m/a.mp3" });
         writeList("Gone", { "/m/z.mp3" });
-        click(2);
+        click(main->menus.loadList);
         QVERIFY(QFile::remove(list("Gone")));
         f->dialogs.expect(NplMissing);
         openInOpener("Gone.Npl");
@@ -517,7 +517,7 @@ private slots:
         useList("Cur", { "/m/a.mp3", "/m/b.mp3" });
         f->dialogs.expect("Really clear the list?", "Danger!", Dialogs::Buttons::YesNo,
             yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
-        click(5);
+        click(main->menus.clearList);
         QCOMPARE(core().model.count(), yes ? 0 : 2);
         QCOMPARE(core().display.listCount(), QString(yes ? "0" : "2"));
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
@@ -526,29 +526,29 @@ private slots:
 
     void selectAndDeselectAll()
     {
-        click(9); // empty list: nothing to select, nothing happens
+        click(main->menus.selectAll); // empty list: nothing to select, nothing happens
         QVERIFY(core().selection.selectedIndexes().isEmpty());
         QCOMPARE(core().playlist->current(), -1);
         useList("Cur", { "/m/a.mp3", "/m/b.mp3", "/m/c.mp3" });
-        click(9);
+        click(main->menus.selectAll);
         QCOMPARE(core().playlist->selectedRows(), QList<int>({ 0, 1, 2 }));
-        click(10);
+        click(main->menus.deselectAll);
         QVERIFY(core().playlist->selectedRows().isEmpty());
         QCOMPARE(core().model.count(), 3);
     }
 
     void recentItemsFollowTheSlots()
     {
-        QVERIFY(!main->SubList[13]->isVisible());
+        QVERIFY(!main->menus.recentListsSeparator->isVisible());
         for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
             core().state.currentListPath = list(n);
             core().recent->moveCurrentListToTop();
         }
-        QVERIFY(main->SubList[13]->isVisible());
+        QVERIFY(main->menus.recentListsSeparator->isVisible());
         QStringList captions;
-        for (int i = 14; i <= 18; ++i) {
-            QVERIFY(main->SubList[i]->isVisible());
-            captions << main->SubList[i]->text();
+        for (const QAction *item : main->menus.recentLists) {
+            QVERIFY(item->isVisible());
+            captions << item->text();
         }
         QCOMPARE(captions, QStringList({ "six", "five", "four", "three", "two" }));
     }
@@ -573,9 +573,9 @@ private slots:
         core().recent->moveCurrentListToTop();
         core().state.currentListPath = list("Cur");
         core().recent->moveCurrentListToTop();
-        QCOMPARE(main->SubList[15]->text(), QString("Tones"));
+        QCOMPARE(main->menus.recentLists[1]->text(), QString("Tones"));
         core().state.defaultPlay = defPlay;
-        click(15);
+        click(main->menus.recentLists[1]);
         QVERIFY(main->isVisible());
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QCOMPARE(core().state.currentListPath, list("Tones"));
@@ -622,10 +622,10 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QCOMPARE(f->settings.readSetting(Keys::LastSection, QString::number(i), ""), others[i]);
         QStringList captions;
-        for (int i = 14; i <= 17; ++i)
-            captions << main->SubList[i]->text();
+        for (int i = 0; i < 4; ++i)
+            captions << main->menus.recentLists[size_t(i)]->text();
         QCOMPARE(captions, QStringList({ "A", "B", "C", "D" }));
-        QVERIFY(!main->SubList[18]->isVisible());
+        QVERIFY(!main->menus.recentLists[4]->isVisible());
         QVERIFY(main->opener());
         QTRY_VERIFY(!main->isVisible());
         QVERIFY(main->opener()->isVisible());

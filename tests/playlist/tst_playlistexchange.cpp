@@ -292,14 +292,14 @@ private slots:
         f.core.playlist->appendPaths({ QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b #2.wav") });
         MainFrm main(f.core);
         QStringList captions;
-        for (const QAction *a : main.Main[0]->actions())
+        for (const QAction *a : main.menus.listMenu->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions,
             QStringList({ "&New", "-", "&Load", "&Save", "-", "&Clear", "-", "Sea&rch", "-", "Select &All",
                 "&Deselect All", "-", "R&emove Selected Songs", "-", "", "", "", "", "", "Import Playlist...", "Export As M3U8..." }));
-        QCOMPARE(main.SubList[20], main.Main[0]->actions().last());
+        QCOMPARE(main.menus.exportAsM3u8, main.menus.listMenu->actions().last());
 
-        main.SubList[20]->trigger();
+        main.menus.exportAsM3u8->trigger();
         QFileDialog *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = main.findChild<QFileDialog *>()) && window->isVisible(), 10000);
         QCOMPARE(window->windowTitle(), QLatin1String(ListExport::WindowTitle));

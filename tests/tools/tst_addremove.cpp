@@ -358,28 +358,28 @@ void TestAddRemove::unavailableDriveGoesBack()
 }
 
 // The widgets over the browser: the file list shows the files, the folder list opens a folder,
-// the Directory menu adds what File1 has selected.
+// the Directory menu adds what fileList has selected.
 void TestAddRemove::mainWindowBrowserWidgets()
 {
     Fixture f;
     MainFrm w(f.core);
     w.show();
     QVERIFY(f.browser().setFolder(f.music));
-    QCOMPARE(w.File1->model()->rowCount(), 6);
-    QCOMPARE(w.File1->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(w.Dir1->currentItem()->data(Qt::UserRole).toString(), f.music);
-    QCOMPARE(w.Drive1->currentIndex(), f.browser().currentDrive());
-    w.File1->selectionModel()->select(w.File1->model()->index(1, 0), QItemSelectionModel::Select);
-    w.SubDir[0]->trigger();
+    QCOMPARE(w.fileList->model()->rowCount(), 6);
+    QCOMPARE(w.fileList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(w.folderList->currentItem()->data(Qt::UserRole).toString(), f.music);
+    QCOMPARE(w.driveList->currentIndex(), f.browser().currentDrive());
+    w.fileList->selectionModel()->select(w.fileList->model()->index(1, 0), QItemSelectionModel::Select);
+    w.menus.addSelectedFiles->trigger();
     QCOMPARE(f.entries(), QStringList { "1. " + f.song("b.mp3") });
     QListWidgetItem *sub = nullptr;
-    for (int i = 0; i < w.Dir1->count(); ++i)
-        if (w.Dir1->item(i)->data(Qt::UserRole).toString() == f.music + QStringLiteral("/Sub"))
-            sub = w.Dir1->item(i);
+    for (int i = 0; i < w.folderList->count(); ++i)
+        if (w.folderList->item(i)->data(Qt::UserRole).toString() == f.music + QStringLiteral("/Sub"))
+            sub = w.folderList->item(i);
     QVERIFY(sub);
-    emit w.Dir1->itemActivated(sub);
+    emit w.folderList->itemActivated(sub);
     QCOMPARE(f.browser().folder(), f.music + QStringLiteral("/Sub"));
-    QCOMPARE(w.File1->model()->rowCount(), 0);
+    QCOMPARE(w.fileList->model()->rowCount(), 0);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 

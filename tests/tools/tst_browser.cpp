@@ -143,7 +143,7 @@ void TestBrowser::stalledFolderShowsEmptyWithTheReason()
     QCOMPARE(f.browser().subfolders(), QStringList());
     QCOMPARE(f.browser().status(), Browser::notAnsweringMessage(f.at("slow")));
     QCOMPARE(status->text(), f.browser().status());
-    QCOMPARE(w.File1->model()->rowCount(), 0);
+    QCOMPARE(w.fileList->model()->rowCount(), 0);
 
     // The window goes on answering while the folder hangs; a folder elsewhere
     // opens as usual and the reason goes.

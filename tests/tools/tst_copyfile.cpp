@@ -280,17 +280,17 @@ void TestCopyFile::songsMenuItems()
     MainFrm w(f.core);
     f.core.model.setPaths({ "/m/c.mp3", "/m/A.mp3", "/m/b.mp3" });
     f.core.state.currentSong = 2;
-    w.SubSong[3]->trigger();
+    w.menus.sortAlphabetically->trigger();
     QCOMPARE(f.core.model.paths(), (QStringList { "/m/A.mp3", "/m/b.mp3", "/m/c.mp3" }));
     QCOMPARE(int(f.core.state.currentSong), 0);
     f.core.state.currentSong = 2;
-    w.SubSong[4]->trigger();
+    w.menus.randomise->trigger();
     QCOMPARE(int(f.core.state.currentSong), 0);
     QStringList shuffled = f.core.model.paths();
     shuffled.sort();
     QCOMPARE(shuffled, (QStringList { "/m/A.mp3", "/m/b.mp3", "/m/c.mp3" }));
     f.dialogs.expect(QLatin1String(SongsMenu::ContinueQuestion), {}, B::YesNo, A::No);
-    w.SubSong[9]->trigger();
+    w.menus.createCopyFile->trigger();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QVERIFY(!QFile::exists(f.bat()));
 }

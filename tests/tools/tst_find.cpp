@@ -81,7 +81,7 @@ void TestFind::stepsThroughMatches()
     Fixture f(paths);
     MainFrm w(f.core);
     w.show();
-    w.SubList[7]->trigger();
+    w.menus.searchList->trigger();
     Searcher *s = w.findChild<Searcher *>();
     QVERIFY(s);
     QVERIFY(s->isVisible());
@@ -126,7 +126,7 @@ void TestFind::findStartsAgainAndLastFoundOutlivesTheWindow()
 
     QTest::mouseClick(s->closeButton, Qt::LeftButton);
     QTRY_VERIFY(!w.findChild<Searcher *>());
-    w.SubList[7]->trigger();
+    w.menus.searchList->trigger();
     s = w.findChild<Searcher *>();
     QVERIFY(s && s->isVisible());
     QVERIFY(s->searchBox->text().isEmpty());
@@ -136,7 +136,7 @@ void TestFind::findStartsAgainAndLastFoundOutlivesTheWindow()
     QTest::mouseClick(s->findNextButton, Qt::LeftButton);
     QCOMPARE(f.core.find->LastFound, 1);
     // Opening again while open shows the same window.
-    w.SubList[7]->trigger();
+    w.menus.searchList->trigger();
     QCOMPARE(w.findChildren<Searcher *>().size(), 1);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }

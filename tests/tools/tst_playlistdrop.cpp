@@ -54,8 +54,8 @@ private:
 
     Core &core() { return f->core; }
     QString song(const QString &name) const { return m_music + QLatin1Char('/') + name; }
-    QWidget *target() const { return main->List1->viewport(); }
-    PlaylistDrop *drop() const { return main->List1->findChild<PlaylistDrop *>(); }
+    QWidget *target() const { return main->playlistView->viewport(); }
+    PlaylistDrop *drop() const { return main->playlistView->findChild<PlaylistDrop *>(); }
 
     // What the file manager sends while a drag passes over the view and when it is let go.
     bool dragOver(const QMimeData &data)
@@ -239,13 +239,13 @@ private slots:
         if (!refused.isEmpty())
             f->dialogs.expect(OpenRequest::refusedMessage(refused));
         QStringList captions;
-        for (const QAction *a : main->Main[0]->actions())
+        for (const QAction *a : main->menus.listMenu->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions.mid(captions.size() - 2), QStringList({ "Import Playlist...", "Export As M3U8..." }));
-        QCOMPARE(main->SubList[19]->text(), QStringLiteral("Import Playlist..."));
+        QCOMPARE(main->menus.importPlaylist->text(), QStringLiteral("Import Playlist..."));
         main->move(140, 100);
 
-        main->SubList[19]->trigger();
+        main->menus.importPlaylist->trigger();
         QFileDialog *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = main->findChild<QFileDialog *>()) && window->isVisible(), 10000);
         QCOMPARE(window->windowTitle(), QLatin1String(ListImport::WindowTitle));
@@ -285,7 +285,7 @@ private slots:
     // The window closed without a choice adds nothing.
     void importCancelled()
     {
-        main->SubList[19]->trigger();
+        main->menus.importPlaylist->trigger();
         QFileDialog *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = main->findChild<QFileDialog *>()) && window->isVisible(), 10000);
         QSignalSpy done(drop(), &PlaylistDrop::added);

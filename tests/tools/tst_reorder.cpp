@@ -257,23 +257,24 @@ void TestReorder::movesKeepMovingTheSameEntry()
     MainFrm w(f.core);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseClick(
-        w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualRect(f.core.model.index(1)).center());
+    QTest::mouseClick(w.playlistView->viewport(), Qt::LeftButton, {},
+        w.playlistView->visualRect(f.core.model.index(1)).center());
     QCOMPARE(f.core.playlist->selectedRows(), QList<int> { 1 });
     for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(w.Moves[Reorder::DownOne], Qt::LeftButton);
+        QTest::mouseClick(w.moveButtons[Reorder::DownOne], Qt::LeftButton);
     QCOMPARE(f.core.playlist->selectedRows(), QList<int> { 4 });
     QCOMPARE(f.order(), (QList<int> { 0, 2, 3, 4, 1, 5, 6, 7, 8, 9, 10, 11 }));
-    QTest::mouseClick(w.Moves[Reorder::Down5], Qt::LeftButton);
-    QTest::mouseClick(w.Moves[Reorder::Up5], Qt::LeftButton);
-    QTest::mouseClick(w.Moves[Reorder::ToBottom], Qt::LeftButton);
+    QTest::mouseClick(w.moveButtons[Reorder::Down5], Qt::LeftButton);
+    QTest::mouseClick(w.moveButtons[Reorder::Up5], Qt::LeftButton);
+    QTest::mouseClick(w.moveButtons[Reorder::ToBottom], Qt::LeftButton);
     QCOMPARE(f.order(), (QList<int> { 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1 }));
-    QTest::mouseClick(w.Moves[Reorder::ToTop], Qt::LeftButton);
+    QTest::mouseClick(w.moveButtons[Reorder::ToTop], Qt::LeftButton);
     QCOMPARE(f.order(), (QList<int> { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }));
-    QCOMPARE(w.List1->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(w.List1->currentIndex().row(), 0);
+    QCOMPARE(w.playlistView->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(w.playlistView->currentIndex().row(), 0);
     // The view shows the new numbers.
-    QCOMPARE(w.List1->model()->data(w.List1->model()->index(1, 0)).toString(), QStringLiteral("2. /m/0.mp3"));
+    QCOMPARE(w.playlistView->model()->data(w.playlistView->model()->index(1, 0)).toString(),
+        QStringLiteral("2. /m/0.mp3"));
 }
 
 void TestReorder::sortSongs()

@@ -39,16 +39,16 @@ private slots:
 void TestLayout::sizeElesAtTheMinimum()
 {
     const Elements e = layOutControls(MinHeight, MinClientWidth);
-    QCOMPARE(e.Frame1.height, 2475);
-    QCOMPARE(e.Frame2.top, 2475);
-    QCOMPARE(e.List1.height, 1510);
-    QCOMPARE(e.Dir1.height, 343);
-    QCOMPARE(e.File1.height, 343);
-    QCOMPARE(e.File1.top, 2083);
+    QCOMPARE(e.controlFrame.height, 2475);
+    QCOMPARE(e.songInfoFrame.top, 2475);
+    QCOMPARE(e.playlistView.height, 1510);
+    QCOMPARE(e.folderList.height, 343);
+    QCOMPARE(e.fileList.height, 343);
+    QCOMPARE(e.fileList.top, 2083);
     for (int i = 0; i < 6; ++i) {
-        QCOMPARE(e.Moves[i].top, 1740);
-        QCOMPARE(e.Moves[i].width, 735);
-        QCOMPARE(e.Moves[i].left, 2760 + i * 735);
+        QCOMPARE(e.moveButtons[i].top, 1740);
+        QCOMPARE(e.moveButtons[i].width, 735);
+        QCOMPARE(e.moveButtons[i].left, 2760 + i * 735);
     }
 }
 
@@ -78,16 +78,16 @@ void TestLayout::sizeElesFollowsTheWindow()
     QFETCH(int, moveWidth);
     QFETCH(int, list1Width);
     const Elements e = layOutControls(height, clientWidth);
-    QCOMPARE(e.Frame1.height, frame1Height);
-    QCOMPARE(e.Frame1.width, clientWidth);
-    QCOMPARE(e.Frame2.width, clientWidth);
-    QCOMPARE(e.Frame2.top + e.Frame2.height, height - NonClientHeight);
-    QCOMPARE(e.Dir1.height, dirHeight);
-    QCOMPARE(e.File1.top, e.Dir1.top + dirHeight + 60);
-    QCOMPARE(e.Moves[0].width, moveWidth);
-    QCOMPARE(e.Moves[5].left, 2760 + 5 * moveWidth);
-    QCOMPARE(e.Moves[0].top + e.Moves[0].height + 120, frame1Height);
-    QCOMPARE(e.List1.width, list1Width);
+    QCOMPARE(e.controlFrame.height, frame1Height);
+    QCOMPARE(e.controlFrame.width, clientWidth);
+    QCOMPARE(e.songInfoFrame.width, clientWidth);
+    QCOMPARE(e.songInfoFrame.top + e.songInfoFrame.height, height - NonClientHeight);
+    QCOMPARE(e.folderList.height, dirHeight);
+    QCOMPARE(e.fileList.top, e.folderList.top + dirHeight + 60);
+    QCOMPARE(e.moveButtons[0].width, moveWidth);
+    QCOMPARE(e.moveButtons[5].left, 2760 + 5 * moveWidth);
+    QCOMPARE(e.moveButtons[0].top + e.moveButtons[0].height + 120, frame1Height);
+    QCOMPARE(e.playlistView.width, list1Width);
     QCOMPARE(e.songLine.width, clientWidth - 240);
 }
 
@@ -179,9 +179,9 @@ void TestLayout::realWindowSnapsBackToTheMinimum()
     QTRY_COMPARE(main.width(), 486);
     QTRY_COMPARE(main.frameGeometry().height(), 283);
     // The controls follow: the lower strip ends at the bottom of the client area.
-    QTRY_COMPARE(main.Frame2->geometry().bottom(), main.centralWidget()->height() - 1);
-    QCOMPARE(main.Moves[5]->geometry().right(), 486 - 8 - 1);
-    QCOMPARE(main.Moves[0]->geometry().bottom() + 1 + 8, main.Frame1->height());
+    QTRY_COMPARE(main.songInfoFrame->geometry().bottom(), main.centralWidget()->height() - 1);
+    QCOMPARE(main.moveButtons[5]->geometry().right(), 486 - 8 - 1);
+    QCOMPARE(main.moveButtons[0]->geometry().bottom() + 1 + 8, main.controlFrame->height());
 }
 
 void TestLayout::realWindowMaximisedBecomesNormalCoveringTheWorkArea()
@@ -196,7 +196,7 @@ void TestLayout::realWindowMaximisedBecomesNormalCoveringTheWorkArea()
     QTRY_COMPARE(main.windowState(), Qt::WindowNoState);
     QTRY_COMPARE(main.frameGeometry(), area);
     // The controls are laid out for that size.
-    QTRY_COMPARE(main.Frame1->width(), main.centralWidget()->width());
+    QTRY_COMPARE(main.controlFrame->width(), main.centralWidget()->width());
     // The start-up's fillScreen gives the same.
     main.setGeometry(10, 10, 500, 300);
     QTRY_COMPARE(main.width(), 500);
@@ -232,8 +232,8 @@ void TestLayout::captionsAndListRowsWholeAtEverySize()
     CoreFixture f;
     MainFrm main(f.core);
     for (const char *folder : { "/", "  home", "    music", "      albums" })
-        main.Dir1->addItem(QString::fromLatin1(folder));
-    qobject_cast<QStringListModel *>(main.File1->model())
+        main.folderList->addItem(QString::fromLatin1(folder));
+    qobject_cast<QStringListModel *>(main.fileList->model())
         ->setStringList({ "one.mp3", "two.mp3", "three.mp3" });
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -241,12 +241,13 @@ void TestLayout::captionsAndListRowsWholeAtEverySize()
         f.core.ui.fillScreen();
     else
         main.resize(asked);
-    QTRY_VERIFY(main.width() >= 486 && main.Moves[5]->geometry().right() == main.Frame1->width() - 8 - 1);
-    QTRY_COMPARE(main.Frame2->geometry().bottom(), main.centralWidget()->height() - 1);
+    QTRY_VERIFY(
+        main.width() >= 486 && main.moveButtons[5]->geometry().right() == main.controlFrame->width() - 8 - 1);
+    QTRY_COMPARE(main.songInfoFrame->geometry().bottom(), main.centralWidget()->height() - 1);
     if (asked.width() < 300)
-        QCOMPARE(main.Moves[0]->width(), 49);
+        QCOMPARE(main.moveButtons[0]->width(), 49);
 
-    for (QPushButton *button : main.Moves) {
+    for (QPushButton *button : main.moveButtons) {
         // The caption as drawn: its lines in its font, all of its words.
         const auto *fitting = dynamic_cast<FittingButton *>(button);
         QStyleOptionButton option;
@@ -281,7 +282,7 @@ void TestLayout::captionsAndListRowsWholeAtEverySize()
     }
 
     // The folder and file lists show whole rows, no row cut through at their bottom.
-    for (QListView *list : { static_cast<QListView *>(main.Dir1), main.File1 }) {
+    for (QListView *list : { static_cast<QListView *>(main.folderList), main.fileList }) {
         const int row = list->sizeHintForRow(0);
         const int inside = list->viewport()->height();
         QVERIFY(row > 0);

@@ -80,14 +80,14 @@ private slots:
     {
         CoreFixture f;
         MainFrm w(f.core);
-        const QList<QAction *> misc = w.Main[5]->actions();
+        const QList<QAction *> misc = w.menus.miscMenu->actions();
         QCOMPARE(misc.size(), 4);
         QCOMPARE(misc[0]->text(), QStringLiteral("&Default Play State"));
         QCOMPARE(misc[1]->text(), QStringLiteral("&Ban List Controls"));
         QCOMPARE(misc[2]->text(), QStringLiteral("L&ight Show"));
         QCOMPARE(misc[3]->text(), QStringLiteral("&Volume Levelling"));
-        QCOMPARE(misc[3]->menu(), w.levellingMenu);
-        const QList<QAction *> items = w.levellingMenu->actions();
+        QCOMPARE(misc[3]->menu(), w.menus.levellingMenu);
+        const QList<QAction *> items = w.menus.levellingMenu->actions();
         QCOMPARE(items.size(), 3);
         const QStringList captions { "&Off", "&Track", "&Album" };
         for (int i = 0; i < 3; ++i) {
@@ -122,8 +122,9 @@ private slots:
         LevellingSetting::restore(f.core.state, *f.core.appSettings, f.core.player);
         f.core.display.menusChanged();
         QCOMPARE(int(f.core.state.levelling), checked);
+        const QAction *items[] = { w.menus.levellingOff, w.menus.levellingTrack, w.menus.levellingAlbum };
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w.levellingItems[i]->isChecked(), i == checked);
+            QCOMPARE(items[i]->isChecked(), i == checked);
     }
 
     // Track chosen from the menu while a song plays at half volume: the song's +6 dB is in the
@@ -146,12 +147,12 @@ private slots:
         f.player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(f.player.CurrentPosition() >= 1.0, 30000);
         const double chosenAt = f.player.CurrentPosition();
-        w.levellingItems[1]->trigger();
+        w.menus.levellingTrack->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= chosenAt + 1.2, 30000);
         f.player.Pause();
 
-        QVERIFY(w.levellingItems[1]->isChecked());
-        QVERIFY(!w.levellingItems[0]->isChecked());
+        QVERIFY(w.menus.levellingTrack->isChecked());
+        QVERIFY(!w.menus.levellingOff->isChecked());
         QCOMPARE(readSetting(f, Keys::ReplayGainMode), QStringLiteral("Track"));
         QCOMPARE(f.player.Volume(), 0.5);
         QCOMPARE(readSetting(f, Keys::Volume), volumeSetting);

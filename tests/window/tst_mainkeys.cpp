@@ -15,6 +15,12 @@
 #include <QMenu>
 #include <QPushButton>
 
+// A menu and one of its items, as the table's rows name them.
+using MenuOf = QMenu *MenuItems::*;
+using ItemOf = QAction *MenuItems::*;
+Q_DECLARE_METATYPE(MenuOf)
+Q_DECLARE_METATYPE(ItemOf)
+
 // The keys of the real main window, pressed with the keyboard focus where a user has it, on the
 // real player into the fake sink.
 class TestMainKeys : public QObject
@@ -105,25 +111,30 @@ private slots:
     // Each menu item that has a key shows it beside its caption, as menus do.
     void menuItemsShowTheirKeys_data()
     {
-        QTest::addColumn<int>("menu");
-        QTest::addColumn<int>("item");
+        QTest::addColumn<MenuOf>("menu");
+        QTest::addColumn<ItemOf>("item");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("key");
-        QTest::newRow("Load") << 0 << 2 << "&Load" << QKeySequence(Qt::CTRL | Qt::Key_O);
-        QTest::newRow("Search") << 0 << 7 << "Sea&rch" << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("Load") << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::loadList) << "&Load"
+                              << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Search") << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::searchList) << "Sea&rch"
+                                << QKeySequence(Qt::CTRL | Qt::Key_F);
         QTest::newRow("Remove Selected Songs")
-            << 0 << 12 << "R&emove Selected Songs" << QKeySequence(Qt::Key_Delete);
-        QTest::newRow("Next Song") << 2 << 0 << "&Next Song" << QKeySequence(Qt::Key_MediaNext);
-        QTest::newRow("Previous Song") << 2 << 1 << "&Previous Song" << QKeySequence(Qt::Key_MediaPrevious);
+            << MenuOf(&MenuItems::listMenu) << ItemOf(&MenuItems::removeSelectedSongs)
+            << "R&emove Selected Songs" << QKeySequence(Qt::Key_Delete);
+        QTest::newRow("Next Song") << MenuOf(&MenuItems::songsMenu) << ItemOf(&MenuItems::nextSong)
+                                   << "&Next Song" << QKeySequence(Qt::Key_MediaNext);
+        QTest::newRow("Previous Song") << MenuOf(&MenuItems::songsMenu) << ItemOf(&MenuItems::previousSong)
+                                       << "&Previous Song" << QKeySequence(Qt::Key_MediaPrevious);
     }
     void menuItemsShowTheirKeys()
     {
-        QFETCH(int, menu);
-        QFETCH(int, item);
+        QFETCH(MenuOf, menu);
+        QFETCH(ItemOf, item);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, key);
-        const QAction *action = menu == 0 ? main->SubList[size_t(item)] : main->SubSong[size_t(item)];
-        QVERIFY(main->Main[menu]->actions().contains(action));
+        const QAction *action = main->menus.*item;
+        QVERIFY((main->menus.*menu)->actions().contains(action));
         // The caption stays as it was; the key is shown beside it.
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), key);
@@ -162,9 +173,9 @@ private slots:
             Dialogs::Answer(answer));
         if (answer != int(Dialogs::Answer::Cancel) && selected.contains(1))
             f->dialogs.expect(QLatin1String(AddRemove::CannotRemoveMessage));
-        focusOn(main->List1);
+        focusOn(main->playlistView);
 
-        QTest::keyClick(main->List1, Qt::Key_Delete);
+        QTest::keyClick(main->playlistView, Qt::Key_Delete);
 
         QStringList expected;
         for (int row : left)
@@ -220,14 +231,14 @@ private slots:
         if (before == Transport::PauseButton || before == -1)
             f->player.Pause();
         select({ 0 });
-        focusOn(main->List1);
+        focusOn(main->playlistView);
 
-        pressKey(main->List1, key);
+        pressKey(main->playlistView, key);
 
         QCOMPARE(pressedButton(), after);
         // The window's buttons show what the program holds.
         for (int i = 0; i < Transport::ButtonCount; ++i)
-            QCOMPARE(main->POpts[size_t(i)]->isChecked(), i == after);
+            QCOMPARE(main->transportButtons[size_t(i)]->isChecked(), i == after);
         QCOMPARE(int(core().state.currentSong), songAfter);
         QCOMPARE(f->player.FileName(), m_songs[songAfter]);
         if (plays)
@@ -254,10 +265,10 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, title);
         QFETCH(bool, mainHidden);
-        focusOn(main->List1);
+        focusOn(main->playlistView);
         main->move(150, 110);
 
-        pressKey(main->List1, key, Qt::ControlModifier);
+        pressKey(main->playlistView, key, Qt::ControlModifier);
 
         QWidget *window = key == Qt::Key_F ? static_cast<QWidget *>(main->findChild<Searcher *>())
                                            : static_cast<QWidget *>(main->opener());
@@ -300,7 +311,7 @@ private slots:
         select({ 2 });
         QLineEdit *box = main->songLine;
         if (editable) {
-            box = new QLineEdit(QStringLiteral("ab"), main->Frame2);
+            box = new QLineEdit(QStringLiteral("ab"), main->songInfoFrame);
             box->show();
         }
         focusOn(box);
@@ -327,8 +338,8 @@ private slots:
     {
         startSong(1, Transport::PlayButton);
         select({ 2 });
-        focusOn(main->List1);
-        pressKey(main->List1, Qt::Key_F, Qt::ControlModifier);
+        focusOn(main->playlistView);
+        pressKey(main->playlistView, Qt::Key_F, Qt::ControlModifier);
         auto *find = main->findChild<Searcher *>();
         QVERIFY(find);
         find->activateWindow();
@@ -356,7 +367,7 @@ private slots:
     {
         startSong(1, Transport::PlayButton);
         select({ 2 });
-        focusOn(main->List1);
+        focusOn(main->playlistView);
         core().ui.showFrames(false);
         // The keys go where the focus has gone, or to the window.
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
@@ -368,8 +379,8 @@ private slots:
         QCOMPARE(int(core().state.currentSong), 1);
         // Back again, they act.
         core().ui.showFrames(true);
-        focusOn(main->List1);
-        QTest::keyClick(main->List1, Qt::Key_Space);
+        focusOn(main->playlistView);
+        QTest::keyClick(main->playlistView, Qt::Key_Space);
         QCOMPARE(pressedButton(), int(Transport::PauseButton));
     }
 };

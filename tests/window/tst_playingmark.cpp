@@ -29,7 +29,7 @@ private:
     QStringList m_songs; // named in falling order, so that a sort turns the list round
 
     Core &core() { return f->core; }
-    QListView *view() const { return main->List1; }
+    QListView *view() const { return main->playlistView; }
 
     // The rows drawn in bold, and those the model calls the one that plays.
     QList<int> boldRows() const
@@ -127,9 +127,9 @@ private slots:
             = [&](const ScriptedDialogs::Shown &) { boldDuringMessage = boldRows().value(0, -1); };
 
         if (action == QLatin1String("next")) {
-            main->SubSong[0]->trigger();
+            main->menus.nextSong->trigger();
         } else if (action == QLatin1String("previous")) {
-            main->SubSong[1]->trigger();
+            main->menus.previousSong->trigger();
         } else if (action == QLatin1String("double click")) {
             // The first click of the two, then the second that makes it double.
             const QPoint at = view()->visualRect(core().model.index(3)).center();
@@ -143,13 +143,13 @@ private slots:
             core().selection.select(core().model.index(first + 1), QItemSelectionModel::Select);
             f->dialogs.expect(QLatin1String(AddRemove::AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel,
                 Dialogs::Answer::No);
-            main->SubList[12]->trigger();
+            main->menus.removeSelectedSongs->trigger();
             QCOMPARE(boldDuringMessage, 5);
         } else if (action == QLatin1String("move up")) {
             core().playlist->setCurrent(5);
-            main->Moves[2]->click();
+            main->moveButtons[2]->click();
         } else if (action == QLatin1String("sort")) {
-            main->SubSong[3]->trigger();
+            main->menus.sortAlphabetically->trigger();
         } else if (action == QLatin1String("find")) {
             f->dialogs.expect(QStringLiteral("Found Song :9. song 091"), QStringLiteral("Found!"));
             core().find->findFirst(QStringLiteral("song 091"));
@@ -230,7 +230,7 @@ private slots:
         const int before = bar->value();
         QVERIFY(!inSight(61));
 
-        main->SubSong[0]->trigger();
+        main->menus.nextSong->trigger();
 
         QCOMPARE(int(core().state.currentSong), 61);
         QCOMPARE(boldRows(), QList<int>({ 61 }));
@@ -247,7 +247,7 @@ private slots:
     {
         play(2);
         view()->scrollToTop();
-        main->SubSong[0]->trigger();
+        main->menus.nextSong->trigger();
         QCOMPARE(view()->verticalScrollBar()->value(), 0);
         QCOMPARE(boldRows(), QList<int>({ 3 }));
     }
@@ -269,7 +269,7 @@ private slots:
         view()->scrollToTop();
         const int at = across->maximum() * left / 100;
         across->setValue(at);
-        main->SubSong[0]->trigger();
+        main->menus.nextSong->trigger();
         QVERIFY(inSight(61));
         QCOMPARE(across->value(), at);
     }

@@ -108,9 +108,9 @@ void TestTray::popupItems()
     MainFrm main(f.core);
     f.core.transport->pressButton(pressed);
     main.tray()->updatePopupChecks();
-    QCOMPARE(main.tray()->mnuPop[Tray::Play]->isVisible(), play);
-    QCOMPARE(main.tray()->mnuPop[Tray::Pause]->isVisible(), pause);
-    QCOMPARE(main.tray()->mnuPop[Tray::Stop]->isVisible(), stop);
+    QCOMPARE(main.tray()->popupItems[Tray::Play]->isVisible(), play);
+    QCOMPARE(main.tray()->popupItems[Tray::Pause]->isVisible(), pause);
+    QCOMPARE(main.tray()->popupItems[Tray::Stop]->isVisible(), stop);
 }
 
 void TestTray::mouse_data()
@@ -139,7 +139,7 @@ void TestTray::popupCaptions()
     CoreFixture f;
     MainFrm main(f.core);
     QStringList captions;
-    for (QAction *a : main.tray()->mnuPop)
+    for (QAction *a : main.tray()->popupItems)
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(captions,
         QStringList({ "&Restore", "-", "Open List", "-", "&Play", "P&ause", "&Stop", "-", "&Next Song",
@@ -192,7 +192,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(opener->isVisible()); // the Open window is not the tray's
     QVERIFY(r.tray.icon()->isVisible());
 
-    r.tray.mnuPop[Tray::Restore]->trigger();
+    r.tray.popupItems[Tray::Restore]->trigger();
     QVERIFY(!r.f.core.state.inTray);
     QVERIFY(!r.tray.icon()->isVisible());
     QVERIFY(r.main.isVisible());
@@ -203,10 +203,10 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
 
     // A double click restores as well; a single click does nothing.
     r.tray.goToTray();
-    r.tray.PicHook_MouseDown(Mouse::LeftDown);
-    r.tray.PicHook_MouseDown(Mouse::LeftUp);
+    r.tray.reactToIconMouse(Mouse::LeftDown);
+    r.tray.reactToIconMouse(Mouse::LeftUp);
     QVERIFY(r.f.core.state.inTray);
-    r.tray.PicHook_MouseDown(Mouse::LeftDoubleClick);
+    r.tray.reactToIconMouse(Mouse::LeftDoubleClick);
     QVERIFY(!r.f.core.state.inTray);
     QVERIFY(r.main.isVisible());
 }
@@ -227,16 +227,16 @@ void TestTray::popupTransportCommandsAndTheirItems()
     TrayRig r;
     r.f.core.transport->pressButton(Transport::PlayButton);
     r.tray.goToTray();
-    QVERIFY(!r.tray.mnuPop[Tray::Play]->isVisible());
-    r.tray.mnuPop[item]->trigger();
+    QVERIFY(!r.tray.popupItems[Tray::Play]->isVisible());
+    r.tray.popupItems[item]->trigger();
     QVERIFY(r.f.core.transport->pressed(pressed));
-    QVERIFY(r.main.POpts[pressed]->isChecked());
+    QVERIFY(r.main.transportButtons[pressed]->isChecked());
     // The items follow once the timer has run.
-    QTRY_VERIFY(!r.tray.DoPopCheckTimer.isActive());
+    QTRY_VERIFY(!r.tray.popupChecksTimer.isActive());
     const PopupItems expected = TrayRules::updatePopupChecks(pressed == 1, pressed == 2, pressed == 3);
-    QCOMPARE(r.tray.mnuPop[Tray::Play]->isVisible(), expected.play);
-    QCOMPARE(r.tray.mnuPop[Tray::Pause]->isVisible(), expected.pause);
-    QCOMPARE(r.tray.mnuPop[Tray::Stop]->isVisible(), expected.stop);
+    QCOMPARE(r.tray.popupItems[Tray::Play]->isVisible(), expected.play);
+    QCOMPARE(r.tray.popupItems[Tray::Pause]->isVisible(), expected.pause);
+    QCOMPARE(r.tray.popupItems[Tray::Stop]->isVisible(), expected.stop);
     QVERIFY(r.f.core.state.inTray);
 }
 
@@ -254,13 +254,13 @@ void TestTray::openListFromThePopupStaysInTheTray()
     r.tray.goToTray();
     QCOMPARE(r.tray.icon()->toolTip(), QStringLiteral("Tarn Audio Player - old song"));
 
-    r.tray.mnuPop[Tray::OpenList]->trigger();
+    r.tray.popupItems[Tray::OpenList]->trigger();
     Opener *o = r.main.opener();
     QVERIFY(o && o->isVisible());
     QVERIFY(!r.main.isVisible());
-    const auto items = o->File1->findItems("New.Npl", Qt::MatchExactly);
+    const auto items = o->savedLists->findItems("New.Npl", Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
-    o->File1->setCurrentItem(items.first());
+    o->savedLists->setCurrentItem(items.first());
     o->openButton->click();
     QVERIFY(!r.main.opener());
     QCOMPARE(r.f.core.state.currentListPath, home + "New.Npl");
