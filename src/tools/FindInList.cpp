@@ -25,7 +25,7 @@ FindInList::FindInList(
 
 void FindInList::findFirst(const QString &text)
 {
-    LastFound = -1;
+    lastFoundRow = -1;
     findNext(text);
 }
 
@@ -65,16 +65,16 @@ int FindInList::nextMatch(const QString &text, int from) const
 
 void FindInList::findNext(const QString &text)
 {
-    const int i = nextMatch(text, LastFound + 1);
+    const int i = nextMatch(text, lastFoundRow + 1);
     if (i < 0) {
         m_dialogs.message(QLatin1String(FinishedText), QLatin1String(FinishedTitle));
-        LastFound = -1;
+        lastFoundRow = -1;
         return;
     }
     Playlist &pl = m_playlist;
     // The view's focus goes to the match and scrolls to it; the selection stays.
     pl.setCurrent(i, false);
-    LastFound = i;
+    lastFoundRow = i;
     DisplayState &d = m_display;
     const QString caption = d.caption();
     const QString line = d.songLine();

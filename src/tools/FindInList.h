@@ -21,7 +21,7 @@ public:
     static const char *const FinishedTitle;
 
     // The last match, or -1 when the next search starts at the first entry.
-    int LastFound = -1;
+    int lastFoundRow = -1;
 
     // "Find": from the first entry.
     void findFirst(const QString &text);

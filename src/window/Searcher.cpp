@@ -66,7 +66,7 @@ void Searcher::pressClose()
 
 void Searcher::pressFind()
 {
-    m_core.find->LastFound = -1;
+    m_core.find->lastFoundRow = -1;
     findNext();
 }
 

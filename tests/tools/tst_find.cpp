@@ -46,7 +46,7 @@ class TestFind : public QObject
 private slots:
     void stepsThroughMatches_data();
     void stepsThroughMatches();
-    void findStartsAgainAndLastFoundOutlivesTheWindow();
+    void findStartsAgainAndTheLastFoundRowOutlivesTheWindow();
     void displayAsBeforeAfterAMatch_data();
     void displayAsBeforeAfterAMatch();
 };
@@ -96,7 +96,7 @@ void TestFind::stepsThroughMatches()
         f.expectFinished();
         for (int i = 0; i <= matches.size(); ++i) {
             QTest::mouseClick(s->findNextButton, Qt::LeftButton);
-            QCOMPARE(f.core.find->LastFound, i < matches.size() ? matches[i] : -1);
+            QCOMPARE(f.core.find->lastFoundRow, i < matches.size() ? matches[i] : -1);
             if (i < matches.size())
                 QCOMPARE(f.core.playlist->current(), matches[i]);
             QVERIFY(s->searchBox->isEnabled());
@@ -105,7 +105,7 @@ void TestFind::stepsThroughMatches()
     }
 }
 
-void TestFind::findStartsAgainAndLastFoundOutlivesTheWindow()
+void TestFind::findStartsAgainAndTheLastFoundRowOutlivesTheWindow()
 {
     Fixture f({ "/m/a1.mp3", "/m/b.mp3", "/m/a2.mp3", "/m/a3.mp3" });
     MainFrm w(f.core);
@@ -119,7 +119,7 @@ void TestFind::findStartsAgainAndLastFoundOutlivesTheWindow()
     // Find goes back to the first match.
     f.expectFound(0);
     QTest::mouseClick(s->findButton, Qt::LeftButton);
-    QCOMPARE(f.core.find->LastFound, 0);
+    QCOMPARE(f.core.find->lastFoundRow, 0);
     // The main window stays usable while the window is open.
     QVERIFY(w.isEnabled());
     QVERIFY(!QApplication::activeModalWidget());
@@ -134,7 +134,7 @@ void TestFind::findStartsAgainAndLastFoundOutlivesTheWindow()
     s->searchBox->setText(QStringLiteral("mp3"));
     f.expectFound(1);
     QTest::mouseClick(s->findNextButton, Qt::LeftButton);
-    QCOMPARE(f.core.find->LastFound, 1);
+    QCOMPARE(f.core.find->lastFoundRow, 1);
     // Opening again while open shows the same window.
     w.menus.searchList->trigger();
     QCOMPARE(w.findChildren<Searcher *>().size(), 1);
