@@ -6,6 +6,15 @@
 
 #include <QSignalSpy>
 
+#include <chrono>
+
+namespace {
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
 // Songs played one after the other in Repeat All through the test run's private sound server (the
 // @pulse entry), as a listener hears them: its sink's monitor recorded, the silence between the
 // songs measured in the server's own samples. The songs are one continuous tone cut into files,
@@ -103,6 +112,64 @@ private slots:
             qPrintable(QStringLiteral("a step of %1 where the tone moves %2").arg(largestStep).arg(ownStep)));
         // The right speed throughout: every second of it is the fixtures' 440 Hz.
         QVERIFY2(lowest > 435 && highest < 445, qPrintable(QStringLiteral("%1 to %2 Hz").arg(lowest).arg(highest)));
+    }
+
+    // The change of song is told when the new song's first sample is heard, with the server's
+    // short buffer and with the long one of a hidden window. Told, the player reports the new
+    // song's place, which puts the moment its first sample was heard on the steady clock; the
+    // recording puts the same moment there from its own frames (the k-th change is heard k songs
+    // after the first sound). The two agree however late a busy machine is to tell it.
+    void changeToldWhenHeard_data()
+    {
+        QTest::addColumn<bool>("longBuffer");
+        QTest::newRow("short buffer") << false;
+        QTest::newRow("long buffer") << true;
+    }
+    void changeToldWhenHeard()
+    {
+        QFETCH(bool, longBuffer);
+        if (const QString why = SinkMonitor::realTimeUnfit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString wav = MediaFixtures::tone(MediaFixtures::folder(), "wav", 4);
+        PlaybackRig rig;
+        rig.setList({ wav, wav, wav });
+        rig.state().PlayMode = PlayMode::RepeatAll;
+        rig.player.setLongBuffer(longBuffer);
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        monitor.noteWhenTaken();
+        const qint64 start = monitor.frames();
+        // When each change was told, on the steady clock, and where the player said the new
+        // song was then.
+        QList<double> toldAt;
+        QList<double> placeThen;
+        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] {
+            toldAt << steadySeconds();
+            placeThen << rig.player.CurrentPosition();
+        });
+        rig.transport().pressButton(Transport::PlayButton);
+        rig.state().CurSong = 0;
+        rig.advance().loadCurrent();
+        rig.advance().enableTick(true);
+        QTRY_VERIFY_WITH_TIMEOUT(toldAt.size() >= 3, 60000);
+        QTest::qWait(300);
+        const qint64 firstSound = monitor.firstSoundFrom(start);
+        QVERIFY(firstSound >= 0);
+        const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
+        for (int k = 0; k < toldAt.size(); ++k) {
+            const double heard = monitor.heardAt(firstSound + (k + 1) * songFrames);
+            const double startsThen = toldAt.at(k) - placeThen.at(k);
+            qInfo(
+                "%s: change %d told %.1f ms after it was heard, the player at %.1f ms of the new song, which "
+                "puts its start %.1f ms from where the recording has it",
+                QTest::currentDataTag(), k + 1, (toldAt.at(k) - heard) * 1000, placeThen.at(k) * 1000,
+                (startsThen - heard) * 1000);
+            // Never before the new song is heard (the recording may show it up to one of its
+            // blocks late), and planned for that moment: the start the player's place implies
+            // is the recording's, within the server's blocks and the player's own reading.
+            QVERIFY2(toldAt.at(k) > heard - 0.02, qPrintable(QString::number(toldAt.at(k) - heard)));
+            QVERIFY2(qAbs(startsThen - heard) < 0.05, qPrintable(QString::number(startsThen - heard)));
+        }
     }
 };
 
