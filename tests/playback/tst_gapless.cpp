@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 double steadySeconds()
@@ -170,6 +171,56 @@ private slots:
             QVERIFY2(toldAt.at(k) > heard - 0.02, qPrintable(QString::number(toldAt.at(k) - heard)));
             QVERIFY2(qAbs(startsThen - heard) < 0.05, qPrintable(QString::number(startsThen - heard)));
         }
+    }
+
+    // Pause in a song's last moments, once the song to follow was handed over and its stream has
+    // reached the sink (the long buffer makes that two seconds before it is heard), while the
+    // window's thread has not yet taken that in: the song the user chose rests where it was,
+    // and the one that was to follow is never told.
+    void pauseInTheLastMomentsKeepsTheSong()
+    {
+        const QString dir = MediaFixtures::folder();
+        const QStringList songs
+            = { MediaFixtures::tone(dir, "wav", 5.0), MediaFixtures::tone(dir, "wav", 5.2) };
+        PlaybackRig rig;
+        rig.setList(songs);
+        rig.state().PlayMode = PlayMode::RepeatAll;
+        rig.player.setLongBuffer(true);
+        QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
+        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        double atQuestion = -1;
+        double before = -1;
+        bool paused = false;
+        rig.player.setNextFileQuestion([&] {
+            atQuestion = rig.player.CurrentPosition();
+            const QString named = rig.advance().nextSongToQueue();
+            QTimer::singleShot(0, [&] {
+                // Held while the stream that follows reaches the sink; what it tells waits.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                before = rig.player.CurrentPosition();
+                rig.transport().pressButton(Transport::PauseButton);
+                paused = true;
+            });
+            return named;
+        });
+        rig.transport().pressButton(Transport::PlayButton);
+        rig.state().CurSong = 0;
+        rig.advance().loadCurrent();
+        rig.advance().enableTick(true);
+        QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
+        // Asked with the long buffer still to play, and paused half a second on.
+        QVERIFY2(atQuestion < rig.player.Duration() - 1.0, qPrintable(QString::number(atQuestion)));
+        QVERIFY2(before > atQuestion + 0.4 && before < rig.player.Duration(),
+            qPrintable(QStringLiteral("%1 then %2").arg(atQuestion).arg(before)));
+        QTest::qWait(2500);
+        QCOMPARE(followed.count(), 0);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!rig.playing());
+        QCOMPARE(rig.player.FileName(), songs.at(0));
+        QCOMPARE(rig.state().CurSong, qint16(0));
+        const double rested = rig.player.CurrentPosition();
+        qInfo("asked at %.3f s, paused at %.3f s, rests at %.3f s of %.3f s", atQuestion, before, rested, rig.player.Duration());
+        QVERIFY2(qAbs(rested - before) < 0.1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
     }
 };
 
