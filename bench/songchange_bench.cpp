@@ -100,7 +100,8 @@ int main(int argc, char **argv)
             changes = std::max(3, atoi(argv[i]));
     }
     if (qgetenv("TARN_AUDIO_SINK") != "pulse" || qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
-        std::fprintf(stderr, "songchange_bench: plays through a private sound server; run bench/song-change\n");
+        std::fprintf(
+            stderr, "songchange_bench: plays through a private sound server; run bench/song-change\n");
         return 2;
     }
     // Three songs of different lengths, so that each change shows another name; longer than the
@@ -126,12 +127,14 @@ int main(int argc, char **argv)
     QProcess busMonitor;
     const QString bus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (!bus.isEmpty()) {
-        mpris = std::make_unique<Mpris>(rig.core, QDBusConnection::connectToBus(bus, QStringLiteral("service")));
+        mpris = std::make_unique<Mpris>(
+            rig.core, QDBusConnection::connectToBus(bus, QStringLiteral("service")));
         QSignalSpy settled(mpris.get(), &Mpris::busNameSettled);
         if (mpris->start() && settled.wait(30000)) {
             busMonitor.start(QStringLiteral("dbus-monitor"),
                 { QStringLiteral("--profile"),
-                    QStringLiteral("type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'") });
+                    QStringLiteral("type='signal',interface='org.freedesktop.DBus.Properties',member='"
+                                   "PropertiesChanged'") });
             busMonitor.waitForStarted(10000);
             QTest::qWait(500);
         }
@@ -169,7 +172,8 @@ int main(int argc, char **argv)
     }
     if (opened.count() != toldAt.size() + 1) {
         std::fprintf(stderr, "songchange_bench: %lld of %lld songs did not follow without a gap\n",
-            static_cast<long long>(opened.count() - 1 - toldAt.size()), static_cast<long long>(opened.count() - 1));
+            static_cast<long long>(opened.count() - 1 - toldAt.size()),
+            static_cast<long long>(opened.count() - 1));
         return 1;
     }
     const qint64 firstSound = monitor.firstSoundFrom(start);
@@ -177,8 +181,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "songchange_bench: nothing was heard\n");
         return 1;
     }
-    const QList<double> announcements
-        = busMonitor.state() == QProcess::Running ? announcementsSeen(busMonitor, realLessSteady) : QList<double>();
+    const QList<double> announcements = busMonitor.state() == QProcess::Running
+        ? announcementsSeen(busMonitor, realLessSteady)
+        : QList<double>();
     // The k-th change is heard when the songs before it have played, one after the other.
     QList<double> told, titles, tooltip, announced;
     double played = lengths.value(songs.at(0));
@@ -196,7 +201,8 @@ int main(int argc, char **argv)
         if (const auto t = firstFrom(announcements, from))
             announced << *t - heard;
     }
-    std::printf("%lld changes of song through the sound server (%s buffer), after the first sample was heard:\n",
+    std::printf(
+        "%lld changes of song through the sound server (%s buffer), after the first sample was heard:\n",
         static_cast<long long>(toldAt.size()), longBuffer ? "long" : "short");
     summary("change made", told);
     summary("window title", titles);

@@ -219,8 +219,10 @@ private slots:
         QCOMPARE(rig.player.FileName(), songs.at(0));
         QCOMPARE(rig.state().CurSong, qint16(0));
         const double rested = rig.player.CurrentPosition();
-        qInfo("asked at %.3f s, paused at %.3f s, rests at %.3f s of %.3f s", atQuestion, before, rested, rig.player.Duration());
-        QVERIFY2(qAbs(rested - before) < 0.1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
+        qInfo("asked at %.3f s, paused at %.3f s, rests at %.3f s of %.3f s", atQuestion, before, rested,
+            rig.player.Duration());
+        QVERIFY2(
+            qAbs(rested - before) < 0.1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
     }
 };
 

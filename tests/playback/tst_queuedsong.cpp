@@ -195,8 +195,8 @@ private slots:
         QTest::newRow("Pause") << "pause" << "rests" << 1 << 0;
         // The window's thread held until the song named to follow is heard: the change is not
         // told yet, and the song shown rests at its end.
-        QTest::newRow("Pause once the next song is heard, before it is told")
-            << "pause late" << "rests" << 1 << 0;
+        QTest::newRow("Pause once the next song is heard, before it is told") << "pause late"
+                                                                              << "rests" << 1 << 0;
         // The player is kept silent while it runs, and the song advance does nothing.
         QTest::newRow("a media search begins") << "search" << "rests" << 1 << 0;
     }
