@@ -65,12 +65,14 @@ private slots:
         rig.state().PlayMode = PlayMode::RepeatAll;
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        monitor.noteWhenTaken();
         const qint64 start = monitor.frames();
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
-        // Where the recording stood when the change of song was told (the caption, the tooltip
-        // and the media controls follow it at once).
-        QList<qint64> toldAt;
-        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << monitor.frames(); });
+        // When each change of song was told (the caption, the tooltip and the media controls
+        // follow it at once), on the steady clock: reading the recording there would hold up the
+        // window's thread and count what was heard while it read.
+        QList<double> toldAt;
+        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << steadySeconds(); });
         rig.transport().pressButton(Transport::PlayButton);
         rig.state().CurSong = 0;
         rig.advance().loadCurrent();
@@ -101,7 +103,7 @@ private slots:
         if (allowed < 0.01) {
             const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
             for (int k = 0; k < toldAt.size(); ++k) {
-                const double late = double(toldAt.at(k) - (firstSound + (k + 1) * songFrames)) / SinkMonitor::Rate;
+                const double late = toldAt.at(k) - monitor.heardAt(firstSound + (k + 1) * songFrames);
                 qInfo("%s: change %d told %.1f ms after it was heard", QTest::currentDataTag(), k + 1, late * 1000);
                 QVERIFY2(late > -0.1 && late < 1.0, qPrintable(QString::number(late)));
             }
