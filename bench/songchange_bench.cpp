@@ -111,7 +111,7 @@ int main(int argc, char **argv)
         MediaFixtures::tone(dir, "wav", 4.4) };
     PlaybackRig rig;
     rig.setList(songs);
-    rig.state().PlayMode = PlayMode::RepeatAll;
+    rig.state().playMode = PlayMode::RepeatAll;
     rig.player.setLongBuffer(longBuffer);
 
     ShownAt shown;
@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     // for the changes after it would be early.
     QSignalSpy opened(&rig.player, &MediaPlayer::NewStream);
     rig.transport().pressButton(Transport::PlayButton);
-    rig.state().CurSong = 0;
+    rig.state().currentSong = 0;
     rig.advance().loadCurrent();
     rig.advance().enableTick(true);
     (void)QTest::qWaitFor([&] { return toldAt.size() >= changes; }, changes * 10000);

@@ -62,7 +62,7 @@ private slots:
 
         PlaybackRig rig;
         rig.setList(songs);
-        rig.state().PlayMode = PlayMode::RepeatAll;
+        rig.state().playMode = PlayMode::RepeatAll;
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
         monitor.noteWhenTaken();
@@ -74,7 +74,7 @@ private slots:
         QList<double> toldAt;
         connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << steadySeconds(); });
         rig.transport().pressButton(Transport::PlayButton);
-        rig.state().CurSong = 0;
+        rig.state().currentSong = 0;
         rig.advance().loadCurrent();
         rig.advance().enableTick(true);
         // The first song, then three changes of song.
@@ -136,7 +136,7 @@ private slots:
         const QString wav = MediaFixtures::tone(MediaFixtures::folder(), "wav", 4);
         PlaybackRig rig;
         rig.setList({ wav, wav, wav });
-        rig.state().PlayMode = PlayMode::RepeatAll;
+        rig.state().playMode = PlayMode::RepeatAll;
         rig.player.setLongBuffer(longBuffer);
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
@@ -151,7 +151,7 @@ private slots:
             placeThen << rig.player.CurrentPosition();
         });
         rig.transport().pressButton(Transport::PlayButton);
-        rig.state().CurSong = 0;
+        rig.state().currentSong = 0;
         rig.advance().loadCurrent();
         rig.advance().enableTick(true);
         QTRY_VERIFY_WITH_TIMEOUT(toldAt.size() >= 3, 60000);
@@ -186,7 +186,7 @@ private slots:
             = { MediaFixtures::tone(dir, "wav", 5.0), MediaFixtures::tone(dir, "wav", 5.2) };
         PlaybackRig rig;
         rig.setList(songs);
-        rig.state().PlayMode = PlayMode::RepeatAll;
+        rig.state().playMode = PlayMode::RepeatAll;
         rig.player.setLongBuffer(true);
         QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
@@ -206,7 +206,7 @@ private slots:
             return named;
         });
         rig.transport().pressButton(Transport::PlayButton);
-        rig.state().CurSong = 0;
+        rig.state().currentSong = 0;
         rig.advance().loadCurrent();
         rig.advance().enableTick(true);
         QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(ended.count(), 0);
         QVERIFY(!rig.playing());
         QCOMPARE(rig.player.FileName(), songs.at(0));
-        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.state().currentSong, qint16(0));
         const double rested = rig.player.CurrentPosition();
         qInfo("asked at %.3f s, paused at %.3f s, rests at %.3f s of %.3f s", atQuestion, before, rested,
             rig.player.Duration());
