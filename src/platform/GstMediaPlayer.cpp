@@ -285,6 +285,14 @@ struct SinkWatch
     // Handed, as the probe sees it; once the stream that follows starts, its first buffer is told.
     std::atomic<bool> handedFlag { false };
     std::atomic<bool> awaitingFirstBuffer { false };
+    // That first buffer's running time, noted before it is told: until the user-interface thread
+    // takes in the message, it alone says that the open file is in its last moments (the sink's
+    // own position is the next file's by then). Good for the epoch it was noted in; the flag
+    // saves the lock while nothing is noted.
+    bool arrived = false;
+    quint64 arrivedEpoch = 0;
+    guint64 arrivedRunningTime = 0;
+    std::atomic<bool> arrivedFlag { false };
     // The format the sink plays, and whether the stream that follows is kept from it: a sink
     // taking another rate or channel count in the middle of its stream clicks and plays part of
     // it at the wrong speed, so such a file ends this one, and is opened afresh after it.
@@ -425,6 +433,12 @@ GstPadProbeReturn watchSinkPad(GstPad *pad, GstPadProbeInfo *info, gpointer data
             {
                 std::lock_guard lock(watch.queueMutex);
                 epoch = watch.queueEpoch;
+                if (watch.handed && GST_CLOCK_TIME_IS_VALID(runningTime)) {
+                    watch.arrived = true;
+                    watch.arrivedEpoch = epoch;
+                    watch.arrivedRunningTime = runningTime;
+                    watch.arrivedFlag.store(true);
+                }
             }
             postFromPad(pad,
                 gst_structure_new(kQueuedStartedMessage, "running-time", G_TYPE_UINT64, guint64(runningTime),
@@ -629,6 +643,8 @@ struct GstMediaPlayer::Private
     void answerNextFile(quint64 gen, quint64 epoch, const std::shared_ptr<NextFileRequest> &request);
     void handleQueuedStarted(quint64 gen, quint64 epoch, guint64 runningTime, double length, bool guessed);
     void commitQueued(quint64 gen, quint64 epoch);
+    gint64 untilHeardNs(guint64 runningTime) const;
+    gint64 followingHeardAt() const;
     bool withdrawQueued();
     bool queueHanded() const;
     void handleQueuedFailure(quint64 gen);
@@ -822,6 +838,17 @@ void GstMediaPlayer::Private::handleQueuedStarted(
         if (sinkWatch->queueEpoch != epoch || !sinkWatch->handed)
             return;
     }
+    const gint64 delayNs = untilHeardNs(runningTime);
+    switchPending = true;
+    heardAt = g_get_monotonic_time() + delayNs / 1000;
+    queuedDuration = length;
+    queuedEstimated = guessed;
+    QTimer::singleShot(std::chrono::milliseconds(delayNs / 1000000), Qt::PreciseTimer, q,
+        [this, gen, epoch] { commitQueued(gen, epoch); });
+}
+
+gint64 GstMediaPlayer::Private::untilHeardNs(guint64 runningTime) const
+{
     // The sink plays a sample when the clock's running time reaches the sample's plus the
     // pipeline's latency; until then the open file is what is heard.
     gint64 delayNs = 0;
@@ -835,13 +862,25 @@ void GstMediaPlayer::Private::handleQueuedStarted(
             gst_object_unref(clock);
         }
     }
-    delayNs = qBound<gint64>(0, delayNs, 10 * gint64(GST_SECOND));
-    switchPending = true;
-    heardAt = g_get_monotonic_time() + delayNs / 1000;
-    queuedDuration = length;
-    queuedEstimated = guessed;
-    QTimer::singleShot(std::chrono::milliseconds(delayNs / 1000000), Qt::PreciseTimer, q,
-        [this, gen, epoch] { commitQueued(gen, epoch); });
+    return qBound<gint64>(0, delayNs, 10 * gint64(GST_SECOND));
+}
+
+gint64 GstMediaPlayer::Private::followingHeardAt() const
+{
+    // When the file that follows is heard (monotonic, us), once its stream reached the sink;
+    // -1 before. Also while its message still waits for this thread, which may be busy.
+    if (switchPending)
+        return heardAt;
+    if (!sinkWatch || !sinkWatch->arrivedFlag.load())
+        return -1;
+    guint64 runningTime = 0;
+    {
+        std::lock_guard lock(sinkWatch->queueMutex);
+        if (!sinkWatch->arrived || !sinkWatch->handed || sinkWatch->arrivedEpoch != sinkWatch->queueEpoch)
+            return -1;
+        runningTime = sinkWatch->arrivedRunningTime;
+    }
+    return g_get_monotonic_time() + untilHeardNs(runningTime) / 1000;
 }
 
 void GstMediaPlayer::Private::commitQueued(quint64 gen, quint64 epoch)
@@ -854,6 +893,8 @@ void GstMediaPlayer::Private::commitQueued(quint64 gen, quint64 epoch)
             return;
         ++sinkWatch->queueEpoch;
         sinkWatch->handed = false;
+        sinkWatch->arrived = false;
+        sinkWatch->arrivedFlag.store(false);
     }
     // The file that follows is the open one now, heard from its start.
     switchPending = false;
@@ -891,6 +932,8 @@ bool GstMediaPlayer::Private::withdrawQueued()
         wasHanded = sinkWatch->handed;
         sinkWatch->handed = false;
         sinkWatch->handedFlag.store(false);
+        sinkWatch->arrived = false;
+        sinkWatch->arrivedFlag.store(false);
         if (sinkWatch->pendingRequest) {
             std::lock_guard requestLock(sinkWatch->pendingRequest->mutex);
             sinkWatch->pendingRequest->withdrawn = true;
@@ -1466,9 +1509,10 @@ double GstMediaPlayer::CurrentPosition() const
 {
     if (!d->open)
         return 0;
-    // The file that follows reached the sink and is not heard yet: this one's last moments.
-    if (d->switchPending) {
-        const double left = double(qMax<gint64>(0, d->heardAt - g_get_monotonic_time())) / 1e6;
+    // The file that follows reached the sink and is not told yet: this one's last moments (and
+    // its end once the next one is heard: a pause or a seek there keeps to this file).
+    if (const gint64 followsAt = d->followingHeardAt(); followsAt >= 0) {
+        const double left = double(qMax<gint64>(0, followsAt - g_get_monotonic_time())) / 1e6;
         d->lastPosition = qMax(0.0, d->duration - left);
         return d->lastPosition;
     }

@@ -6,6 +6,16 @@
 
 #include <QSignalSpy>
 
+#include <chrono>
+#include <thread>
+
+namespace {
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
 // Songs played one after the other in Repeat All through the test run's private sound server (the
 // @pulse entry), as a listener hears them: its sink's monitor recorded, the silence between the
 // songs measured in the server's own samples. The songs are one continuous tone cut into files,
@@ -55,12 +65,14 @@ private slots:
         rig.state().playMode = PlayMode::RepeatAll;
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        monitor.noteWhenTaken();
         const qint64 start = monitor.frames();
         QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
-        // Where the recording stood when the change of song was told (the caption, the tooltip
-        // and the media controls follow it at once).
-        QList<qint64> toldAt;
-        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << monitor.frames(); });
+        // When each change of song was told (the caption, the tooltip and the media controls
+        // follow it at once), on the steady clock: reading the recording there would hold up the
+        // window's thread and count what was heard while it read.
+        QList<double> toldAt;
+        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << steadySeconds(); });
         rig.transport().pressButton(Transport::PlayButton);
         rig.state().currentSong = 0;
         rig.advance().loadCurrent();
@@ -91,7 +103,7 @@ private slots:
         if (allowed < 0.01) {
             const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
             for (int k = 0; k < toldAt.size(); ++k) {
-                const double late = double(toldAt.at(k) - (firstSound + (k + 1) * songFrames)) / SinkMonitor::Rate;
+                const double late = toldAt.at(k) - monitor.heardAt(firstSound + (k + 1) * songFrames);
                 qInfo("%s: change %d told %.1f ms after it was heard", QTest::currentDataTag(), k + 1, late * 1000);
                 QVERIFY2(late > -0.1 && late < 1.0, qPrintable(QString::number(late)));
             }
@@ -103,6 +115,116 @@ private slots:
             qPrintable(QStringLiteral("a step of %1 where the tone moves %2").arg(largestStep).arg(ownStep)));
         // The right speed throughout: every second of it is the fixtures' 440 Hz.
         QVERIFY2(lowest > 435 && highest < 445, qPrintable(QStringLiteral("%1 to %2 Hz").arg(lowest).arg(highest)));
+    }
+
+    // The change of song is told when the new song's first sample is heard, with the server's
+    // short buffer and with the long one of a hidden window. Told, the player reports the new
+    // song's place, which puts the moment its first sample was heard on the steady clock; the
+    // recording puts the same moment there from its own frames (the k-th change is heard k songs
+    // after the first sound). The two agree however late a busy machine is to tell it.
+    void changeToldWhenHeard_data()
+    {
+        QTest::addColumn<bool>("longBuffer");
+        QTest::newRow("short buffer") << false;
+        QTest::newRow("long buffer") << true;
+    }
+    void changeToldWhenHeard()
+    {
+        QFETCH(bool, longBuffer);
+        if (const QString why = SinkMonitor::realTimeUnfit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString wav = MediaFixtures::tone(MediaFixtures::folder(), "wav", 4);
+        PlaybackRig rig;
+        rig.setList({ wav, wav, wav });
+        rig.state().playMode = PlayMode::RepeatAll;
+        rig.player.setLongBuffer(longBuffer);
+        SinkMonitor monitor;
+        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
+        monitor.noteWhenTaken();
+        const qint64 start = monitor.frames();
+        // When each change was told, on the steady clock, and where the player said the new
+        // song was then.
+        QList<double> toldAt;
+        QList<double> placeThen;
+        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] {
+            toldAt << steadySeconds();
+            placeThen << rig.player.CurrentPosition();
+        });
+        rig.transport().pressButton(Transport::PlayButton);
+        rig.state().currentSong = 0;
+        rig.advance().loadCurrent();
+        rig.advance().enableTick(true);
+        QTRY_VERIFY_WITH_TIMEOUT(toldAt.size() >= 3, 60000);
+        QTest::qWait(300);
+        const qint64 firstSound = monitor.firstSoundFrom(start);
+        QVERIFY(firstSound >= 0);
+        const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
+        for (int k = 0; k < toldAt.size(); ++k) {
+            const double heard = monitor.heardAt(firstSound + (k + 1) * songFrames);
+            const double startsThen = toldAt.at(k) - placeThen.at(k);
+            qInfo(
+                "%s: change %d told %.1f ms after it was heard, the player at %.1f ms of the new song, which "
+                "puts its start %.1f ms from where the recording has it",
+                QTest::currentDataTag(), k + 1, (toldAt.at(k) - heard) * 1000, placeThen.at(k) * 1000,
+                (startsThen - heard) * 1000);
+            // Never before the new song is heard (the recording may show it up to one of its
+            // blocks late), and planned for that moment: the start the player's place implies
+            // is the recording's, within the server's blocks and the player's own reading.
+            QVERIFY2(toldAt.at(k) > heard - 0.02, qPrintable(QString::number(toldAt.at(k) - heard)));
+            QVERIFY2(qAbs(startsThen - heard) < 0.05, qPrintable(QString::number(startsThen - heard)));
+        }
+    }
+
+    // Pause in a song's last moments, once the song to follow was handed over and its stream has
+    // reached the sink (the long buffer makes that two seconds before it is heard), while the
+    // window's thread has not yet taken that in: the song the user chose rests where it was,
+    // and the one that was to follow is never told.
+    void pauseInTheLastMomentsKeepsTheSong()
+    {
+        const QString dir = MediaFixtures::folder();
+        const QStringList songs
+            = { MediaFixtures::tone(dir, "wav", 5.0), MediaFixtures::tone(dir, "wav", 5.2) };
+        PlaybackRig rig;
+        rig.setList(songs);
+        rig.state().playMode = PlayMode::RepeatAll;
+        rig.player.setLongBuffer(true);
+        QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
+        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        double atQuestion = -1;
+        double before = -1;
+        bool paused = false;
+        rig.player.setNextFileQuestion([&] {
+            atQuestion = rig.player.CurrentPosition();
+            const QString named = rig.advance().nextSongToQueue();
+            QTimer::singleShot(0, [&] {
+                // Held while the stream that follows reaches the sink; what it tells waits.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                before = rig.player.CurrentPosition();
+                rig.transport().pressButton(Transport::PauseButton);
+                paused = true;
+            });
+            return named;
+        });
+        rig.transport().pressButton(Transport::PlayButton);
+        rig.state().currentSong = 0;
+        rig.advance().loadCurrent();
+        rig.advance().enableTick(true);
+        QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
+        // Asked with the long buffer still to play, and paused half a second on.
+        QVERIFY2(atQuestion < rig.player.Duration() - 1.0, qPrintable(QString::number(atQuestion)));
+        QVERIFY2(before > atQuestion + 0.4 && before < rig.player.Duration(),
+            qPrintable(QStringLiteral("%1 then %2").arg(atQuestion).arg(before)));
+        QTest::qWait(2500);
+        QCOMPARE(followed.count(), 0);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!rig.playing());
+        QCOMPARE(rig.player.FileName(), songs.at(0));
+        QCOMPARE(rig.state().currentSong, qint16(0));
+        const double rested = rig.player.CurrentPosition();
+        qInfo("asked at %.3f s, paused at %.3f s, rests at %.3f s of %.3f s", atQuestion, before, rested,
+            rig.player.Duration());
+        QVERIFY2(
+            qAbs(rested - before) < 0.1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
     }
 };
 

@@ -193,16 +193,15 @@ private slots:
         QTest::newRow("a seek") << "seek" << "end" << 2 << 1;
         QTest::newRow("Stop") << "stop" << "rests" << 1 << 0;
         QTest::newRow("Pause") << "pause" << "rests" << 1 << 0;
+        // The window's thread held until the song named to follow is heard: the change is not
+        // told yet, and the song shown rests at its end.
+        QTest::newRow("Pause once the next song is heard, before it is told") << "pause late"
+                                                                              << "rests" << 1 << 0;
         // The player is kept silent while it runs, and the song advance does nothing.
         QTest::newRow("a media search begins") << "search" << "rests" << 1 << 0;
     }
     void givenUpWhenWhatComesNextChanges()
     {
-#ifdef __SANITIZE_ADDRESS__
-        // Each action must land between the naming of the next song and the end of this one, a
-        // moment that a program slowed several times by the sanitizer misses now and then.
-        QSKIP("timed within a song's last moment: not in the sanitizer build");
-#endif
         QFETCH(QString, action);
         QFETCH(QString, then);
         QFETCH(int, song);
@@ -225,10 +224,15 @@ private slots:
         double before = -1;
         double after = -1;
         QString named;
-        // The action comes right after the song to follow was named, before it is heard.
+        // The action comes right after the song to follow was named, before the message that
+        // its stream reached the sink (and so before the change of song), or, held, after it
+        // was heard: whatever the machine's speed.
         rig.player.setNextFileQuestion([&] {
             named = rig.advance().nextSongToQueue();
-            QTimer::singleShot(0, [&] {
+            const double left = rig.player.Duration() - rig.player.CurrentPosition();
+            QTimer::singleShot(0, [&, left] {
+                if (action == "pause late")
+                    std::this_thread::sleep_for(std::chrono::milliseconds(qint64(left * 1000) + 300));
                 before = rig.player.CurrentPosition();
                 if (action == "next")
                     rig.advance().nextSong();
@@ -251,7 +255,7 @@ private slots:
                     rig.core.model.setPaths(m_songs);
                 else if (action == "stop")
                     rig.transport().pressButton(Transport::StopButton);
-                else if (action == "pause")
+                else if (action == "pause" || action == "pause late")
                     rig.transport().pressButton(Transport::PauseButton);
                 else if (action == "seek")
                     rig.player.setCurrentPosition(0.3);
@@ -285,9 +289,12 @@ private slots:
             if (action != "search") {
                 QCOMPARE(ended.count(), 0);
                 const double rested = rig.player.CurrentPosition();
-                QVERIFY2(action == "pause" ? qAbs(rested - before) < 0.1 : rested == 0,
+                QVERIFY2(action != "stop" ? qAbs(rested - before) < 0.1 : rested == 0,
                     qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
             }
+            // Its end, where the next song was heard; never that song's place in this one.
+            if (action == "pause late")
+                QVERIFY2(before > rig.player.Duration() - 0.05, qPrintable(QString::number(before)));
             QVERIFY(rig.player.opened.isEmpty());
         }
         QCOMPARE(rig.state().currentSong, qint16(song));
@@ -298,7 +305,7 @@ private slots:
             QCOMPARE(rig.player.FileName(), rig.core.playlist->songPath(song));
         }
         QVERIFY(rig.dialogs.shown().isEmpty());
-        if (action == "pause") {
+        if (action == "pause" || action == "pause late") {
             // Played on, it reaches its end, and the song advance goes on as it does at an end.
             rig.transport().pressButton(Transport::PlayButton);
             QTRY_VERIFY_WITH_TIMEOUT(rig.state().currentSong == 2, 10000);

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ bool SinkMonitor::start()
     // Recording once the server hands over its first block.
     for (int i = 0; i < 100 && m_data.isEmpty(); ++i) {
         m_parec.waitForReadyRead(100);
-        m_data += m_parec.readAllStandardOutput();
+        take();
     }
     return !m_data.isEmpty();
 }
@@ -46,10 +47,31 @@ qint64 SinkMonitor::frames()
     QElapsedTimer taking;
     taking.start();
     do
-        m_data += m_parec.readAllStandardOutput();
+        take();
     while (taking.elapsed() < 50 && m_parec.waitForReadyRead(5));
-    m_data += m_parec.readAllStandardOutput();
+    take();
     return m_data.size() / FrameBytes;
+}
+
+void SinkMonitor::noteWhenTaken()
+{
+    QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, &m_parec, [this] { take(); });
+    take();
+}
+
+void SinkMonitor::take()
+{
+    m_data += m_parec.readAllStandardOutput();
+    const double now
+        = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double origin = now - double(m_data.size() / FrameBytes) / Rate;
+    if (m_origin < 0 || origin < m_origin)
+        m_origin = origin;
+}
+
+double SinkMonitor::heardAt(qint64 frame) const
+{
+    return m_origin < 0 ? -1 : m_origin + double(frame) / Rate;
 }
 
 int SinkMonitor::windowPeak(qint64 window) const

@@ -30,6 +30,15 @@ public:
     bool start();
     // Frames recorded so far (everything parec has handed over is taken first).
     qint64 frames();
+    // From now on the recording is also taken as soon as parec hands it over (while the test's
+    // event loop runs), each time noting when, so that a frame's place in the recording says when
+    // it was heard, in the steady clock's seconds (std::chrono::steady_clock, the monotonic
+    // clock the program's timers and GLib's use).
+    void noteWhenTaken();
+    // When frame was heard: the recording's start on the steady clock, as the hand-over that came
+    // soonest after its frames shows (parec only hands over what was heard), plus the frame's
+    // place. -1 before anything was taken that way.
+    double heardAt(qint64 frame) const;
     // The first frame at or after from of a window with sound in it, or -1.
     qint64 firstSoundFrom(qint64 from);
     // Seconds of windows with sound in them between the two frames.
@@ -53,6 +62,9 @@ public:
 private:
     qint16 sample(qint64 frame, int channel) const;
     bool windowHasSound(qint64 window) const;
+    void take();
     QProcess m_parec;
     QByteArray m_data;
+    // The soonest a hand-over came after the recording's start: its steady time less what it held.
+    double m_origin = -1;
 };
