@@ -81,8 +81,10 @@ constexpr int kPlayFlagSoftVolume = 0x10;
 constexpr gint64 kLongBufferUs = 2000 * 1000;
 constexpr gint64 kLongSegmentUs = 100 * 1000;
 // And the sound reaches that sink in pieces this long: the server's client thread wakes for every
-// piece written, so a decoder's short ones would keep waking the process.
-constexpr guint64 kLongPieceNs = 200 * GST_MSECOND;
+// piece written, so a decoder's short ones would keep waking the process. Measured hidden, a 60 s
+// mp3 through a private server: the whole process woke about 22 times a second with the decoder's
+// pieces of 26 ms, 14 with pieces of 200 ms, 12 with 400 ms.
+constexpr guint64 kLongPieceNs = 400 * GST_MSECOND;
 
 constexpr int kStateStopped = 0; // nothing open, unplayable, or at the end
 constexpr int kStatePlaying = 2;
