@@ -124,6 +124,15 @@ gboolean sinkEvent(GstPad *pad, GstObject *parent, GstEvent *event)
     }
 }
 
+gboolean sinkQuery(GstPad *pad, GstObject *parent, GstQuery *query)
+{
+    // A query in the stream's order (a drain before a change of format, a new allocation) wants
+    // everything before it gone on; held pieces might also be buffers upstream waits to get back.
+    if (GST_QUERY_IS_SERIALIZED(query))
+        pushHeld(TARN_JOINER(parent));
+    return gst_pad_query_default(pad, parent, query);
+}
+
 GstStateChangeReturn changeState(GstElement *element, GstStateChange transition)
 {
     const GstStateChangeReturn ret = GST_ELEMENT_CLASS(tarn_sound_joiner_parent_class)->change_state(element, transition);
@@ -155,6 +164,7 @@ void tarn_sound_joiner_init(TarnSoundJoiner *self)
     self->sinkPad = gst_pad_new_from_static_template(&sinkTemplate, "sink");
     gst_pad_set_chain_function(self->sinkPad, &chain);
     gst_pad_set_event_function(self->sinkPad, &sinkEvent);
+    gst_pad_set_query_function(self->sinkPad, &sinkQuery);
     GST_PAD_SET_PROXY_CAPS(self->sinkPad);
     GST_PAD_SET_PROXY_ALLOCATION(self->sinkPad);
     GST_PAD_SET_PROXY_SCHEDULING(self->sinkPad);

@@ -92,7 +92,7 @@ struct Rig
     }
 
     // One step: "<start>+<length>" a piece of that many ms ("d" before it: marked as a
-    // discontinuity, "g": a gap), "tag", "flush", "eos", "span<ms>".
+    // discontinuity, "g": a gap), "tag", "drain" (a drain query), "flush", "eos", "span<ms>".
     void step(const QString &what)
     {
         if (what == QLatin1String("tag")) {
@@ -103,6 +103,10 @@ struct Rig
             GstSegment segment;
             gst_segment_init(&segment, GST_FORMAT_TIME);
             gst_pad_push_event(feed, gst_event_new_segment(&segment));
+        } else if (what == QLatin1String("drain")) {
+            GstQuery *query = gst_query_new_drain();
+            gst_pad_peer_query(feed, query);
+            gst_query_unref(query);
         } else if (what == QLatin1String("eos")) {
             gst_pad_push_event(feed, gst_event_new_eos());
         } else if (what.startsWith(QLatin1String("span"))) {
@@ -139,6 +143,7 @@ void TestSoundJoiner::handsOnTheSameSoundInFewerPieces_data()
                                                                  << "0+120 120+60 eos";
     QTest::newRow("an event hands on what was held first")
         << "span100 0+25 25+25 tag 50+25 eos" << "0+50 tag 50+25 eos";
+    QTest::newRow("a drain hands on what was held") << "span100 0+25 drain 25+25 eos" << "0+25 25+25 eos";
     QTest::newRow("a jump in time is not joined over") << "span100 0+25 25+25 500+25 525+25 eos"
                                                        << "0+50 500+50 eos";
     QTest::newRow("a piece marked as a discontinuity starts a new join")
