@@ -1628,26 +1628,11 @@ double GstMediaPlayer::Volume() const
 
 void GstMediaPlayer::setLongBuffer(bool on)
 {
-    // The sink takes its buffer only when its stream opens: the next song, or Play after a pause.
-    // Back to the short buffer while a song plays, the stream is opened afresh at once where it is
-    // heard, which a recording of the server's sink does not tell from playing on (at most 10 ms
-    // of silence, no jump), so that the window's position field and a change of levelling are
-    // exact again. Only from a stream that has played steadily: one opened moments before does
-    // not yet report what is heard, and a new opening then jumped by about its buffer (110 ms,
-    // measured); so the long buffer itself waits for the next opening.
+    // Taken up when the sink's stream is next opened: the next song, or Play after a pause. A
+    // stream that plays keeps its buffer, so nothing is heard of the change.
     d->longBufferWanted = on;
     if (d->sinkWatch)
         d->sinkWatch->longBufferWanted.store(on);
-    if (on || !d->anchored || !d->open || !d->playing || d->autoStartPending || d->atEnd || d->waitingForData || d->switchPending
-        || !d->answers || d->answers->pendingSeeks.load() > 0 || !d->bufferChangeDue())
-        return;
-    const double position = CurrentPosition();
-    // As a seek does: a file already handed to follow this one is this file again.
-    const bool handed = d->withdrawQueued();
-    d->seek(position, true, handed);
-    d->soundStarted = true;
-    d->forgetAnswer();
-    d->changeState(GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::setVolume(double volume)

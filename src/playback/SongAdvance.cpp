@@ -37,7 +37,7 @@ SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, Me
     connect(&m_tick, &Ticker::timeout, this, &SongAdvance::playbackTick);
     // Back in sight: the position field is brought up to date at once.
     // Out of sight, the sound may go to the server in long stretches; the player takes the
-    // short buffer up at once while a song plays, the long one at the stream's next opening.
+    // change up where nothing of it is heard.
     m_player.setLongBuffer(!m_display.shown());
     connect(&m_display, &DisplayState::shownChanged, this, [this](bool shown) {
         m_player.setLongBuffer(!shown);

@@ -466,39 +466,6 @@ private slots:
         QVERIFY2(heard.biggestStep() < 0.025, qPrintable(QString::number(heard.biggestStep())));
     }
 
-    // The window shown while a song plays with the long buffer: the short buffer is back at once,
-    // and nothing of the change is heard (no gap, no jump); hidden again, the stream keeps the
-    // short one until it next opens.
-    void theBufferFollowsTheWindowWhileASongPlays()
-    {
-        if (const QString why = SinkMonitor::realTimeUnfit(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString song = rampSong();
-        QVERIFY(!song.isEmpty());
-        SinkMonitor monitor;
-        QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
-        const qint64 startFrame = monitor.frames();
-        GstMediaPlayer player;
-        Tick tick(player);
-        player.setLongBuffer(true);
-        player.setFileName(song);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 2.0, 30000);
-        QVERIFY(ourBufferSeconds() > 1.0);
-        player.setLongBuffer(false);
-        QTRY_VERIFY_WITH_TIMEOUT(ourBufferSeconds() > 0 && ourBufferSeconds() < 0.5, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 3.5, 30000);
-        player.setLongBuffer(true);
-        QTest::qWait(300);
-        QVERIFY(ourBufferSeconds() < 0.5);
-        QCOMPARE(player.PlayState(), 2);
-        const qint64 end = monitor.frames();
-        QTRY_VERIFY_WITH_TIMEOUT(monitor.frames() - end > SinkMonitor::Rate / 2, 30000);
-        const Heard heard(monitor, startFrame);
-        const double silence = monitor.longestSilenceWithin(startFrame, monitor.frames());
-        QVERIFY2(silence <= 0.02, qPrintable(QStringLiteral("%1 s of silence").arg(silence)));
-        QVERIFY2(heard.biggestStep() < 0.025, qPrintable(QString::number(heard.biggestStep())));
-    }
-
     // The buffer follows the window at the next opening of the stream: Play after a pause, heard
     // at once and from where it paused.
     void playAfterAPauseTakesTheBufferThatFits()
