@@ -57,8 +57,8 @@ struct Fixture : BenchCore<NoQuestions>
 
     Fixture()
     {
-        core.state.CurList = core.state.HomeDir + QStringLiteral("Bench.Npl");
-        core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
+        core.state.currentListPath = core.state.homeFolder + QStringLiteral("Bench.Npl");
+        core.state.banFilePath = core.state.homeFolder + QStringLiteral("Banned.Ini");
         view.setUniformItemSizes(true);
         view.setModel(&core.model);
         view.resize(600, 400);
@@ -317,7 +317,7 @@ void BM_ChkLng(benchmark::State &st, LengthSet set)
         f.core.lengthCheck->checkLengths();
         // Should the command hand its work to the event loop, it ends when the program is no longer busy.
         // (Qt's overload with a time limit never waits for events: it would spin a core.)
-        while (!f.core.state.NotBusy)
+        while (!f.core.state.notBusy)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double ours = elapsedSeconds(t);
         oursCpu += cpuSeconds(RUSAGE_SELF) - cpu;

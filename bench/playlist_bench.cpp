@@ -84,10 +84,10 @@ void BM_DoSngNam(benchmark::State &st)
 {
     Fixture f;
     f.core.playlist->appendPaths(fullListPaths());
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Rock.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Rock.Npl");
     qint16 song = 0;
     for (auto _ : st) {
-        f.core.state.CurSong = song;
+        f.core.state.currentSong = song;
         benchmark::DoNotOptimize(f.core.playlist->showCurrentSong());
         song = qint16((song + 7919) % PlaylistModel::MaxEntries);
     }
@@ -98,12 +98,12 @@ BENCHMARK(BM_DoSngNam)->Unit(benchmark::kMicrosecond);
 void BM_RemovSngEveryOther(benchmark::State &st)
 {
     Fixture f;
-    f.core.state.BanFile = f.core.state.HomeDir + QStringLiteral("Banned.Ini");
+    f.core.state.banFilePath = f.core.state.homeFolder + QStringLiteral("Banned.Ini");
     const QStringList paths = fullListPaths();
     for (auto _ : st) {
         st.PauseTiming();
         f.core.model.setPaths(paths);
-        f.core.state.CurSong = 0;
+        f.core.state.currentSong = 0;
         QItemSelection odd;
         for (int r = 1; r < PlaylistModel::MaxEntries; r += 2)
             odd.select(f.core.model.index(r), f.core.model.index(r));
@@ -123,7 +123,7 @@ void BM_ChkBanLargeList(benchmark::State &st)
     bans.reserve(100000);
     for (int i = 0; i < 100000; ++i)
         bans << QStringLiteral("/home/user/Music/Banned %1/Song number %2.mp3").arg(i % 211).arg(i);
-    f.core.state.BanList = bans;
+    f.core.state.bannedSongs = bans;
     f.core.ban->reindex();
     QStringList songs;
     for (int i = 0; i < 20000; ++i)
@@ -141,7 +141,7 @@ BENCHMARK(BM_ChkBanLargeList)->Unit(benchmark::kMillisecond);
 void BM_LdList(benchmark::State &st)
 {
     Fixture f;
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Full.Npl");
     f.core.playlist->appendPaths(fullListPaths());
     f.core.files->saveList();
     for (auto _ : st) {
@@ -156,7 +156,7 @@ BENCHMARK(BM_LdList)->Unit(benchmark::kMillisecond);
 void BM_SavList(benchmark::State &st)
 {
     Fixture f;
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Full.Npl");
     f.core.playlist->appendPaths(fullListPaths());
     for (auto _ : st)
         f.core.files->saveList();
@@ -167,9 +167,9 @@ BENCHMARK(BM_SavList)->Unit(benchmark::kMillisecond);
 void BM_SavList2(benchmark::State &st)
 {
     Fixture f;
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Full.Npl");
     for (auto _ : st) {
-        f.core.state.SongPos = Fixed4::fromRaw(f.core.state.SongPos.raw() + 160);
+        f.core.state.songPosition = Fixed4::fromRaw(f.core.state.songPosition.raw() + 160);
         f.core.files->saveListState();
     }
 }
@@ -228,11 +228,11 @@ BENCHMARK(BM_Moves)
 void BM_NextSong(benchmark::State &st)
 {
     ShownList f;
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Full.Npl");
     const int from = int(st.range(0));
     for (auto _ : st) {
         st.PauseTiming();
-        f.core.state.CurSong = qint16(from);
+        f.core.state.currentSong = qint16(from);
         QCoreApplication::processEvents();
         st.ResumeTiming();
         f.core.advance->nextSong();
@@ -248,11 +248,11 @@ void BM_NextSongFollowed(benchmark::State &st)
 {
     ShownList f;
     new PlayingSongFollower(f.core, &f.view);
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Full.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Full.Npl");
     const int from = int(st.range(0));
     for (auto _ : st) {
         st.PauseTiming();
-        f.core.state.CurSong = qint16(from);
+        f.core.state.currentSong = qint16(from);
         f.view.scrollToTop();
         QCoreApplication::processEvents();
         st.ResumeTiming();

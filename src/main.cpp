@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("TARN_TEST_EXIT_AFTER_START")) {
         QObject::connect(&exitAfterStart, &QTimer::timeout, [&] {
             // The main window exists (its hooks are set) and its start-up has ended.
-            if (core.ui.closeWindows.fn && !core.state.StartingUp) {
+            if (core.ui.closeWindows.fn && !core.state.startingUp) {
                 exitAfterStart.stop();
                 core.shutdown->saveAndEnd();
             }

@@ -12,7 +12,7 @@ AppSettings::AppSettings(SettingsStore &settings, AppState &state)
 
 QString AppSettings::read(const char *section, const char *key, const char *defaultText) const
 {
-    return m_settings.ReadSetting(QLatin1String(section), QLatin1String(key), QLatin1String(defaultText));
+    return m_settings.readSetting(QLatin1String(section), QLatin1String(key), QLatin1String(defaultText));
 }
 
 void AppSettings::write(const char *section, const char *key, const QString &text)
@@ -20,9 +20,9 @@ void AppSettings::write(const char *section, const char *key, const QString &tex
     // The length check's index is written before every song it measures: in place, not by a
     // rewrite of the whole file each time.
     if (qstrcmp(section, Keys::ListIndex.section) == 0 && qstrcmp(key, Keys::ListIndex.key) == 0)
-        m_settings.WriteSettingInPlace(QLatin1String(section), QLatin1String(key), text);
+        m_settings.writeSettingInPlace(QLatin1String(section), QLatin1String(key), text);
     else
-        m_settings.WriteSetting(QLatin1String(section), QLatin1String(key), text);
+        m_settings.writeSetting(QLatin1String(section), QLatin1String(key), text);
 }
 
 void AppSettings::saveSettings()
@@ -31,10 +31,10 @@ void AppSettings::saveSettings()
     // Runs at every change of song: one write of the file for all six keys.
     const SettingsStore::Batch batch(m_settings);
     const auto boolText = [](bool b) { return QLatin1String(b ? Keys::True : Keys::False); };
-    write(Keys::List.section, Keys::List.key, s.CurList);
+    write(Keys::List.section, Keys::List.key, s.currentListPath);
     write(Keys::Dir.section, Keys::Dir.key, browserFolder());
-    write(Keys::PMode.section, Keys::PMode.key, QString::number(int(s.PlayMode)));
-    write(Keys::IMode.section, Keys::IMode.key, boolText(s.IntroMode));
-    write(Keys::DefaultPlay.section, Keys::DefaultPlay.key, QString::number(s.DefPlay));
-    write(Keys::UpdateAuto.section, Keys::UpdateAuto.key, boolText(s.AutoUpdate));
+    write(Keys::PMode.section, Keys::PMode.key, QString::number(int(s.playMode)));
+    write(Keys::IMode.section, Keys::IMode.key, boolText(s.introductionMode));
+    write(Keys::DefaultPlay.section, Keys::DefaultPlay.key, QString::number(s.defaultPlay));
+    write(Keys::UpdateAuto.section, Keys::UpdateAuto.key, boolText(s.autoUpdateCheck));
 }

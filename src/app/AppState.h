@@ -16,36 +16,36 @@ enum class PlayMode : qint16 { RepeatAll = 0, RepeatOne = 1, OnceThrough = 2, Ra
 struct AppState
 {
     // The program's home folder with its trailing separator: where playlists, the ban file and
-    // the command file live. A list file is HomeDir + name + ".Npl".
-    QString HomeDir;
+    // the command file live. A list file is homeFolder + name + ".Npl".
+    QString homeFolder;
 
-    QString CurList; // full path of the current list file
-    qint16 CurSong = 0; // zero-based index into the playlist; may be -1 or past the end
-    ::PlayMode PlayMode = ::PlayMode::RepeatAll;
-    bool IntroMode = false;
-    int DefPlay = 0; // 0 Play From Current Position, 1 Play From Start, 2 Stop
-    bool AutoUpdate = true;
-    LevellingMode Levelling = LevellingMode::Off; // Misc > Volume Levelling
+    QString currentListPath; // full path of the current list file
+    qint16 currentSong = 0; // zero-based index into the playlist; may be -1 or past the end
+    PlayMode playMode = PlayMode::RepeatAll;
+    bool introductionMode = false;
+    int defaultPlay = 0; // 0 Play From Current Position, 1 Play From Start, 2 Stop
+    bool autoUpdateCheck = true;
+    LevellingMode levelling = LevellingMode::Off; // Misc > Volume Levelling
 
-    Fixed4 SongLen; // duration of the loaded song, seconds
-    Fixed4 SongPos; // position in the loaded song, seconds
+    Fixed4 songLength; // duration of the loaded song, seconds
+    Fixed4 songPosition; // position in the loaded song, seconds
 
-    std::array<qint16, 100> SongHistory {}; // newest at 0
+    std::array<qint16, 100> songHistory {}; // newest at 0
 
-    bool NotBusy = true;
-    bool StartingUp = false;
-    bool CleanClose = true;
-    bool InTray = false;
+    bool notBusy = true;
+    bool startingUp = false;
+    bool cleanClose = true;
+    bool inTray = false;
 
-    int StartTime = 0; // whole seconds since midnight at the first start-up step
+    int startTime = 0; // whole seconds since midnight at the first start-up step
 
     // Main window position recorded by every List menu click.
-    qint16 WinTop = 0;
-    qint16 WinLeft = 0;
+    qint16 windowTop = 0;
+    qint16 windowLeft = 0;
 
     // The ban list: full song paths in file order; an entry may be empty.
-    QString BanFile;
-    QStringList BanList;
-    bool AskBanned = false;
-    bool AutoAddBanned = false;
+    QString banFilePath;
+    QStringList bannedSongs;
+    bool askBeforeAddingBanned = false;
+    bool addBannedWithoutAsking = false;
 };

@@ -51,13 +51,13 @@ double fallbackFromText(const QString &text)
 void restore(AppState &state, AppSettings &settings, MediaPlayer &player)
 {
     const Keys::Key &k = Keys::ReplayGainMode;
-    state.Levelling = modeFromText(settings.read(k.section, k.key, k.defaultText));
-    player.setLevelling(state.Levelling, fallbackGain(settings));
+    state.levelling = modeFromText(settings.read(k.section, k.key, k.defaultText));
+    player.setLevelling(state.levelling, fallbackGain(settings));
 }
 
 void choose(AppState &state, AppSettings &settings, MediaPlayer &player, DisplayState &display, LevellingMode mode)
 {
-    state.Levelling = mode;
+    state.levelling = mode;
     player.setLevelling(mode, fallbackGain(settings));
     settings.write(Keys::ReplayGainMode.section, Keys::ReplayGainMode.key, modeText(mode));
     display.menusChanged();

@@ -44,7 +44,7 @@ bool LongCommand::begin(std::function<void()> onStop, Holds holds)
     m_onStop = std::move(onStop);
     m_heldPlayer = holds == Holds::ListAndPlayer;
     if (m_heldPlayer) {
-        m_state.NotBusy = false;
+        m_state.notBusy = false;
         emit holdsPlayer();
     }
     return true;
@@ -59,7 +59,7 @@ void LongCommand::end()
     m_stopRequested = false;
     m_onStop = nullptr;
     if (m_heldPlayer)
-        m_state.NotBusy = true;
+        m_state.notBusy = true;
     m_heldPlayer = false;
     emit ended();
     // Served once the command's own call has returned: a request must not find the command's

@@ -14,8 +14,8 @@ struct UiHooks;
 // The one long command that may run at a time (the length check, the duplicate check, the media
 // search): while it runs, everything else that would change the list or the current song waits
 // here (whenFree) and is served, in the order it came, once the command has ended. Most commands
-// also clear NotBusy, which holds the song advance and keeps the player silent; whether a command
-// runs is running(), not NotBusy.
+// also clear notBusy, which holds the song advance and keeps the player silent; whether a command
+// runs is running(), not notBusy.
 //
 // A command runs as work driven by events (answers of a worker, timers), never by a nested event
 // loop other than a modal question:
@@ -44,15 +44,15 @@ public:
     LongCommand(AppState &state, UiHooks &ui, QObject *parent = nullptr);
     ~LongCommand() override;
 
-    // What a command holds besides the list: NotBusy too (song advance off, the tick keeping the
+    // What a command holds besides the list: notBusy too (song advance off, the tick keeping the
     // player silent), or the list alone, so that songs go on playing and advancing meanwhile.
     enum class Holds { ListAndPlayer, ListOnly };
 
-    // Takes the one place for a command and, unless it holds the list only, clears NotBusy;
+    // Takes the one place for a command and, unless it holds the list only, clears notBusy;
     // false (and nothing changes) when another command runs. onStop is what requestStop() calls
     // while this command runs.
     bool begin(std::function<void()> onStop = {}, Holds holds = Holds::ListAndPlayer);
-    // The command is over: sets NotBusy again (if it cleared it), forgets a stop request, and
+    // The command is over: sets notBusy again (if it cleared it), forgets a stop request, and
     // serves the waiting requests from the event loop's next turn on. Does nothing when no
     // command runs.
     void end();
@@ -91,7 +91,7 @@ public:
     bool refuse(Dialogs &dialogs) const;
 
 signals:
-    // A command that holds the player has begun (NotBusy is false now).
+    // A command that holds the player has begun (notBusy is false now).
     void holdsPlayer();
     // After end(), before any waiting request is served.
     void ended();

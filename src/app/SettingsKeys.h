@@ -11,11 +11,11 @@ struct Key
     const char *defaultText;
 };
 
-constexpr Key List { "List", "List", "" }; // CurList
+constexpr Key List { "List", "List", "" }; // currentListPath
 constexpr Key ListIndex { "List", "Index", "" }; // written by the length check, never read
 constexpr Key PMode { "Mode", "PMode", "0" }; // PlayMode
-constexpr Key IMode { "Mode", "IMode", "False" }; // IntroMode
-constexpr Key DefaultPlay { "Default", "Play", "0" }; // DefPlay
+constexpr Key IMode { "Mode", "IMode", "False" }; // introductionMode
+constexpr Key DefaultPlay { "Default", "Play", "0" }; // defaultPlay
 constexpr Key Dir { "Dir", "Dir", "" }; // browser folder; empty means the user's home folder
 constexpr Key Close { "Close", "Close", "True" }; // "True" after an orderly exit
 constexpr Key UpdateAuto { "Update", "Auto", "True" };

@@ -30,7 +30,7 @@ struct UiHooks
     // Shows the Save/Save As window, modeless; forNew: the List menu's New ("Save" disabled,
     // "Save As" chosen).
     Hook<bool> showSaver;
-    // Moves the main window's top left corner to (left, top), in the unit of WinLeft/WinTop.
+    // Moves the main window's top left corner to (left, top), in the unit of windowLeft/windowTop.
     Hook<int, int> moveMainWindow;
     Hook<> hideMainWindow;
     Hook<> showMainWindow;

@@ -47,12 +47,12 @@ BanList::BanList(AppState &state, Dialogs &dialogs)
 
 int BanList::lastBanIndex() const
 {
-    return int(m_state.BanList.size()) - 1;
+    return int(m_state.bannedSongs.size()) - 1;
 }
 
 int BanList::find(const QString &path)
 {
-    if (m_index.isEmpty() && !m_state.BanList.isEmpty())
+    if (m_index.isEmpty() && !m_state.bannedSongs.isEmpty())
         reindex();
     const auto it = m_index.constFind(path);
     return it == m_index.constEnd() ? -1 : it->first;
@@ -61,7 +61,7 @@ int BanList::find(const QString &path)
 void BanList::reindex()
 {
     m_index.clear();
-    const QStringList &list = m_state.BanList;
+    const QStringList &list = m_state.bannedSongs;
     m_index.reserve(list.size());
     for (int i = 0; i < list.size(); ++i)
         indexAdd(list[i], i);
@@ -90,7 +90,7 @@ void BanList::indexRemove(const QString &path, int position)
     if (it->first != position)
         return;
     // The first of several equal entries went: look for the next one (duplicates are rare).
-    const QStringList &list = m_state.BanList;
+    const QStringList &list = m_state.bannedSongs;
     for (int i = 0; i < list.size(); ++i) {
         if (list[i] == path) {
             it->first = i;
@@ -110,11 +110,11 @@ void BanList::indexMoved(const QString &path, int from, int to)
 
 void BanList::loadBanList()
 {
-    QStringList &list = m_state.BanList;
+    QStringList &list = m_state.bannedSongs;
     list.clear();
     m_index.clear();
     m_fileUnreadable = false;
-    const QByteArray file = PathCodec::encodePath(m_state.BanFile);
+    const QByteArray file = PathCodec::encodePath(m_state.banFilePath);
     QByteArray bytes;
     int err = ByteFiles::readAll(file, bytes);
     if (err == ENOENT) {
@@ -131,7 +131,7 @@ void BanList::loadBanList()
         m_fileUnreadable = ::stat(file.constData(), &st) == 0;
         m_dialogs.message(
             QStringLiteral("The ban file (%1) cannot be read: %2.\r\nThe ban list starts empty.")
-                .arg(m_state.BanFile, QString::fromLocal8Bit(std::strerror(err))),
+                .arg(m_state.banFilePath, QString::fromLocal8Bit(std::strerror(err))),
             {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
@@ -145,12 +145,12 @@ bool BanList::mayAdd(const QString &path)
     if (found < 0)
         return true;
     AppState &s = m_state;
-    if (s.AskBanned) {
+    if (s.askBeforeAddingBanned) {
         if (m_dialogs.message(stillAddQuestion(path), QStringLiteral("Add?"), Dialogs::Buttons::YesNo,
                 Dialogs::Icon::Question)
             != Dialogs::Answer::Yes)
             return false;
-    } else if (!s.AutoAddBanned) {
+    } else if (!s.addBannedWithoutAsking) {
         return false;
     }
     if (m_dialogs.message(
@@ -168,7 +168,7 @@ void BanList::saveBanList()
         return;
     }
     const int err
-        = ByteFiles::writeWhole(PathCodec::encodePath(m_state.BanFile), BanFormat::format(m_state.BanList));
+        = ByteFiles::writeWhole(PathCodec::encodePath(m_state.banFilePath), BanFormat::format(m_state.bannedSongs));
     if (err != 0)
         reportWriteFailure(err);
     else
@@ -195,7 +195,7 @@ void BanList::appendUnchecked(const QStringList &given)
     appendToFile(paths);
     // Memory is the authority while the program runs: even when the file could not take the
     // lines, the songs are banned now and saveBanList writes them later.
-    QStringList &list = m_state.BanList;
+    QStringList &list = m_state.bannedSongs;
     if (m_index.isEmpty() && !list.isEmpty())
         reindex();
     for (const QString &p : paths) {
@@ -211,7 +211,7 @@ bool BanList::appendToFile(const QStringList &paths)
         lines += PathCodec::encodePath(p);
         lines += "\r\n";
     }
-    const int err = appendLines(PathCodec::encodePath(m_state.BanFile), lines);
+    const int err = appendLines(PathCodec::encodePath(m_state.banFilePath), lines);
     if (err != 0) {
         reportWriteFailure(err);
         return false;
@@ -227,13 +227,13 @@ void BanList::reportWriteFailure(int error)
         return;
     m_writeFailureShown = true;
     m_dialogs.message(QStringLiteral("The ban file (%1) cannot be written: %2.")
-                          .arg(m_state.BanFile, QString::fromLocal8Bit(std::strerror(error))),
+                          .arg(m_state.banFilePath, QString::fromLocal8Bit(std::strerror(error))),
         {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void BanList::removeAt(int i)
 {
-    QStringList &list = m_state.BanList;
+    QStringList &list = m_state.bannedSongs;
     const int last = int(list.size()) - 1;
     if (i < 0 || i > last)
         return;

@@ -137,7 +137,7 @@ void DesktopSession::drain()
             }
             break;
         }
-        if (m_core.state.StartingUp) {
+        if (m_core.state.startingUp) {
             m_retry.start();
             break;
         }

@@ -209,7 +209,7 @@ void Mpris::Seek(qlonglong offsetUs)
     MediaPlayer &player = m_core.player;
     const double duration = player.FileName().isEmpty() ? 0 : player.Duration();
     // A media search or a length check holds the player still meanwhile.
-    if (duration <= 0 || !m_core.state.NotBusy)
+    if (duration <= 0 || !m_core.state.notBusy)
         return;
     double p = player.CurrentPosition() + double(offsetUs) / 1e6;
     if (p > duration) {
@@ -227,10 +227,10 @@ void Mpris::SetPosition(const QString &trackId, qlonglong positionUs)
 {
     MediaPlayer &player = m_core.player;
     const double duration = player.FileName().isEmpty() ? 0 : player.Duration();
-    if (duration <= 0 || !m_core.state.NotBusy || positionUs < 0 || double(positionUs) / 1e6 > duration)
+    if (duration <= 0 || !m_core.state.notBusy || positionUs < 0 || double(positionUs) / 1e6 > duration)
         return;
     // A request meant for the song before a change is stale.
-    if (trackId != MprisSnapshot::trackId(m_core.state.CurSong))
+    if (trackId != MprisSnapshot::trackId(m_core.state.currentSong))
         return;
     player.setCurrentPosition(double(positionUs) / 1e6);
     m_core.advance->stateChanged();
@@ -253,10 +253,10 @@ void Mpris::setPlayMode(int mode)
 
 void Mpris::setLoopStatus(const QString &status)
 {
-    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, int(m_core.state.PlayMode)));
+    setPlayMode(MprisSnapshot::playModeForLoopStatus(status, int(m_core.state.playMode)));
 }
 
 void Mpris::setShuffle(bool shuffle)
 {
-    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, int(m_core.state.PlayMode)));
+    setPlayMode(MprisSnapshot::playModeForShuffle(shuffle, int(m_core.state.playMode)));
 }

@@ -39,12 +39,12 @@ MprisSnapshot MprisSnapshot::of(const Core &core, const SongTags *tags)
     else
         s.PlaybackStatus = QStringLiteral("Stopped");
 
-    s.LoopStatus = loopStatusFor(int(core.state.PlayMode));
-    s.Shuffle = shuffleFor(int(core.state.PlayMode));
+    s.LoopStatus = loopStatusFor(int(core.state.playMode));
+    s.Shuffle = shuffleFor(int(core.state.playMode));
 
     if (loaded) {
         s.Metadata.insert(QStringLiteral("mpris:trackid"),
-            QVariant::fromValue(QDBusObjectPath(trackId(core.state.CurSong))));
+            QVariant::fromValue(QDBusObjectPath(trackId(core.state.currentSong))));
         if (duration > 0)
             s.Metadata.insert(QStringLiteral("mpris:length"), microseconds(duration));
         s.Metadata.insert(QStringLiteral("xesam:url"), fileUrl(file));

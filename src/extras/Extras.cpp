@@ -98,7 +98,7 @@ void Extras::showUpDater()
 void Extras::toggleAutoUpdate()
 {
     // Takes effect at the next start-up.
-    m_core.state.AutoUpdate = !m_core.state.AutoUpdate;
+    m_core.state.autoUpdateCheck = !m_core.state.autoUpdateCheck;
     m_core.display.menusChanged();
 }
 
@@ -110,7 +110,7 @@ void Extras::switchLightShow()
 
 void Extras::runUpdateCheckWhenDue()
 {
-    if (UpdateTimer.holdWhile(m_core.state.StartingUp))
+    if (UpdateTimer.holdWhile(m_core.state.startingUp))
         return;
     UpdateTimer.stop();
     // With no update location there is nothing to ask and nothing to say.

@@ -52,7 +52,7 @@ SettingsStore::SettingsStore(const QString &iniPath)
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::ReadSetting(
+QString SettingsStore::readSetting(
     const QString &section, const QString &key, const QString &defaultText) const
 {
     const QString path = section + QLatin1Char('/') + key;
@@ -64,7 +64,7 @@ QString SettingsStore::ReadSetting(
     return SettingsText::text(v);
 }
 
-void SettingsStore::WriteSetting(const QString &section, const QString &key, const QString &text)
+void SettingsStore::writeSetting(const QString &section, const QString &key, const QString &text)
 {
     takeInPlaceWrites();
     m_settings->setValue(section + QLatin1Char('/') + key, SettingsText::stored(text));
@@ -74,7 +74,7 @@ void SettingsStore::WriteSetting(const QString &section, const QString &key, con
         m_observer(section, key, text);
 }
 
-void SettingsStore::WriteSettingInPlace(const QString &section, const QString &key, const QString &text)
+void SettingsStore::writeSettingInPlace(const QString &section, const QString &key, const QString &text)
 {
     if (m_batchDepth == 0 && isPlain(section) && isPlain(key) && isPlain(text)
         && overwriteInFile(section, key, text.toLatin1())) {
@@ -83,13 +83,13 @@ void SettingsStore::WriteSettingInPlace(const QString &section, const QString &k
             m_observer(section, key, text);
         return;
     }
-    WriteSetting(section, key, text);
+    writeSetting(section, key, text);
 }
 
 bool SettingsStore::overwriteInFile(const QString &section, const QString &key, const QByteArray &text) const
 {
     // The store's own view must agree on the length: it rewrites the file from that view.
-    if (ReadSetting(section, key, QString()).size() != text.size())
+    if (readSetting(section, key, QString()).size() != text.size())
         return false;
     const int fd = ::open(QFile::encodeName(m_settings->fileName()).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)

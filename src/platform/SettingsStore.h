@@ -18,16 +18,16 @@ public:
     explicit SettingsStore(const QString &iniPath);
     ~SettingsStore();
 
-    QString ReadSetting(const QString &section, const QString &key, const QString &defaultText) const;
+    QString readSetting(const QString &section, const QString &key, const QString &defaultText) const;
     // Written through to disk at once: a run that is killed keeps what it wrote.
-    void WriteSetting(const QString &section, const QString &key, const QString &text);
+    void writeSetting(const QString &section, const QString &key, const QString &text);
     // For a key written many times a second (the length check names each song before it opens
     // it): when the file holds the key already with a text of the same length, the new text is
     // written over the old one in place, a few bytes with no rewrite and no sync of the whole
     // file; the file reads whole at every moment, and a killed run keeps what was written.
     // Otherwise (first write, a longer or shorter text, a value that is not plain letters and
-    // digits, inside a Batch) it is a WriteSetting.
-    void WriteSettingInPlace(const QString &section, const QString &key, const QString &text);
+    // digits, inside a Batch) it is a writeSetting.
+    void writeSettingInPlace(const QString &section, const QString &key, const QString &text);
 
     // Writes made while a Batch lives reach the disk together when it ends: one file write
     // for a group of keys instead of one per key.

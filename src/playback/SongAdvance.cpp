@@ -78,14 +78,14 @@ QString SongAdvance::recordCurrentSong()
     AppState &s = m_state;
     // The new song has neither length nor position yet; the old song's would let a restart
     // resume the new one part way in.
-    s.SongLen = Fixed4();
-    s.SongPos = Fixed4();
+    s.songLength = Fixed4();
+    s.songPosition = Fixed4();
     saveState();
     const PlaylistModel &model = m_playlist.model();
-    if (s.CurSong < 0 || s.CurSong >= model.count())
+    if (s.currentSong < 0 || s.currentSong >= model.count())
         return {};
     // As showCurrentSong gives it: the entry's text after its number, trimmed.
-    return model.path(s.CurSong).trimmed();
+    return model.path(s.currentSong).trimmed();
 }
 
 void SongAdvance::displayCurrentSong()
@@ -97,7 +97,7 @@ void SongAdvance::loadCurrentFile()
 {
     m_queuedSong.reset();
     m_player.setFileName(nameCurrentSong());
-    m_ui.showPlayingSong(m_state.CurSong);
+    m_ui.showPlayingSong(m_state.currentSong);
     // The next tick finds out whether it plays, and records its length.
     m_watchStart = true;
     plan(TickIntervalMs);
@@ -115,34 +115,34 @@ void SongAdvance::nextSong()
 {
     AppState &s = m_state;
     const int count = m_playlist.count();
-    if (!s.NotBusy || count == 0)
+    if (!s.notBusy || count == 0)
         return;
-    std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
-    s.SongHistory[0] = s.CurSong;
+    std::copy_backward(s.songHistory.begin(), s.songHistory.end() - 1, s.songHistory.end());
+    s.songHistory[0] = s.currentSong;
 
     const std::optional<qint16> next = chooseNext(count);
     m_heldDraw.reset();
     if (!next) {
         // Past the end: one past the last entry, however often Next is asked again, so that
         // the index never runs on towards overflow.
-        s.CurSong = qint16(count);
+        s.currentSong = qint16(count);
         m_transport.pressButton(Transport::StopButton);
         return;
     }
-    s.CurSong = *next;
+    s.currentSong = *next;
     loadCurrent();
 }
 
 std::optional<qint16> SongAdvance::chooseNext(int count)
 {
     const AppState &s = m_state;
-    switch (s.PlayMode) {
+    switch (s.playMode) {
     case PlayMode::RepeatAll:
-        return s.CurSong + 1 > count - 1 ? qint16(0) : qint16(s.CurSong + 1);
+        return s.currentSong + 1 > count - 1 ? qint16(0) : qint16(s.currentSong + 1);
     case PlayMode::OnceThrough:
-        if (s.CurSong + 1 > count - 1)
+        if (s.currentSong + 1 > count - 1)
             return std::nullopt;
-        return qint16(s.CurSong + 1);
+        return qint16(s.currentSong + 1);
     case PlayMode::RandomPlay: {
         if (!m_heldDraw)
             m_heldDraw = m_random.next();
@@ -152,7 +152,7 @@ std::optional<qint16> SongAdvance::chooseNext(int count)
     }
     default:
         // Repeat One, and any unknown mode: the same entry again.
-        return s.CurSong;
+        return s.currentSong;
     }
 }
 
@@ -162,11 +162,11 @@ QString SongAdvance::nextSongToQueue()
     m_queuedSong.reset();
     const int count = m_playlist.count();
     // Only where the end of the song would go on to another one by itself, with nothing asked.
-    if (!s.NotBusy || count == 0 || s.IntroMode || !m_transport.pressed(Transport::PlayButton)
+    if (!s.notBusy || count == 0 || s.introductionMode || !m_transport.pressed(Transport::PlayButton)
         || !m_tick.isActive())
         return {};
     // The song that plays must be the one the list names as current.
-    if (m_player.FileName() != m_playlist.songPath(s.CurSong))
+    if (m_player.FileName() != m_playlist.songPath(s.currentSong))
         return {};
     const std::optional<qint16> next = chooseNext(count);
     if (!next)
@@ -197,13 +197,13 @@ void SongAdvance::queuedSongStarted()
     }
     // As nextSong at the end of the song, with the file already playing: the history, the song,
     // what shows it, the state file, the settings.
-    std::copy_backward(s.SongHistory.begin(), s.SongHistory.end() - 1, s.SongHistory.end());
-    s.SongHistory[0] = s.CurSong;
-    s.CurSong = *m_queuedSong;
+    std::copy_backward(s.songHistory.begin(), s.songHistory.end() - 1, s.songHistory.end());
+    s.songHistory[0] = s.currentSong;
+    s.currentSong = *m_queuedSong;
     m_queuedSong.reset();
     m_heldDraw.reset();
     nameCurrentSong();
-    m_ui.showPlayingSong(s.CurSong);
+    m_ui.showPlayingSong(s.currentSong);
     m_watchStart = true;
     plan(TickIntervalMs);
     m_appSettings.saveSettings();
@@ -212,19 +212,19 @@ void SongAdvance::queuedSongStarted()
 void SongAdvance::previousSong()
 {
     AppState &s = m_state;
-    if (!s.NotBusy || m_playlist.count() == 0)
+    if (!s.notBusy || m_playlist.count() == 0)
         return;
     // The history and the current song form a ring of 101.
-    const qint16 p = s.SongHistory[0];
-    std::copy(s.SongHistory.begin() + 1, s.SongHistory.end(), s.SongHistory.begin());
-    s.SongHistory.back() = s.CurSong;
-    s.CurSong = p;
+    const qint16 p = s.songHistory[0];
+    std::copy(s.songHistory.begin() + 1, s.songHistory.end(), s.songHistory.begin());
+    s.songHistory.back() = s.currentSong;
+    s.currentSong = p;
     loadCurrent();
 }
 
 void SongAdvance::startFromFirstSong()
 {
-    m_state.CurSong = 0;
+    m_state.currentSong = 0;
     loadCurrentFile();
     m_appSettings.saveSettings();
 }
@@ -239,12 +239,12 @@ void SongAdvance::choosePlayModeItem(int index)
     AppState &s = m_state;
     forgetQueuedSong();
     if (index == 5) {
-        s.IntroMode = !s.IntroMode;
+        s.introductionMode = !s.introductionMode;
         m_display.menusChanged();
         // The tick wakes when this song's Introduction time is up.
         restartTick();
     } else if (index >= 0 && index <= 3) {
-        s.PlayMode = PlayMode(index);
+        s.playMode = PlayMode(index);
         playModeChanged();
     }
 }
@@ -253,7 +253,7 @@ void SongAdvance::chooseDefaultPlay(int index)
 {
     if (index < 0 || index > 2)
         return;
-    m_state.DefPlay = index;
+    m_state.defaultPlay = index;
     m_display.menusChanged();
 }
 
@@ -269,7 +269,7 @@ void SongAdvance::playbackTick()
     // file is not a whole tick behind.
 
     // The rewind and fast-forward buttons held down step through the song.
-    if (s.NotBusy) {
+    if (s.notBusy) {
         if (transport.pressed(Transport::Rewind)) {
             player.Pause();
             double p = round4(player.CurrentPosition()) - StepSeconds;
@@ -309,16 +309,16 @@ void SongAdvance::playbackTick()
     if (m_watchStart)
         m_saveDue = true;
     m_watchStart = false;
-    if (s.SongLen.isZero())
+    if (s.songLength.isZero())
         nextSong();
-    if (s.IntroMode && player.CurrentPosition() >= IntroSeconds)
+    if (s.introductionMode && player.CurrentPosition() >= IntroSeconds)
         nextSong();
 
     const int next = nextTickMs();
     // During plain playback the file is written only as often as it must be to stay within
     // StateIntervalMs of the player, that is when the next tick would come too late for it.
-    const bool changed = s.CurList != m_savedList || s.CurSong != m_savedSong || s.SongLen != m_savedLen
-        || s.SongPos != m_savedPos;
+    const bool changed = s.currentListPath != m_savedList || s.currentSong != m_savedSong || s.songLength != m_savedLen
+        || s.songPosition != m_savedPos;
     if (m_saveDue || (changed && (!m_sinceSave.isValid() || m_sinceSave.elapsed() + next > StateIntervalMs)))
         saveState();
     m_inTick = false;
@@ -331,10 +331,10 @@ void SongAdvance::saveState()
     const AppState &s = m_state;
     m_saveDue = false;
     m_files.saveListState();
-    m_savedList = s.CurList;
-    m_savedSong = s.CurSong;
-    m_savedLen = s.SongLen;
-    m_savedPos = s.SongPos;
+    m_savedList = s.currentListPath;
+    m_savedSong = s.currentSong;
+    m_savedLen = s.songLength;
+    m_savedPos = s.songPosition;
     m_sinceSave.start();
 }
 
@@ -342,15 +342,15 @@ int SongAdvance::nextTickMs() const
 {
     const AppState &s = m_state;
     const Transport &transport = m_transport;
-    if (m_watchStart || !s.NotBusy || transport.pressed(Transport::Rewind)
+    if (m_watchStart || !s.notBusy || transport.pressed(Transport::Rewind)
         || transport.pressed(Transport::FastForward))
         return TickIntervalMs;
     if (PlayerStates::rests(m_player.PlayState()))
         return IdleIntervalMs;
     int ms = m_display.shown() ? ShownIntervalMs : StateIntervalMs;
-    if (s.IntroMode) {
+    if (s.introductionMode) {
         // Wakes when the time is up rather than up to a whole interval after it.
-        const double left = (IntroSeconds - s.SongPos.toDouble()) * 1000;
+        const double left = (IntroSeconds - s.songPosition.toDouble()) * 1000;
         ms = qBound(0, int(std::ceil(left)), ms);
     }
     return ms;

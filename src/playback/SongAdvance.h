@@ -69,17 +69,17 @@ public:
     // of the event loop and writes the state file.
     void stateChanged();
 
-    // Hands entry CurSong to the player as a change of song: the caption and song line show
+    // Hands entry currentSong to the player as a change of song: the caption and song line show
     // it, the list marks it and brings it into sight, and the state file names it before the
     // player opens it, so that a file which hangs or crashes the player while opening is the one
     // the next start asks about. Nothing else: the new song starts by itself and the settings
     // are not written. Every change of song goes through here.
     void loadCurrentFile();
-    // The part of it before the player: shows entry CurSong and names it in the state file;
+    // The part of it before the player: shows entry currentSong and names it in the state file;
     // returns its path. The length check, which measures songs without the player, names each
     // one this way.
     QString nameCurrentSong();
-    // Its two halves, in either order: the state file names entry CurSong (its path returned),
+    // Its two halves, in either order: the state file names entry currentSong (its path returned),
     // and the caption, song line and list mark show it. The length check hands each file to its
     // probe between the two, so that the window shows the song while the probe measures it.
     QString recordCurrentSong();

@@ -104,11 +104,11 @@ void Transport::pressNextSong()
 void Transport::showSongTimes()
 {
     AppState &s = m_state;
-    s.SongPos = Fixed4::fromDouble(m_player.CurrentPosition());
-    s.SongLen = Fixed4::fromDouble(m_player.Duration());
+    s.songPosition = Fixed4::fromDouble(m_player.CurrentPosition());
+    s.songLength = Fixed4::fromDouble(m_player.Duration());
     const QChar sep = decimalSeparator();
-    m_display.setDuration(s.SongLen.toText(sep));
-    m_display.setPosition(s.SongPos.toText(sep));
+    m_display.setDuration(s.songLength.toText(sep));
+    m_display.setPosition(s.songPosition.toText(sep));
     m_advance->restartTick();
 }
 
@@ -128,7 +128,7 @@ void Transport::playCurrentEntry()
     const int row = m_playlist.current();
     if (row < 0)
         return; // no entry under the double click
-    m_state.CurSong = qint16(row);
+    m_state.currentSong = qint16(row);
     pressButton(PlayButton);
     m_advance->loadCurrentFile();
     m_appSettings.saveSettings();

@@ -85,7 +85,7 @@ QStringList ListCommands::listFiles(const QString &folder)
 
 QString ListCommands::listPath(const QString &name) const
 {
-    return m_state.HomeDir + name + QLatin1String(ListExtension);
+    return m_state.homeFolder + name + QLatin1String(ListExtension);
 }
 
 bool ListCommands::refuseName(const QString &name)
@@ -118,7 +118,7 @@ void ListCommands::consultKeepHidden()
 
 void ListCommands::moveMainBack()
 {
-    m_ui.moveMainWindow(m_state.WinLeft, m_state.WinTop);
+    m_ui.moveMainWindow(m_state.windowLeft, m_state.windowTop);
 }
 
 void ListCommands::askNewList()
@@ -165,11 +165,11 @@ void ListCommands::settleCurSong()
     Playlist &playlist = m_playlist;
     const int n = playlist.count();
     if (n == 0)
-        s.CurSong = -1;
-    else if (s.CurSong > n - 1)
-        s.CurSong = 0;
-    if (s.CurSong >= 0 && s.CurSong < n)
-        playlist.setCurrent(s.CurSong);
+        s.currentSong = -1;
+    else if (s.currentSong > n - 1)
+        s.currentSong = 0;
+    if (s.currentSong >= 0 && s.currentSong < n)
+        playlist.setCurrent(s.currentSong);
 }
 
 bool ListCommands::openChosenList(const QString &fileName)
@@ -183,15 +183,15 @@ bool ListCommands::openChosenList(const QString &fileName)
     AppState &s = m_state;
     MediaPlayer &player = m_player;
     m_files.saveList();
-    s.CurList = s.HomeDir + fileName;
+    s.currentListPath = s.homeFolder + fileName;
     consultKeepHidden();
     moveMainBack();
     m_files.loadList();
     settleCurSong();
     player.setFileName(m_playlist.showCurrentSong());
-    if (s.DefPlay == 0 || s.DefPlay == 1) {
-        if (Fixed4::fromDouble(player.Duration()) == s.SongLen)
-            player.setCurrentPosition(s.SongPos.toDouble());
+    if (s.defaultPlay == 0 || s.defaultPlay == 1) {
+        if (Fixed4::fromDouble(player.Duration()) == s.songLength)
+            player.setCurrentPosition(s.songPosition.toDouble());
     } else {
         player.Pause();
     }
@@ -199,7 +199,7 @@ bool ListCommands::openChosenList(const QString &fileName)
     pressPlayUnlessPressed();
     m_recent.moveCurrentListToTop();
     m_ui.updateTrayTooltip();
-    if (!s.InTray)
+    if (!s.inTray)
         m_ui.showMainWindow();
     return true;
 }
@@ -210,7 +210,7 @@ bool ListCommands::createNewList(const QString &name)
         return false;
     // The list being left keeps its unsaved changes.
     m_files.saveList();
-    m_state.CurList = listPath(name);
+    m_state.currentListPath = listPath(name);
     m_model.clear();
     m_playlist.showListCount();
     m_files.saveList();
@@ -236,12 +236,12 @@ bool ListCommands::saveChosenList(SaveOption option, bool saveEnabled, const QSt
             return false;
         // Saving the current list under its own name replaces nothing of another list.
         const QString path = listPath(name);
-        if ((!saveEnabled || path != m_state.CurList) && keepExistingList(name, path))
+        if ((!saveEnabled || path != m_state.currentListPath) && keepExistingList(name, path))
             return false;
         // New empties the view below: the list being left keeps its unsaved changes.
         if (!saveEnabled)
             m_files.saveList();
-        m_state.CurList = path;
+        m_state.currentListPath = path;
         m_recent.moveCurrentListToTop();
     }
     if (!saveEnabled) {

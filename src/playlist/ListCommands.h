@@ -47,7 +47,7 @@ public:
     bool saveChosenList(SaveOption option, bool saveEnabled, const QString &name);
     void cancelSave();
 
-    // After a list was loaded: CurSong -1 for an empty list, 0 when past the end; the song
+    // After a list was loaded: currentSong -1 for an empty list, 0 when past the end; the song
     // becomes the view's current entry.
     void settleCurSong();
 

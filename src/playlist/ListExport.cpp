@@ -25,8 +25,8 @@ QList<PlaylistExchange::Song> ListExport::songs() const
     songs.reserve(paths.size());
     for (int row = 0; row < paths.size(); ++row) {
         PlaylistExchange::Song song { paths[row], Playlist::songName(paths[row]) };
-        if (row == s.CurSong && s.SongLen.toDouble() > 0)
-            song.seconds = s.SongLen.toDouble();
+        if (row == s.currentSong && s.songLength.toDouble() > 0)
+            song.seconds = s.songLength.toDouble();
         songs.append(song);
     }
     return songs;
@@ -44,7 +44,7 @@ bool ListExport::exportTo(const QString &path)
 
 QString ListExport::suggestedName() const
 {
-    const QString name = Playlist::listName(m_state.CurList);
+    const QString name = Playlist::listName(m_state.currentListPath);
     return (name.isEmpty() ? QStringLiteral("Playlist") : name) + QStringLiteral(".m3u8");
 }
 

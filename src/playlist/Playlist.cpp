@@ -73,20 +73,20 @@ QString Playlist::showCurrentSong()
 
 void Playlist::markCurrent()
 {
-    m_model.setPlayingRow(m_state.CurSong);
+    m_model.setPlayingRow(m_state.currentSong);
 }
 
 QString Playlist::showSongName()
 {
     const int n = m_model.count();
-    if (n == 0 || m_state.CurSong < 0 || m_state.CurSong >= n)
+    if (n == 0 || m_state.currentSong < 0 || m_state.currentSong >= n)
         return {};
-    const QString entry = m_model.entryText(m_state.CurSong);
+    const QString entry = m_model.entryText(m_state.currentSong);
     const QString song = songName(entry);
     m_display.setCaption(shownText(QLatin1String(ProgramTitle) + QLatin1String(" -- ")
-        + listName(m_state.CurList) + QLatin1String(" --- ") + song));
-    m_display.setSongLine(shownText(QString::number(m_state.CurSong + 1) + QLatin1String(". ") + song));
-    return songPath(m_state.CurSong);
+        + listName(m_state.currentListPath) + QLatin1String(" --- ") + song));
+    m_display.setSongLine(shownText(QString::number(m_state.currentSong + 1) + QLatin1String(". ") + song));
+    return songPath(m_state.currentSong);
 }
 
 QString Playlist::songPath(int row) const

@@ -34,14 +34,14 @@ public:
 
     // List Count ← the number of entries.
     void showListCount();
-    // Caption and song line for CurSong, and its entry marked as the song that plays; returns
-    // its path, or "" (changing nothing but the mark, which goes) when CurSong names no entry.
+    // Caption and song line for currentSong, and its entry marked as the song that plays; returns
+    // its path, or "" (changing nothing but the mark, which goes) when currentSong names no entry.
     QString showCurrentSong();
     // showCurrentSong without the mark: the song line names another song for a moment (Find).
     QString showSongName();
-    // The mark on CurSong's entry, or on none when it names no entry.
+    // The mark on currentSong's entry, or on none when it names no entry.
     void markCurrent();
-    // Renumbers from 1 in view order; the selection is lost, CurSong is kept.
+    // Renumbers from 1 in view order; the selection is lost, currentSong is kept.
     void renumberEntries();
 
     // Appends paths at the end; refuses those past the capacity with one message.

@@ -79,7 +79,7 @@ QString PlaylistFiles::backupPath(const QString &listPath)
 
 QString PlaylistFiles::commandFilePath() const
 {
-    return m_state.HomeDir + QLatin1String(CommandFileName);
+    return m_state.homeFolder + QLatin1String(CommandFileName);
 }
 
 bool PlaylistFiles::namesList(const QString &listPath)
@@ -138,9 +138,9 @@ QString PlaylistFiles::backupFailedMessage()
 
 void PlaylistFiles::applyState(const PlaylistFormat::State &st)
 {
-    m_state.CurSong = st.CurSong;
-    m_state.SongLen = st.SongLen;
-    m_state.SongPos = st.SongPos;
+    m_state.currentSong = st.currentSong;
+    m_state.songLength = st.songLength;
+    m_state.songPosition = st.songPosition;
 }
 
 void PlaylistFiles::loadList()
@@ -153,26 +153,26 @@ void PlaylistFiles::loadList()
     bool fromBackup = false;
     bool loaded = false;
     QByteArray bytes;
-    QString file = findFile(s.CurList);
-    if (file.isEmpty() && endsWithCI(s.CurList, "NPL")) {
-        file = findFile(backupPath(s.CurList));
+    QString file = findFile(s.currentListPath);
+    if (file.isEmpty() && endsWithCI(s.currentListPath, "NPL")) {
+        file = findFile(backupPath(s.currentListPath));
         fromBackup = !file.isEmpty();
     }
     if (file.isEmpty()) {
-        if (s.CurList.isEmpty())
+        if (s.currentListPath.isEmpty())
             m_dialogs.message(QStringLiteral(
                 "Welcome user, please enter a name for your first playlist or choose one to open."));
         else
             m_dialogs.message(
                 QStringLiteral("Npl and Bak files not found.\r\nPlease choose another one to open."));
-        if (endsWithCI(s.CurList, "BAK"))
-            s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
-        m_recent.forgetList(s.CurList);
+        if (endsWithCI(s.currentListPath, "BAK"))
+            s.currentListPath = s.currentListPath.chopped(3) + QLatin1String("Npl");
+        m_recent.forgetList(s.currentListPath);
         m_ui.showOpener(false);
         m_ui.hideMainWindow();
     } else if (const int err = ByteFiles::readAll(PathCodec::encodePath(file), bytes); err != 0) {
         // The songs are still on disk: say so, and never overwrite them from the empty view.
-        m_unreadable = s.CurList;
+        m_unreadable = s.currentListPath;
         m_dialogs.message(QStringLiteral("The playlist could not be read:\r\n%1\r\n%2")
                               .arg(file, QString::fromLocal8Bit(std::strerror(err))));
     } else {
@@ -183,7 +183,7 @@ void PlaylistFiles::loadList()
         if (paths.size() > PlaylistModel::MaxEntries) {
             // The view holds only the first part: a save would cut the rest off the file, and the
             // save after it off the backup. The file is kept as the unreadable one is.
-            m_unreadable = s.CurList;
+            m_unreadable = s.currentListPath;
             m_model.append(paths);
             m_dialogs.message(tooLongMessage(), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         } else {
@@ -195,13 +195,13 @@ void PlaylistFiles::loadList()
         // The current song and where it stands, from the state file, recreated when missing or
         // damaged.
         std::optional<PlaylistFormat::State> st;
-        const QString stateFile = findFile(statePath(s.CurList));
+        const QString stateFile = findFile(statePath(s.currentListPath));
         if (!stateFile.isEmpty() && ByteFiles::readAll(PathCodec::encodePath(stateFile), bytes) == 0)
             st = PlaylistFormat::parseState(bytes);
         if (!st) {
             m_dialogs.message(QStringLiteral("Npi file not found or corrupt, recreating it"));
-            writeWhole(statePath(s.CurList), PlaylistFormat::recreatedState());
-            s.CleanClose = true;
+            writeWhole(statePath(s.currentListPath), PlaylistFormat::recreatedState());
+            s.cleanClose = true;
             st = PlaylistFormat::State {};
         }
         applyState(*st);
@@ -209,9 +209,9 @@ void PlaylistFiles::loadList()
         // A list read from its backup gets its list file back.
         if (fromBackup) {
             m_dialogs.message(QStringLiteral(".Npl file not found.\r\nUsing backup file."));
-            if (namesList(s.CurList) && m_unreadable != s.CurList) {
+            if (namesList(s.currentListPath) && m_unreadable != s.currentListPath) {
                 saveListState();
-                writeListTo(s.CurList);
+                writeListTo(s.currentListPath);
             }
         }
     }
@@ -225,19 +225,19 @@ void PlaylistFiles::loadList()
 void PlaylistFiles::saveList()
 {
     AppState &s = m_state;
-    if (!namesList(s.CurList))
+    if (!namesList(s.currentListPath))
         return;
     saveListState();
     bool backup = true;
-    if (endsWithCI(s.CurList, "BAK")) {
-        s.CurList = s.CurList.chopped(3) + QLatin1String("Npl");
+    if (endsWithCI(s.currentListPath, "BAK")) {
+        s.currentListPath = s.currentListPath.chopped(3) + QLatin1String("Npl");
         backup = false;
     }
-    if (!m_unreadable.isEmpty() && m_unreadable == s.CurList)
+    if (!m_unreadable.isEmpty() && m_unreadable == s.currentListPath)
         return;
     if (backup && !makeBackup())
         m_dialogs.message(backupFailedMessage());
-    writeListTo(s.CurList);
+    writeListTo(s.currentListPath);
 }
 
 void PlaylistFiles::writeListTo(const QString &listPath)
@@ -254,7 +254,7 @@ void PlaylistFiles::writeListTo(const QString &listPath)
 
 bool PlaylistFiles::makeBackup()
 {
-    const QString list = m_state.CurList;
+    const QString list = m_state.currentListPath;
     const QString backup = backupPath(list);
     const QString command = commandFilePath();
     const QByteArray commandBytes = PathCodec::encodePath(command);
@@ -295,15 +295,15 @@ bool PlaylistFiles::makeBackup()
 void PlaylistFiles::saveListState()
 {
     const AppState &s = m_state;
-    if (s.CurList != m_stateFor) {
-        m_stateFor = s.CurList;
-        m_stateNamesList = namesList(s.CurList);
-        m_stateBytes = PathCodec::encodePath(statePath(s.CurList));
+    if (s.currentListPath != m_stateFor) {
+        m_stateFor = s.currentListPath;
+        m_stateNamesList = namesList(s.currentListPath);
+        m_stateBytes = PathCodec::encodePath(statePath(s.currentListPath));
         m_stateUnwritable = false;
     }
     if (!m_stateNamesList)
         return;
-    const QByteArray bytes = PlaylistFormat::formatState({ s.CurSong, s.SongLen, s.SongPos });
+    const QByteArray bytes = PlaylistFormat::formatState({ s.currentSong, s.songLength, s.songPosition });
     int failures = 0;
     for (;;) {
         const int err = m_stateFile.write(m_stateBytes, bytes);
@@ -317,7 +317,7 @@ void PlaylistFiles::saveListState()
             // still tries, so it is written again as soon as it can be, and asked about anew.
             if (!m_stateUnwritable) {
                 m_stateUnwritable = true;
-                m_dialogs.message(stateUnwritableMessage(statePath(s.CurList), err));
+                m_dialogs.message(stateUnwritableMessage(statePath(s.currentListPath), err));
             }
             return;
         }

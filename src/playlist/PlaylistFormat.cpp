@@ -100,9 +100,9 @@ QByteArray formatState(const State &state)
         buf[n++] = '\r';
         buf[n++] = '\n';
     };
-    put(Fixed4::fromRaw(qint64(state.CurSong) * Fixed4::Scale));
-    put(state.SongLen);
-    put(state.SongPos);
+    put(Fixed4::fromRaw(qint64(state.currentSong) * Fixed4::Scale));
+    put(state.songLength);
+    put(state.songPosition);
     return QByteArray(buf, n);
 }
 

@@ -19,9 +19,9 @@ QByteArray formatList(const QStringList &paths);
 
 struct State
 {
-    qint16 CurSong = 0;
-    Fixed4 SongLen;
-    Fixed4 SongPos;
+    qint16 currentSong = 0;
+    Fixed4 songLength;
+    Fixed4 songPosition;
     friend bool operator==(const State &, const State &) = default;
 };
 

@@ -48,7 +48,7 @@ QString RecentLists::captionFor(const QString &path, const QString &homeDir)
 QString RecentLists::caption(int slot) const
 {
     const QString &path = m_slots.at(slot);
-    return path.isEmpty() ? QString() : captionFor(path, m_state.HomeDir);
+    return path.isEmpty() ? QString() : captionFor(path, m_state.homeFolder);
 }
 
 void RecentLists::readSlots()
@@ -77,7 +77,7 @@ void RecentLists::saveRecentLists()
 
 void RecentLists::moveCurrentListToTop()
 {
-    const QString cur = m_state.CurList;
+    const QString cur = m_state.currentListPath;
     if (!namesList(cur))
         return;
     // The list already first keeps the order as it is: shifting and filling the gap would
@@ -125,12 +125,12 @@ void RecentLists::openRecent(int slot)
         return;
     AppState &s = m_state;
     m_files->saveList();
-    s.CurList = m_slots[slot];
+    s.currentListPath = m_slots[slot];
     m_files->loadList();
     m_lists->settleCurSong();
     m_player.setFileName(m_playlist.showCurrentSong());
-    if (Fixed4::fromDouble(m_player.Duration()) == s.SongLen && s.DefPlay == 2)
-        m_player.setCurrentPosition(s.SongPos.toDouble());
+    if (Fixed4::fromDouble(m_player.Duration()) == s.songLength && s.defaultPlay == 2)
+        m_player.setCurrentPosition(s.songPosition.toDouble());
     pressPlay();
     moveCurrentListToTop();
 }

@@ -30,7 +30,7 @@ public:
     void loadRecentLists();
     // Writes slots 0 to 4 to the settings.
     void saveRecentLists();
-    // Puts CurList at the top.
+    // Puts currentListPath at the top.
     void moveCurrentListToTop();
     // Drops a list whose files have vanished; reads the slots first if start-up has not yet.
     void forgetList(const QString &path);

@@ -357,11 +357,11 @@ void MediaSearch::searchDrives()
         switch (dialogs.message(QStringLiteral("Ask before adding songs that are on the banned list?"), Title,
             Buttons::YesNoCancel, Dialogs::Icon::Question)) {
         case Answer::Yes:
-            s.AskBanned = true;
+            s.askBeforeAddingBanned = true;
             break;
         case Answer::No:
-            s.AskBanned = false;
-            s.AutoAddBanned
+            s.askBeforeAddingBanned = false;
+            s.addBannedWithoutAsking
                 = dialogs.message(
                       QStringLiteral("Automatically add them to the list and remove them from banned list?"),
                       Title, Buttons::YesNo, Dialogs::Icon::Question)
@@ -579,8 +579,8 @@ void MediaSearch::end(bool completed)
     }
     const bool stripped = m_longCommand.windowStripped();
     if (stripped) {
-        s.AskBanned = false;
-        s.AutoAddBanned = false;
+        s.askBeforeAddingBanned = false;
+        s.addBannedWithoutAsking = false;
         m_playlist.showListCount();
         m_longCommand.restoreWindow();
     }

@@ -43,7 +43,7 @@ public:
     void searchFolder(const QString &folder);
     bool running() const { return m_running; }
     // Ends the command at its next step: the walk is left, and everything the command restores
-    // at its end (menus, frames, status line, the ban flags, NotBusy) is restored before this
+    // at its end (menus, frames, status line, the ban flags, notBusy) is restored before this
     // returns. No duplicate check runs after a stop.
     void stop();
 

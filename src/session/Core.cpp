@@ -28,7 +28,7 @@ Core::Core(Seams seams, const QString &homeDir)
     , player(seams.player)
     , settings(seams.settings)
 {
-    state.HomeDir = homeDir.endsWith(QLatin1Char('/')) ? homeDir : homeDir + QLatin1Char('/');
+    state.homeFolder = homeDir.endsWith(QLatin1Char('/')) ? homeDir : homeDir + QLatin1Char('/');
     longCommand = std::make_unique<LongCommand>(state, ui);
     playlist = std::make_unique<Playlist>(state, display, dialogs, model, selection);
     appSettings = std::make_unique<AppSettings>(settings, state);

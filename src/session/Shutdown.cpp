@@ -47,9 +47,9 @@ void Shutdown::checkAfterCrash()
 {
     AppState &s = m_core.state;
     Playlist &pl = *m_core.playlist;
-    if (s.CurSong < 0 || s.CurSong >= pl.count() || s.CleanClose)
+    if (s.currentSong < 0 || s.currentSong >= pl.count() || s.cleanClose)
         return;
-    const QString e = pl.entryText(s.CurSong);
+    const QString e = pl.entryText(s.currentSong);
     const QString title = QStringLiteral("Error!");
     // A list line can be megabytes long; a message box would lay all of it out.
     const QString shown = Playlist::shownText(e);
@@ -59,8 +59,8 @@ void Shutdown::checkAfterCrash()
     if (m_core.dialogs.message(banQuestion(shown), title, Dialogs::Buttons::YesNo, Dialogs::Icon::Question)
         == Dialogs::Answer::Yes)
         m_core.ban->addToBanList(Playlist::pathOfEntry(e));
-    // CurSong keeps its value: it now names the entry that followed.
-    pl.setCurrent(s.CurSong);
+    // currentSong keeps its value: it now names the entry that followed.
+    pl.setCurrent(s.currentSong);
     m_core.addRemove->removeCurrentEntry();
     pl.renumberEntries();
 }

@@ -54,7 +54,7 @@ void StartUp::status(const char *text)
 
 void StartUp::waitForSplash()
 {
-    const double start = m_core.state.StartTime;
+    const double start = m_core.state.startTime;
     QEventLoop loop;
     while (secondsSince(start, m_core.clock.secondsSinceMidnight()) <= 2) {
         QTimer::singleShot(SplashPollMs, &loop, &QEventLoop::quit);
@@ -69,29 +69,29 @@ void StartUp::run(const QStringList &arguments)
     Playlist &playlist = *m_core.playlist;
 
     // The start time the splash waits from, and the caption before anything loads.
-    s.StartTime = int(NumberText::roundHalfEven(m_core.clock.secondsSinceMidnight()));
-    s.StartingUp = true;
+    s.startTime = int(NumberText::roundHalfEven(m_core.clock.secondsSinceMidnight()));
+    s.startingUp = true;
     m_core.display.setCaption(QLatin1String(Title));
     // A clean slate: no history, nothing busy, the ban file in the data folder.
     status("Getting Registry Information");
-    s.SongHistory.fill(0);
-    s.NotBusy = true;
-    s.BanFile = s.HomeDir + QLatin1String("Banned.Ini");
+    s.songHistory.fill(0);
+    s.notBusy = true;
+    s.banFilePath = s.homeFolder + QLatin1String("Banned.Ini");
     // The list to open; with none saved the user chooses or creates one.
-    s.CurList
+    s.currentListPath
         = AppSettings::readList(settings.read(Keys::List.section, Keys::List.key, Keys::List.defaultText));
-    if (s.CurList.isEmpty()) {
+    if (s.currentListPath.isEmpty()) {
         m_core.dialogs.message(
             QStringLiteral("No file to open.\r\nChoose a file to open or create a new one."));
         m_core.ui.showOpener(true);
     }
     // The play mode, the default play state and the intro mode, with their menus' marks.
-    s.PlayMode = PlayMode(AppSettings::readPlayMode(
+    s.playMode = PlayMode(AppSettings::readPlayMode(
         settings.read(Keys::PMode.section, Keys::PMode.key, Keys::PMode.defaultText)));
     m_core.advance->playModeChanged();
-    s.DefPlay = AppSettings::readDefPlay(
+    s.defaultPlay = AppSettings::readDefPlay(
         settings.read(Keys::DefaultPlay.section, Keys::DefaultPlay.key, Keys::DefaultPlay.defaultText));
-    s.IntroMode = AppSettings::readBool(
+    s.introductionMode = AppSettings::readBool(
         settings.read(Keys::IMode.section, Keys::IMode.key, Keys::IMode.defaultText), false);
     LevellingSetting::restore(m_core.state, *m_core.appSettings, m_core.player);
     m_core.display.menusChanged();
@@ -103,7 +103,7 @@ void StartUp::run(const QStringList &arguments)
     if (!m_core.addRemove->browser().setFolder(dir))
         m_core.addRemove->browser().setFolder(AppPaths::userHome());
     // Whether the last run ended cleanly, before this run's mark replaces it below.
-    s.CleanClose = AppSettings::readBool(
+    s.cleanClose = AppSettings::readBool(
         settings.read(Keys::Close.section, Keys::Close.key, Keys::Close.defaultText), true);
     // The list and its state.
     status("Loading Playlist");
@@ -114,16 +114,16 @@ void StartUp::run(const QStringList &arguments)
     // A current song past the list's end starts over; otherwise, after a run that did not end
     // cleanly, the user is asked whether that song was the cause.
     if (!m_core.ui.openerShowing()) {
-        if (s.CurSong >= playlist.count())
-            s.CurSong = 0;
+        if (s.currentSong >= playlist.count())
+            s.currentSong = 0;
         else
             m_core.shutdown->checkAfterCrash();
     }
     // Until the orderly end says otherwise, this run counts as one that did not end cleanly.
     settings.write(Keys::Close.section, Keys::Close.key, QLatin1String(Keys::False));
     // The current song is the one the state file names.
-    if (playlist.count() > 0 && s.CurSong >= 0 && s.CurSong < playlist.count())
-        playlist.setCurrent(s.CurSong);
+    if (playlist.count() > 0 && s.currentSong >= 0 && s.currentSong < playlist.count())
+        playlist.setCurrent(s.currentSong);
     // The random numbers differ from run to run.
     m_core.random.seed(m_core.clock.secondsSinceMidnight());
     // The recent lists; with the Open window up, the main window hides once start-up ends.
@@ -143,10 +143,10 @@ void StartUp::run(const QStringList &arguments)
     }
     // The popup menu's marks for the play state, and the update check when the user wants it.
     m_core.ui.updatePopupChecks();
-    s.AutoUpdate = AppSettings::readBool(
+    s.autoUpdateCheck = AppSettings::readBool(
         settings.read(Keys::UpdateAuto.section, Keys::UpdateAuto.key, Keys::UpdateAuto.defaultText), true);
     m_core.display.menusChanged();
-    if (s.AutoUpdate)
+    if (s.autoUpdateCheck)
         m_core.ui.enableUpdateTimer();
     // The splash stays at least its two seconds, then goes.
     status("");
@@ -158,7 +158,7 @@ void StartUp::run(const QStringList &arguments)
     // The playback tick starts, the window fills the screen, and start-up is over.
     m_core.advance->enableTick(true);
     m_core.ui.fillScreen();
-    s.StartingUp = false;
+    s.startingUp = false;
     m_core.ui.startUpEnded();
 }
 
@@ -167,10 +167,10 @@ void StartUp::applyDefaultPlayState()
     AppState &s = m_core.state;
     MediaPlayer &player = m_core.player;
     const bool loaded = !player.FileName().isEmpty();
-    switch (s.DefPlay) {
+    switch (s.defaultPlay) {
     case 0:
-        if (Fixed4::fromDouble(player.Duration()) == s.SongLen)
-            player.setCurrentPosition(s.SongPos.toDouble());
+        if (Fixed4::fromDouble(player.Duration()) == s.songLength)
+            player.setCurrentPosition(s.songPosition.toDouble());
         if (loaded)
             player.Play();
         m_core.transport->pressButton(1);

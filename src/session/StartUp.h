@@ -15,7 +15,7 @@ public:
 
     // Seconds from start to now on a clock that wraps at midnight.
     static double secondsSince(double start, double now);
-    // Lets events run, sleeping between looks at the clock, until it passes StartTime + 2.
+    // Lets events run, sleeping between looks at the clock, until it passes startTime + 2.
     void waitForSplash();
 
     static constexpr const char *Title = "Tarn Audio Player";

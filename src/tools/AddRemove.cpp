@@ -165,13 +165,13 @@ void AddRemove::removeSelectedEntries(bool addToBan)
     // end, which keeps a full list fast, with the same result as removing them one by one.
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int i = *it;
-        if (i == s.CurSong) {
+        if (i == s.currentSong) {
             m_dialogs.message(
                 QLatin1String(CannotRemoveMessage), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
             continue;
         }
-        if (i < s.CurSong)
-            --s.CurSong;
+        if (i < s.currentSong)
+            --s.currentSong;
         if (!removedAny) {
             scrollTarget = i;
             removedAny = true;

@@ -23,7 +23,7 @@ class PlaylistModel;
 // one by one or not, as the user chooses.
 //
 // The check is the one long command while it runs (Core::longCommand), holding the list only:
-// songs play and advance meanwhile, and at the end CurSong still names the song in the player.
+// songs play and advance meanwhile, and at the end currentSong still names the song in the player.
 // Only its questions wait (for the user); Exit while one is open stops it with nothing removed.
 class DuplicateCheck : public QObject
 {
@@ -39,7 +39,7 @@ public:
 
     static QString duplicateQuestion(const QString &name);
 
-    // Puts CurSong on its song after the removal (KeepCurrent::follow, wired by the session).
+    // Puts currentSong on its song after the removal (KeepCurrent::follow, wired by the session).
     std::function<void(KeepCurrent::Place, int)> followCurrentSong = [](KeepCurrent::Place, int) {};
 
 signals:
@@ -47,7 +47,7 @@ signals:
 
 private:
     void compare(quint64 ticket);
-    // Removes the rows (none after a Cancel or a stop) and puts CurSong on its song.
+    // Removes the rows (none after a Cancel or a stop) and puts currentSong on its song.
     void windUp(const QList<int> &rows);
 
     AppState &m_state;

@@ -78,12 +78,12 @@ void FindInList::findNext(const QString &text)
     DisplayState &d = m_display;
     const QString caption = d.caption();
     const QString line = d.songLine();
-    const qint16 cur = m_state.CurSong;
-    m_state.CurSong = qint16(i);
+    const qint16 cur = m_state.currentSong;
+    m_state.currentSong = qint16(i);
     // The found song is named, not marked as the one that plays: it does not play.
     pl.showSongName();
     m_dialogs.message(QStringLiteral("Found Song :") + d.songLine(), QLatin1String(FoundTitle));
-    m_state.CurSong = cur;
+    m_state.currentSong = cur;
     // Put back exactly what was shown, also when the current song names no entry and there is
     // nothing to show.
     d.setCaption(caption);

@@ -34,21 +34,21 @@ void follow(const Parts &parts, Place place, int playState)
 {
     AppState &s = parts.state;
     if (!place.removed) {
-        const bool moved = s.CurSong != place.index;
-        s.CurSong = qint16(place.index);
+        const bool moved = s.currentSong != place.index;
+        s.currentSong = qint16(place.index);
         parts.playlist.showCurrentSong();
         // Entries above it went: the state file names it by its new number.
         if (moved)
             parts.files.saveListState();
         return;
     }
-    s.CurSong = qint16(place.index);
+    s.currentSong = qint16(place.index);
     if (parts.playlist.count() == 0) {
         // Nothing is left to play.
         parts.player.setFileName(QString());
         parts.display.setSongLine(QString());
-        s.SongLen = Fixed4();
-        s.SongPos = Fixed4();
+        s.songLength = Fixed4();
+        s.songPosition = Fixed4();
         parts.files.saveListState();
         parts.appSettings.saveSettings();
         return;

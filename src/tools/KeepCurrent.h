@@ -10,12 +10,12 @@ class Playlist;
 class PlaylistFiles;
 class SongAdvance;
 
-// Keeps CurSong naming the song in the player when a command removes entries from the list.
+// Keeps currentSong naming the song in the player when a command removes entries from the list.
 namespace KeepCurrent {
 
 struct Place
 {
-    int index = 0; // CurSong after the removal
+    int index = 0; // currentSong after the removal
     bool removed = false; // the current entry itself was among the removed ones
 };
 
@@ -25,7 +25,7 @@ struct Place
 // end (after Once Through) stays one past the new end.
 Place after(int current, const QList<int> &rows, int count);
 
-// After the removal: CurSong becomes place.index, and when the current entry went, the player is
+// After the removal: currentSong becomes place.index, and when the current entry went, the player is
 // given the new current song (the state file and the settings name it) in the play state given
 // (PlayState: 0 and 6 rest, any other plays); an empty list leaves the player with nothing.
 // The song line and caption show the current song.

@@ -199,9 +199,9 @@ void LengthCheck::checkLengths()
     m_fileName = player.FileName();
     m_position = player.CurrentPosition();
     m_playState = player.PlayState();
-    m_curSong = s.CurSong;
-    m_songLen = s.SongLen;
-    m_songPos = s.SongPos;
+    m_curSong = s.currentSong;
+    m_songLen = s.songLength;
+    m_songPos = s.songPosition;
     m_stripped = false;
 
     // The check is a long command the user can leave, and the player rests while the first
@@ -280,7 +280,7 @@ void LengthCheck::measureNext()
     // the probe opens it; what the window shows of it is done while the probe works, which
     // takes it off the path from one song to the next.
     if (m_phase == Phase::First) {
-        s.CurSong = qint16(m_row);
+        s.currentSong = qint16(m_row);
         m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(m_row));
         m_measurer->measure(m_longCommand.ticket(), m_row, m_advance.recordCurrentSong());
         display.setCaption(display.caption() + QStringLiteral(" -- ") + QString::number(m_row + 1)
@@ -292,7 +292,7 @@ void LengthCheck::measureNext()
         windUp(true);
         return;
     }
-    s.CurSong = qint16(m_row);
+    s.currentSong = qint16(m_row);
     const QString path = m_advance.recordCurrentSong();
     // Each of these opened once already without harm: the next one may be measured beside it.
     const int next = nextMarked(m_row);
@@ -391,9 +391,9 @@ void LengthCheck::windUp(bool remove)
         display.setCaption(m_title);
         followCurrentSong(place, m_playState);
     } else {
-        s.CurSong = qint16(place.index);
-        s.SongLen = m_songLen;
-        s.SongPos = m_songPos;
+        s.currentSong = qint16(place.index);
+        s.songLength = m_songLen;
+        s.songPosition = m_songPos;
         giveBackPlayer();
         display.setCaption(m_title);
         display.setSongLine(m_songLine);
@@ -405,7 +405,7 @@ void LengthCheck::windUp(bool remove)
         // The state file names the user's song again.
         m_files.saveListState();
     }
-    m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(s.CurSong));
+    m_appSettings.write(Keys::ListIndex.section, Keys::ListIndex.key, QString::number(s.currentSong));
     m_longCommand.restoreWindow();
     m_stripped = false;
     end();

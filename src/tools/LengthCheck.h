@@ -47,7 +47,7 @@ public:
     void checkLengths();
     bool running() const { return m_phase != Phase::Idle; }
 
-    // Puts CurSong on its song after the removal (KeepCurrent::follow, wired by the session).
+    // Puts currentSong on its song after the removal (KeepCurrent::follow, wired by the session).
     std::function<void(KeepCurrent::Place, int)> followCurrentSong = [](KeepCurrent::Place, int) {};
 
     static QString firstQuestion();

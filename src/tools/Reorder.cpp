@@ -61,7 +61,7 @@ void Reorder::pressMoveButton(int index)
     const int now = target(index, s, pl.count());
     // One move of one row: the view redraws only the rows whose numbers changed.
     m_model.move(s, now);
-    m_state.CurSong = qint16(follow(m_state.CurSong, s, now));
+    m_state.currentSong = qint16(follow(m_state.currentSong, s, now));
     pl.showCurrentSong();
     pl.setCurrent(now);
 }

@@ -15,7 +15,7 @@ public:
 
     Reorder(AppState &state, PlaylistModel &model, Playlist &playlist, Random &random, SongAdvance &advance);
 
-    // Moves the one selected entry as button index says; CurSong follows, and the moved entry
+    // Moves the one selected entry as button index says; currentSong follows, and the moved entry
     // stays the only one selected so that repeated clicks keep moving it.
     void pressMoveButton(int index);
     // Sorts by song name (see Alpha); the first entry becomes the current song.

@@ -25,12 +25,12 @@ SongsMenu::SongsMenu(AppState &state, Dialogs &dialogs, PlaylistModel &model)
 
 QString SongsMenu::batchPath() const
 {
-    return m_state.HomeDir + QLatin1String(CopyFile::BatchName);
+    return m_state.homeFolder + QLatin1String(CopyFile::BatchName);
 }
 
 QString SongsMenu::scriptPath() const
 {
-    return m_state.HomeDir + QLatin1String(CopyFile::ScriptName);
+    return m_state.homeFolder + QLatin1String(CopyFile::ScriptName);
 }
 
 void SongsMenu::createCopyFile()

@@ -42,7 +42,7 @@ void BanFrm::fillBanList()
 {
     List1->clear();
     // An empty entry shows as an empty line.
-    List1->addItems(m_core.state.BanList);
+    List1->addItems(m_core.state.bannedSongs);
 }
 
 void BanFrm::removeButton_Click()

@@ -267,13 +267,13 @@ void MainFrm::syncChecks()
 {
     const AppState &s = m_core.state;
     for (int i = 0; i < 4; ++i)
-        SubMode[i]->setChecked(int(s.PlayMode) == i);
-    SubMode[5]->setChecked(s.IntroMode);
+        SubMode[i]->setChecked(int(s.playMode) == i);
+    SubMode[5]->setChecked(s.introductionMode);
     for (int i = 0; i < 3; ++i)
-        SubDef[i]->setChecked(s.DefPlay == i);
-    SubHlp[6]->setChecked(s.AutoUpdate);
+        SubDef[i]->setChecked(s.defaultPlay == i);
+    SubHlp[6]->setChecked(s.autoUpdateCheck);
     for (int i = 0; i < 3; ++i)
-        levellingItems[i]->setChecked(int(s.Levelling) == i);
+        levellingItems[i]->setChecked(int(s.levelling) == i);
 }
 
 void MainFrm::syncRecentLists()
@@ -327,7 +327,7 @@ void MainFrm::showSaver(bool forNew)
 
 void MainFrm::InvisTimer_Timer()
 {
-    if (InvisTimer.holdWhile(m_core.state.StartingUp))
+    if (InvisTimer.holdWhile(m_core.state.startingUp))
         return;
     InvisTimer.stop();
     if (m_minSwitch)

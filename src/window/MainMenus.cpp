@@ -65,8 +65,8 @@ void build(MainFrm &w, Core &core)
     // is clamped), as its commands may save the settings.
     const auto listItem = [&w, &core](int index, std::function<void()> operation) {
         on(w.SubList[index], w, [&w, &core, operation = std::move(operation)] {
-            core.state.WinTop = qint16(qBound(-32768, w.y(), 32767));
-            core.state.WinLeft = qint16(qBound(-32768, w.x(), 32767));
+            core.state.windowTop = qint16(qBound(-32768, w.y(), 32767));
+            core.state.windowLeft = qint16(qBound(-32768, w.x(), 32767));
             operation();
         });
     };
@@ -143,7 +143,7 @@ void build(MainFrm &w, Core &core)
     const LevellingMode modes[] = { LevellingMode::Off, LevellingMode::Track, LevellingMode::Album };
     for (int i = 0; i < 3; ++i) {
         w.levellingItems[i]->setCheckable(true);
-        w.levellingItems[i]->setChecked(core.state.Levelling == modes[i]);
+        w.levellingItems[i]->setChecked(core.state.levelling == modes[i]);
         levellingGroup->addAction(w.levellingItems[i]);
         on(w.levellingItems[i], w, [&core, mode = modes[i]] { LevellingSetting::choose(core.state, *core.appSettings, core.player, core.display, mode); });
     }

@@ -56,7 +56,7 @@ Opener::Opener(Core &core, QWidget *parent)
 
 void Opener::Form_Load()
 {
-    File1->addItems(ListCommands::listFiles(m_core.state.HomeDir));
+    File1->addItems(ListCommands::listFiles(m_core.state.homeFolder));
     m_core.lists->openerOpened();
 }
 

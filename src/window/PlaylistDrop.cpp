@@ -100,7 +100,7 @@ void PlaylistDrop::dropPaths(const QStringList &paths, const QStringList &others
 
 void PlaylistDrop::add(const OpenRequest &request)
 {
-    if (m_core.state.StartingUp) {
+    if (m_core.state.startingUp) {
         // The list is not there yet.
         QTimer::singleShot(StartUpRetryMs, this, [this, request] { add(request); });
         return;

@@ -65,7 +65,7 @@ Saver::Saver(Core &core, QWidget *parent)
 
 void Saver::Form_Load()
 {
-    File1->addItems(ListCommands::listFiles(m_core.state.HomeDir));
+    File1->addItems(ListCommands::listFiles(m_core.state.homeFolder));
 }
 
 void Saver::setForNew()
@@ -81,7 +81,7 @@ void Saver::Options_Click(int)
     Frame1->setEnabled(!save);
     File1->setEnabled(!save);
     nameBox->setEnabled(!save);
-    nameBox->setText(save ? m_core.state.CurList : QString());
+    nameBox->setText(save ? m_core.state.currentListPath : QString());
 }
 
 void Saver::File1_Click()

@@ -91,7 +91,7 @@ void Tray::leaveTray()
         main->raise();
         main->activateWindow();
     }
-    m_core.state.InTray = false;
+    m_core.state.inTray = false;
     m_icon->hide();
     m_iconWindow = nullptr;
 }
@@ -108,7 +108,7 @@ void Tray::addTrayIcon()
     // Areas that draw the icon themselves show its menu themselves.
     if (!m_iconWindow)
         m_icon->setContextMenu(&mnuPopUp);
-    m_core.state.InTray = true;
+    m_core.state.inTray = true;
 }
 
 void Tray::watchIconWindow()
@@ -127,19 +127,19 @@ void Tray::watchIconWindow()
 void Tray::updateTrayTooltip()
 {
     const QString tip = TrayRules::tooltipText(m_core.display.songLine());
-    if (m_core.state.InTray)
+    if (m_core.state.inTray)
         m_icon->setToolTip(tip);
 }
 
 void Tray::removeIcon()
 {
-    if (m_core.state.InTray)
+    if (m_core.state.inTray)
         m_icon->hide();
 }
 
 void Tray::restoreAllWindows()
 {
-    if (m_core.state.InTray) {
+    if (m_core.state.inTray) {
         leaveTray();
         return;
     }
@@ -212,7 +212,7 @@ void Tray::mnuPop_Click(int index)
 
 void Tray::DoPopCheckTimer_Timer()
 {
-    if (DoPopCheckTimer.holdWhile(m_core.state.StartingUp))
+    if (DoPopCheckTimer.holdWhile(m_core.state.startingUp))
         return;
     DoPopCheckTimer.stop();
     updatePopupChecks();

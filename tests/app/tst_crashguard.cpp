@@ -28,7 +28,7 @@ struct Fixture : CoreFixture
 {
     Fixture()
     {
-        core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
+        core.state.banFilePath = core.state.homeFolder + QStringLiteral("Banned.Ini");
         core.ban->loadBanList();
     }
     QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
@@ -79,8 +79,8 @@ void TestCrashGuard::crashGuard()
     QFETCH(QByteArray, banFile);
     Fixture f;
     f.core.model.setPaths(sixPaths());
-    f.core.state.CurSong = qint16(curSong);
-    f.core.state.CleanClose = cleanClose;
+    f.core.state.currentSong = qint16(curSong);
+    f.core.state.cleanClose = cleanClose;
     const QString e
         = f.core.model.count() > curSong && curSong >= 0 ? f.core.model.entryText(curSong) : QString();
     if (!answers.isEmpty())
@@ -99,8 +99,8 @@ void TestCrashGuard::crashGuard()
     if (left.size() < 6 && curSong < left.size())
         QCOMPARE(
             f.core.model.entryText(curSong), QString::number(curSong + 1) + ". " + sixPaths()[curSong + 1]);
-    QCOMPARE(int(f.core.state.CurSong), curSong);
-    QCOMPARE(readBytes(f.core.state.BanFile), banFile);
+    QCOMPARE(int(f.core.state.currentSong), curSong);
+    QCOMPARE(readBytes(f.core.state.banFilePath), banFile);
 }
 
 void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
@@ -108,8 +108,8 @@ void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
     Fixture f;
     f.core.ban->addToBanList(QStringLiteral("/m/2.mp3"));
     f.core.model.setPaths(sixPaths());
-    f.core.state.CurSong = 1;
-    f.core.state.CleanClose = false;
+    f.core.state.currentSong = 1;
+    f.core.state.cleanClose = false;
     f.dialogs.expect(
         QStringLiteral("Improper shutdown detected. The current song may have caused an error in the "
                        "program. Remove current song(2. /m/2.mp3)?"),
@@ -118,7 +118,7 @@ void TestCrashGuard::alreadyBannedIsNotWrittenAgain()
         B::YesNo, A::Yes);
     f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
-    QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/2.mp3\r\n"));
+    QCOMPARE(readBytes(f.core.state.banFilePath), QByteArray("/m/2.mp3\r\n"));
     QCOMPARE(f.core.model.count(), 5);
 }
 
@@ -128,8 +128,8 @@ void TestCrashGuard::hugeEntryIsAskedAboutShortened()
     Fixture f;
     const QString huge = QStringLiteral("/m/") + QString(100000, QLatin1Char('x')) + QStringLiteral(".mp3");
     f.core.model.setPaths({ QStringLiteral("/m/1.mp3"), huge });
-    f.core.state.CurSong = 1;
-    f.core.state.CleanClose = false;
+    f.core.state.currentSong = 1;
+    f.core.state.cleanClose = false;
     const QString shown = PlaylistModel::shownText(QStringLiteral("2. ") + huge);
     QVERIFY(shown.size() <= PlaylistModel::MaxShownChars);
     f.dialogs.expect(
@@ -141,7 +141,7 @@ void TestCrashGuard::hugeEntryIsAskedAboutShortened()
         QStringLiteral("Error!"), B::YesNo, A::Yes);
     f.core.shutdown->checkAfterCrash();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
-    QCOMPARE(readBytes(f.core.state.BanFile), huge.toUtf8() + QByteArray("\r\n"));
+    QCOMPARE(readBytes(f.core.state.banFilePath), huge.toUtf8() + QByteArray("\r\n"));
     QCOMPARE(f.core.model.count(), 1);
 }
 
@@ -152,26 +152,26 @@ void TestCrashGuard::endRtSavesInOrderAndEnds()
     f.core.ban->addToBanList(QStringLiteral("/m/gone.mp3"));
     f.core.ban->addToBanList(QStringLiteral("/m/kept.mp3"));
     f.core.ban->removeAt(0);
-    f.core.state.CurList = f.core.state.HomeDir + QStringLiteral("Rock.Npl");
+    f.core.state.currentListPath = f.core.state.homeFolder + QStringLiteral("Rock.Npl");
     f.core.model.setPaths(sixPaths());
-    f.core.state.CurSong = 2;
-    f.settings.WriteSetting(
+    f.core.state.currentSong = 2;
+    f.settings.writeSetting(
         QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), QLatin1String(Keys::False));
     QStringList order;
     f.core.ui.closeWindows = [&] {
         order << QStringLiteral("close");
         // Everything is on disk before the windows close.
-        QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/kept.mp3\r\n"));
+        QCOMPARE(readBytes(f.core.state.banFilePath), QByteArray("/m/kept.mp3\r\n"));
         QCOMPARE(
-            f.settings.ReadSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), {}),
+            f.settings.readSetting(QLatin1String(Keys::Close.section), QLatin1String(Keys::Close.key), {}),
             QStringLiteral("True"));
-        QCOMPARE(readBytes(f.core.state.CurList), PlaylistFormat::formatList(sixPaths()));
+        QCOMPARE(readBytes(f.core.state.currentListPath), PlaylistFormat::formatList(sixPaths()));
     };
     f.core.ui.endProgram = [&] { order << QStringLiteral("end"); };
     f.core.shutdown->saveAndEnd();
     QCOMPARE(order, (QStringList { "close", "end" }));
-    QCOMPARE(f.settings.ReadSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
-        f.core.state.CurList);
+    QCOMPARE(f.settings.readSetting(QLatin1String(Keys::List.section), QLatin1String(Keys::List.key), {}),
+        f.core.state.currentListPath);
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
 }
 

@@ -214,7 +214,7 @@ struct ExitRun
     int stateIndex() const
     {
         const auto state = PlaylistFormat::parseState(readBytes(h.state));
-        return state ? state->CurSong : -1;
+        return state ? state->currentSong : -1;
     }
     // What the script did not foresee, as the program reported it at its end.
     QString dialogFailures()

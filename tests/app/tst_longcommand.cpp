@@ -24,29 +24,29 @@ void TestLongCommand::oneCommandAtATime()
     UiHooks ui;
     LongCommand c(s, ui);
     QVERIFY(c.begin());
-    QVERIFY(!s.NotBusy);
+    QVERIFY(!s.notBusy);
     QVERIFY(c.running());
     QVERIFY(!c.begin());
-    QVERIFY(!s.NotBusy);
+    QVERIFY(!s.notBusy);
     QSignalSpy ended(&c, &LongCommand::ended);
     c.end();
-    QVERIFY(s.NotBusy);
+    QVERIFY(s.notBusy);
     QVERIFY(!c.running());
     QCOMPARE(ended.size(), 1);
     // A second end of the same command changes nothing.
-    s.NotBusy = false;
+    s.notBusy = false;
     c.end();
-    QVERIFY(!s.NotBusy);
+    QVERIFY(!s.notBusy);
     QCOMPARE(ended.size(), 1);
 
     // A command that holds the list alone leaves the songs playing, and still keeps others out.
-    s.NotBusy = true;
+    s.notBusy = true;
     QVERIFY(c.begin({}, LongCommand::Holds::ListOnly));
-    QVERIFY(s.NotBusy);
+    QVERIFY(s.notBusy);
     QVERIFY(c.running());
     QVERIFY(!c.begin());
     c.end();
-    QVERIFY(s.NotBusy);
+    QVERIFY(s.notBusy);
     QCOMPARE(ended.size(), 2);
 }
 
@@ -63,7 +63,7 @@ void TestLongCommand::requestsWaitAndAreServedInOrder()
     c.whenFree([&] { served << QStringLiteral("a"); });
     c.whenFree([&] {
         served << QStringLiteral("b");
-        QVERIFY(s.NotBusy);
+        QVERIFY(s.notBusy);
     });
     QCOMPARE(c.waiting(), 2);
     c.end();
@@ -129,7 +129,7 @@ void TestLongCommand::stopWindsTheCommandUpAtOnce()
     QVERIFY(sawRequest);
     QVERIFY(!c.running());
     QVERIFY(!c.stopRequested());
-    QVERIFY(s.NotBusy);
+    QVERIFY(s.notBusy);
 
     // A command without a stop function keeps running and sees the request at its next step.
     QVERIFY(c.begin());

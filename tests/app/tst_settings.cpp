@@ -97,17 +97,17 @@ void TestSettings::storeRoundTripAndDefaults()
     const QString ini = dir.path() + QStringLiteral("/TarnPlayer/TarnPlayer.ini");
     {
         SettingsStore store(ini);
-        QCOMPARE(store.ReadSetting("Mode", "PMode", "0"), QStringLiteral("0"));
-        QCOMPARE(store.ReadSetting("List", "List", ""), QString());
-        store.WriteSetting("List", "List", "/home/u/Rock, Pop.Npl");
-        store.WriteSetting("Mode", "IMode", "True");
+        QCOMPARE(store.readSetting("Mode", "PMode", "0"), QStringLiteral("0"));
+        QCOMPARE(store.readSetting("List", "List", ""), QString());
+        store.writeSetting("List", "List", "/home/u/Rock, Pop.Npl");
+        store.writeSetting("Mode", "IMode", "True");
     }
     // Written through at once, in INI form, sections as groups.
     QSettings raw(ini, QSettings::IniFormat);
     QCOMPARE(raw.value("List/List").toString(), QStringLiteral("/home/u/Rock, Pop.Npl"));
     QCOMPARE(raw.value("Mode/IMode").toString(), QStringLiteral("True"));
     SettingsStore again(ini);
-    QCOMPARE(again.ReadSetting("List", "List", ""), QStringLiteral("/home/u/Rock, Pop.Npl"));
+    QCOMPARE(again.readSetting("List", "List", ""), QStringLiteral("/home/u/Rock, Pop.Npl"));
 }
 
 void TestSettings::setRegWritesInOrder()
@@ -118,11 +118,11 @@ void TestSettings::setRegWritesInOrder()
         writes << s + QLatin1Char('/') + k + QLatin1Char('=') + v;
     });
     f.core.appSettings->browserFolder = [] { return QStringLiteral("/media/music"); };
-    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
-    f.core.state.PlayMode = PlayMode::OnceThrough;
-    f.core.state.IntroMode = true;
-    f.core.state.DefPlay = 1;
-    f.core.state.AutoUpdate = false;
+    f.core.state.currentListPath = f.home() + QStringLiteral("Rock.Npl");
+    f.core.state.playMode = PlayMode::OnceThrough;
+    f.core.state.introductionMode = true;
+    f.core.state.defaultPlay = 1;
+    f.core.state.autoUpdateCheck = false;
     f.core.appSettings->saveSettings();
     QCOMPARE(writes,
         QStringList({ QStringLiteral("List/List=") + f.home() + QStringLiteral("Rock.Npl"),
@@ -152,7 +152,7 @@ void TestSettings::pathsKeepEveryByteThroughTheFile()
     const QString value = PathCodec::decodePath(bytes);
     CoreFixture f;
     // Written by the program's own writers: saveSettings and the recent lists.
-    f.core.state.CurList = key == QLatin1String("List/List") ? value : f.home() + QStringLiteral("Rock.Npl");
+    f.core.state.currentListPath = key == QLatin1String("List/List") ? value : f.home() + QStringLiteral("Rock.Npl");
     f.core.appSettings->browserFolder
         = [&] { return key == QLatin1String("Dir/Dir") ? value : QStringLiteral("/media"); };
     f.core.appSettings->saveSettings();
@@ -251,10 +251,10 @@ void TestSettings::lengthCheckIndexIsWrittenInPlace()
         settings.write(Keys::PMode.section, Keys::PMode.key, QStringLiteral("3"));
     }
     SettingsStore reopened(file);
-    QCOMPARE(reopened.ReadSetting(QStringLiteral("List"), QStringLiteral("Index"), QString()), last);
-    QCOMPARE(reopened.ReadSetting(QStringLiteral("Close"), QStringLiteral("Close"), QString()), QStringLiteral("False"));
-    QCOMPARE(reopened.ReadSetting(QStringLiteral("Mode"), QStringLiteral("PMode"), QString()), QStringLiteral("3"));
-    QCOMPARE(reopened.ReadSetting(QStringLiteral("List"), QStringLiteral("List"), QString()),
+    QCOMPARE(reopened.readSetting(QStringLiteral("List"), QStringLiteral("Index"), QString()), last);
+    QCOMPARE(reopened.readSetting(QStringLiteral("Close"), QStringLiteral("Close"), QString()), QStringLiteral("False"));
+    QCOMPARE(reopened.readSetting(QStringLiteral("Mode"), QStringLiteral("PMode"), QString()), QStringLiteral("3"));
+    QCOMPARE(reopened.readSetting(QStringLiteral("List"), QStringLiteral("List"), QString()),
         QStringLiteral("/home/user/My Songs.Npl"));
 }
 

@@ -115,16 +115,16 @@ void TestStartUp::firstRunGivesDefaults()
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     const AppState &s = f.core.state;
     QVERIFY(opener);
-    QCOMPARE(s.CurList, QString());
-    QCOMPARE(int(s.PlayMode), 0);
-    QCOMPARE(s.IntroMode, false);
-    QCOMPARE(s.DefPlay, 0);
-    QCOMPARE(s.CleanClose, true);
-    QCOMPARE(s.AutoUpdate, true);
-    QCOMPARE(int(s.Levelling), int(LevellingMode::Off));
-    QCOMPARE(s.StartingUp, false);
-    QCOMPARE(s.BanFile, f.home() + QStringLiteral("Banned.Ini"));
-    QCOMPARE(f.settings.ReadSetting("Close", "Close", ""), QStringLiteral("False"));
+    QCOMPARE(s.currentListPath, QString());
+    QCOMPARE(int(s.playMode), 0);
+    QCOMPARE(s.introductionMode, false);
+    QCOMPARE(s.defaultPlay, 0);
+    QCOMPARE(s.cleanClose, true);
+    QCOMPARE(s.autoUpdateCheck, true);
+    QCOMPARE(int(s.levelling), int(LevellingMode::Off));
+    QCOMPARE(s.startingUp, false);
+    QCOMPARE(s.banFilePath, f.home() + QStringLiteral("Banned.Ini"));
+    QCOMPARE(f.settings.readSetting("Close", "Close", ""), QStringLiteral("False"));
     QCOMPARE(f.core.display.status(), QString());
     QCOMPARE(f.player.FileName(), QString());
 }
@@ -134,22 +134,22 @@ void TestStartUp::unwrittenValuesDoNotBreakStartUp()
     CoreFixture f;
     bool opener = false;
     watchOpener(f, opener);
-    f.settings.WriteSetting("Default", "Play", "7");
-    f.settings.WriteSetting("Mode", "PMode", "x");
-    f.settings.WriteSetting("Mode", "IMode", "maybe");
-    f.settings.WriteSetting("Close", "Close", "perhaps");
-    f.settings.WriteSetting("Update", "Auto", "");
-    f.settings.WriteSetting("ReplayGain", "Mode", "Loud");
+    f.settings.writeSetting("Default", "Play", "7");
+    f.settings.writeSetting("Mode", "PMode", "x");
+    f.settings.writeSetting("Mode", "IMode", "maybe");
+    f.settings.writeSetting("Close", "Close", "perhaps");
+    f.settings.writeSetting("Update", "Auto", "");
+    f.settings.writeSetting("ReplayGain", "Mode", "Loud");
     f.dialogs.expect(NoFile);
     f.dialogs.expect(Welcome);
     ClockDriver drive(f.clock, 0.5);
     f.core.startUp->run({});
-    QCOMPARE(int(f.core.state.PlayMode), 0);
-    QCOMPARE(f.core.state.DefPlay, 0);
-    QCOMPARE(f.core.state.IntroMode, false);
-    QCOMPARE(f.core.state.CleanClose, true);
-    QCOMPARE(f.core.state.AutoUpdate, true);
-    QCOMPARE(int(f.core.state.Levelling), int(LevellingMode::Off));
+    QCOMPARE(int(f.core.state.playMode), 0);
+    QCOMPARE(f.core.state.defaultPlay, 0);
+    QCOMPARE(f.core.state.introductionMode, false);
+    QCOMPARE(f.core.state.cleanClose, true);
+    QCOMPARE(f.core.state.autoUpdateCheck, true);
+    QCOMPARE(int(f.core.state.levelling), int(LevellingMode::Off));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
 }
 
@@ -159,12 +159,12 @@ void TestStartUp::savedLevellingIsRestored()
     CoreFixture f;
     bool opener = false;
     watchOpener(f, opener);
-    f.settings.WriteSetting("ReplayGain", "Mode", "Album");
+    f.settings.writeSetting("ReplayGain", "Mode", "Album");
     f.dialogs.expect(NoFile);
     f.dialogs.expect(Welcome);
     ClockDriver drive(f.clock, 0.5);
     f.core.startUp->run({});
-    QCOMPARE(int(f.core.state.Levelling), int(LevellingMode::Album));
+    QCOMPARE(int(f.core.state.levelling), int(LevellingMode::Album));
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
 }
 
@@ -186,7 +186,7 @@ void TestStartUp::splashStaysUntilTwoSecondsPassed()
     f.clock.set(start);
     double closedAfter = -1;
     f.core.ui.closeSplash = [&] {
-        closedAfter = StartUp::secondsSince(f.core.state.StartTime, f.clock.secondsSinceMidnight());
+        closedAfter = StartUp::secondsSince(f.core.state.startTime, f.clock.secondsSinceMidnight());
     };
     // The clock wraps to 0 at midnight, as the real one does.
     QTimer tick;

@@ -23,9 +23,9 @@ using B = Dialogs::Buttons;
 // A Core in a fresh home folder, its ban file named as start-up names it.
 struct Fixture : CoreFixture
 {
-    Fixture() { core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini"); }
+    Fixture() { core.state.banFilePath = core.state.homeFolder + QStringLiteral("Banned.Ini"); }
     BanList &ban() { return *core.ban; }
-    QString file() const { return core.state.BanFile; }
+    QString file() const { return core.state.banFilePath; }
     void load(const QByteArray &bytes)
     {
         writeBytes(file(), bytes);
@@ -179,13 +179,13 @@ void TestBanList::addToBanListWritesOnceAndComparesExactly()
     QVERIFY(f.ban().mayAdd(QStringLiteral("/M/a.mp3")));
     f.ban().addToBanList(QStringLiteral("/M/a.mp3"));
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n"));
-    QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3" }));
+    QCOMPARE(f.core.state.bannedSongs, (QStringList { "/M/A.mp3", "/M/a.mp3" }));
     QVERIFY(!f.ban().mayAdd(QStringLiteral("/M/a.mp3")));
     // A name with a line break would be two lines naming two other songs: it is left out.
     f.ban().addToBanList(QStringLiteral("/M/b.mp3\n/M/c.mp3"));
     f.ban().appendUnchecked({ QStringLiteral("/M/d\r.mp3"), QStringLiteral("/M/e.mp3") });
     QCOMPARE(readBytes(f.file()), QByteArray("/M/A.mp3\r\n/M/a.mp3\r\n/M/e.mp3\r\n"));
-    QCOMPARE(f.core.state.BanList, (QStringList { "/M/A.mp3", "/M/a.mp3", "/M/e.mp3" }));
+    QCOMPARE(f.core.state.bannedSongs, (QStringList { "/M/A.mp3", "/M/a.mp3", "/M/e.mp3" }));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
@@ -197,7 +197,7 @@ void TestBanList::appendAfterLastLineWithoutLineEnd()
     // The new path gets a line of its own instead of running into the last one.
     QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n"));
     f.ban().loadBanList();
-    QCOMPARE(f.core.state.BanList, (QStringList { "/m/a.mp3", "/m/b.mp3" }));
+    QCOMPARE(f.core.state.bannedSongs, (QStringList { "/m/a.mp3", "/m/b.mp3" }));
 }
 
 void TestBanList::chkBanFlags_data()
@@ -231,13 +231,13 @@ void TestBanList::chkBanFlags()
     Fixture f;
     const QString song = QStringLiteral("/m/b.mp3");
     f.load(banned ? "/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n" : "/m/a.mp3\r\n/m/c.mp3\r\n");
-    f.core.state.AskBanned = askBanned;
-    f.core.state.AutoAddBanned = autoAdd;
+    f.core.state.askBeforeAddingBanned = askBanned;
+    f.core.state.addBannedWithoutAsking = autoAdd;
     const QStringList questions = {
         QStringLiteral("Song (/m/b.mp3) is on banned list, still add it?"),
         QStringLiteral("Adding song (/m/b.mp3) remove it from the banned list?"),
     };
-    // With AskBanned the first question comes first; AutoAddBanned alone goes to the second.
+    // With askBeforeAddingBanned the first question comes first; addBannedWithoutAsking alone goes to the second.
     for (int i = 0; i < answers.size(); ++i)
         f.dialogs.expect(questions[askBanned ? i : i + 1], QStringLiteral("Add?"), B::YesNo, answers[i]);
     QCOMPARE(f.ban().mayAdd(song), allowed);
@@ -245,7 +245,7 @@ void TestBanList::chkBanFlags()
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     // A removal changes memory only; the file follows at the next save.
     if (banned && !stillBanned) {
-        QCOMPARE(f.core.state.BanList, (QStringList { "/m/a.mp3", "/m/c.mp3" }));
+        QCOMPARE(f.core.state.bannedSongs, (QStringList { "/m/a.mp3", "/m/c.mp3" }));
         QCOMPARE(readBytes(f.file()), QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n"));
     }
 }
@@ -259,7 +259,7 @@ void TestBanList::indexFollowsEveryChange()
     QRandomGenerator rng(7);
     const QStringList pool = { "/x", "/y", "/z", "/w", "" };
     for (int step = 0; step < 2000; ++step) {
-        const QStringList &list = f.core.state.BanList;
+        const QStringList &list = f.core.state.bannedSongs;
         const int op = rng.bounded(3);
         if (op == 0 && !list.isEmpty())
             f.ban().removeAt(rng.bounded(int(list.size())));
@@ -268,7 +268,7 @@ void TestBanList::indexFollowsEveryChange()
         else if (list.size() > 6)
             f.ban().removeEntries({ 0, int(list.size()) - 1 });
         for (const QString &p : pool)
-            QCOMPARE(f.ban().find(p), int(f.core.state.BanList.indexOf(p)));
+            QCOMPARE(f.ban().find(p), int(f.core.state.bannedSongs.indexOf(p)));
     }
 }
 

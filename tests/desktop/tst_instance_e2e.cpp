@@ -100,7 +100,7 @@ private slots:
             QCOMPARE(runs.exitCode(), 0);
             // One list, with both starts' files; the state that of the song playing at the end.
             QCOMPARE(h.listed(), h.songs + QStringList({ own, handed }));
-            QCOMPARE(PlaylistFormat::parseState(readBytes(h.state))->CurSong, qint16(4));
+            QCOMPARE(PlaylistFormat::parseState(readBytes(h.state))->currentSong, qint16(4));
             QCOMPARE(h.setting("Close/Close"), QStringLiteral("True"));
         }
     }

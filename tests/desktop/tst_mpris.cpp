@@ -206,18 +206,18 @@ private slots:
         QFETCH(QString, status);
 
         Rig rig(m_bus.address(), m_songs);
-        rig.core.state().PlayMode = PlayMode(playMode);
+        rig.core.state().playMode = PlayMode(playMode);
         rig.core.load(startRow);
         rig.core.transport().pressButton(startButton);
         QVERIFY(rig.start());
-        rig.core.state().NotBusy = !busy;
+        rig.core.state().notBusy = !busy;
 
         for (const QString &method : calls) {
             const QDBusMessage reply = rig.player(method);
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
         }
         QCOMPARE(rig.pressedButton(), button);
-        QCOMPARE(int(rig.core.state().CurSong), curSong);
+        QCOMPARE(int(rig.core.state().currentSong), curSong);
         QCOMPARE(rig.get("PlaybackStatus").toString(), status);
         QTRY_COMPARE_WITH_TIMEOUT(rig.core.playing(), status == QLatin1String("Playing"), 10000);
 
@@ -317,11 +317,11 @@ private slots:
         QFETCH(bool, shuffle);
 
         Rig rig(m_bus.address(), m_songs);
-        rig.core.state().PlayMode = PlayMode(before);
+        rig.core.state().playMode = PlayMode(before);
         QVERIFY(rig.start());
         QSignalSpy menus(&rig.core.core.display, &DisplayState::checksChanged);
         rig.set(qPrintable(property), value);
-        QCOMPARE(int(rig.core.state().PlayMode), after);
+        QCOMPARE(int(rig.core.state().playMode), after);
         QCOMPARE(menus.isEmpty(), before == after); // the Play Mode menu follows
         QCOMPARE(rig.get("LoopStatus").toString(), loopStatus);
         QCOMPARE(rig.get("Shuffle").toBool(), shuffle);
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(qRound(rig.core.player.CurrentPosition() * 10), 0);
         // Past the end is the next song; paused, it waits.
         rig.player(QStringLiteral("Seek"), { qlonglong(10000000) });
-        QCOMPARE(int(rig.core.state().CurSong), 1);
+        QCOMPARE(int(rig.core.state().currentSong), 1);
         QCOMPARE(rig.pressedButton(), int(Transport::PauseButton));
     }
 
@@ -371,12 +371,12 @@ private slots:
         for (const qlonglong us : { qlonglong(2000000), qlonglong(500000) }) {
             rig.player(QStringLiteral("SetPosition"), { QVariant::fromValue(track), us });
             QCoreApplication::processEvents();
-            QCOMPARE(rig.core.state().SongPos, Fixed4::fromDouble(rig.core.player.CurrentPosition()));
-            QCOMPARE(qRound(rig.core.state().SongPos.toDouble() * 10), int(us / 100000));
+            QCOMPARE(rig.core.state().songPosition, Fixed4::fromDouble(rig.core.player.CurrentPosition()));
+            QCOMPARE(qRound(rig.core.state().songPosition.toDouble() * 10), int(us / 100000));
         }
         rig.player(QStringLiteral("Seek"), { qlonglong(1000000) });
         QCoreApplication::processEvents();
-        QCOMPARE(qRound(rig.core.state().SongPos.toDouble() * 10), 15);
+        QCOMPARE(qRound(rig.core.state().songPosition.toDouble() * 10), 15);
     }
 
     void openUri()
@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(shown, 1);
         rig.call(root, QStringLiteral("Quit"));
         QTRY_VERIFY(ended);
-        QCOMPARE(rig.core.settings.ReadSetting(QStringLiteral("Close"), QStringLiteral("Close"), QString()),
+        QCOMPARE(rig.core.settings.readSetting(QStringLiteral("Close"), QStringLiteral("Close"), QString()),
             QStringLiteral("True"));
     }
 
@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(rig.core.player.Volume(), volume);
         QTRY_COMPARE_WITH_TIMEOUT(l.changes.size(), 1, 10000);
         QCOMPARE(l.changes[0].value(QStringLiteral("Volume")).toDouble(), volume);
-        QCOMPARE(rig.core.settings.ReadSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()).toDouble(),
+        QCOMPARE(rig.core.settings.readSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()).toDouble(),
             volume);
 
         // The same value again changes nothing and announces nothing.
@@ -465,8 +465,8 @@ private slots:
 
         // The next run starts at the loudness kept, before its first song.
         PlaybackRig next;
-        next.settings.WriteSetting(QStringLiteral("Sound"), QStringLiteral("Volume"),
-            rig.core.settings.ReadSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()));
+        next.settings.writeSetting(QStringLiteral("Sound"), QStringLiteral("Volume"),
+            rig.core.settings.readSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()));
         PlayerVolume::restore(next.core);
         QCOMPARE(next.player.Volume(), volume);
     }
@@ -515,7 +515,7 @@ private slots:
             = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/TarnPlayer/covers/");
         QVERIFY2(art.startsWith(MprisSnapshot::fileUrl(covers)), qPrintable(art));
         QCOMPARE(readBytes(MprisSnapshot::pathOfUrl(art)), readBytes(cover));
-        QCOMPARE(rig.core.core.state.CurSong, 0);
+        QCOMPARE(rig.core.core.state.currentSong, 0);
         QCOMPARE(rig.core.core.playlist->showCurrentSong(), tagged);
 
         // A song without tags: its name is the title, and nothing else is said.

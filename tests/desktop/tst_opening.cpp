@@ -364,7 +364,7 @@ private slots:
     void opensAndPlaysFirstAdded()
     {
         PlaybackRig rig;
-        rig.state().BanFile = rig.core.state.HomeDir + QStringLiteral("Banned.Ini");
+        rig.state().banFilePath = rig.core.state.homeFolder + QStringLiteral("Banned.Ini");
         const QStringList list = { song("one.wav"), song("two.wav") };
         rig.setList(list);
         rig.load(0);
@@ -378,7 +378,7 @@ private slots:
         session.open(r);
         QCOMPARE(rig.core.model.paths(), list + QStringList({ song("new one.wav"), song("new two.wav") }));
         QCOMPARE(rig.core.display.listCount(), QStringLiteral("4"));
-        QCOMPARE(int(rig.state().CurSong), 2);
+        QCOMPARE(int(rig.state().currentSong), 2);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
         QCOMPARE(rig.player.FileName(), song("new one.wav"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.playing(), 10000);
@@ -388,7 +388,7 @@ private slots:
         r.songs = { song("banned.wav") };
         session.open(r);
         QCOMPARE(rig.core.model.count(), 4);
-        QCOMPARE(int(rig.state().CurSong), 2);
+        QCOMPARE(int(rig.state().currentSong), 2);
     }
 
     void refusedInOneMessage()

@@ -857,14 +857,14 @@ void TestUpdateCheck::automaticCheck()
     Extras &extras = *main.extras;
 
     // While start-up runs, the check only waits, without waking the program meanwhile.
-    f.core.state.StartingUp = true;
+    f.core.state.startingUp = true;
     f.core.ui.enableUpdateTimer();
     QTest::qWait(100);
     QVERIFY(!extras.UpdateTimer.isActive());
     QVERIFY(f.http.requested.isEmpty());
     QVERIFY(!extras.upDater());
 
-    f.core.state.StartingUp = false;
+    f.core.state.startingUp = false;
     f.core.ui.startUpEnded();
     QTRY_VERIFY(!extras.UpdateTimer.isActive());
     if (!locationSet) {
@@ -908,7 +908,7 @@ void TestUpdateCheck::startUp()
     f.http.route("marl.loc", HttpServer::ok(Address.toUtf8()));
     f.setLocation(f.http.base());
     if (!automatic.isEmpty())
-        f.settings.WriteSetting("Update", "Auto", automatic);
+        f.settings.writeSetting("Update", "Auto", automatic);
     MainFrm main(f.core);
     // No list yet: start-up would open the Open window; only whether it shows matters here.
     bool opener = false;
@@ -958,12 +958,12 @@ void TestUpdateCheck::helpMenu()
     QVERIFY(extras.upDater() && extras.upDater()->isVisible());
 
     // The automatic check's item turns the flag over, and its check mark follows.
-    QVERIFY(f.core.state.AutoUpdate);
+    QVERIFY(f.core.state.autoUpdateCheck);
     main.SubHlp[6]->trigger();
-    QVERIFY(!f.core.state.AutoUpdate);
+    QVERIFY(!f.core.state.autoUpdateCheck);
     QVERIFY(!main.SubHlp[6]->isChecked());
     main.SubHlp[6]->trigger();
-    QVERIFY(f.core.state.AutoUpdate);
+    QVERIFY(f.core.state.autoUpdateCheck);
     QVERIFY(main.SubHlp[6]->isChecked());
 
     main.SubHlp[0]->trigger();

@@ -266,7 +266,7 @@ private slots:
         sinceLast.start();
         ping.start(20);
         f.core.lengthCheck->checkLengths();
-        QTRY_VERIFY_WITH_TIMEOUT(f.core.state.NotBusy, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.core.state.notBusy, 120000);
         ping.stop();
         QCOMPARE(f.dialogs.failures(), QStringList());
         // The share's songs are unplayable, as the player finds them: all removed; the local one

@@ -502,7 +502,7 @@ private slots:
         const QString last = MediaFixtures::tone(m_dir, "wav", 3.0);
         f.core.model.setPaths({ MediaFixtures::tone(m_dir, "wav", 0.5), fifo.name(), last });
         f.core.playlist->showListCount();
-        f.core.state.CurSong = 0;
+        f.core.state.currentSong = 0;
         f.player.setFileName(f.core.playlist->showCurrentSong());
         f.core.transport->pressButton(Transport::PlayButton);
 
@@ -515,7 +515,7 @@ private slots:
         sinceBeat.start();
         beat.start(20);
         f.core.advance->enableTick(true);
-        QTRY_COMPARE_WITH_TIMEOUT(f.core.state.CurSong, qint16(2), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.core.state.currentSong, qint16(2), 15000);
         QTRY_VERIFY(f.player.CurrentPosition() > 0.3);
         f.core.advance->enableTick(false);
         QCOMPARE(f.player.FileName(), last);

@@ -46,13 +46,13 @@ template <typename Player = GstMediaPlayer> struct BasicPlaybackRig
         core.model.setPaths(paths);
         core.playlist->showListCount();
         if (withListFile)
-            core.state.CurList = core.state.HomeDir + QStringLiteral("Rig.Npl");
+            core.state.currentListPath = core.state.homeFolder + QStringLiteral("Rig.Npl");
     }
 
     // Makes entry row current and loads it as the program does.
     void load(int row)
     {
-        core.state.CurSong = qint16(row);
+        core.state.currentSong = qint16(row);
         player.setFileName(core.playlist->showCurrentSong());
     }
 

@@ -52,7 +52,7 @@ private slots:
 
         PlaybackRig rig;
         rig.setList(songs);
-        rig.state().PlayMode = PlayMode::RepeatAll;
+        rig.state().playMode = PlayMode::RepeatAll;
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
         const qint64 start = monitor.frames();
@@ -62,7 +62,7 @@ private slots:
         QList<qint64> toldAt;
         connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << monitor.frames(); });
         rig.transport().pressButton(Transport::PlayButton);
-        rig.state().CurSong = 0;
+        rig.state().currentSong = 0;
         rig.advance().loadCurrent();
         rig.advance().enableTick(true);
         // The first song, then three changes of song.

@@ -55,16 +55,16 @@ private slots:
         QFETCH(double, expectedPos);
         QFETCH(int, button);
         PlaybackRig rig;
-        const QString list = rig.state().HomeDir + QStringLiteral("Songs.Npl");
+        const QString list = rig.state().homeFolder + QStringLiteral("Songs.Npl");
         writeFile(list, PlaylistFormat::formatList({ m_three }));
         writeFile(PlaylistFiles::statePath(list),
             PlaylistFormat::formatState(
                 { qint16(savedSong), Fixed4::fromDouble(savedLen), Fixed4::fromDouble(1.5) }));
-        writeFile(rig.state().HomeDir + QStringLiteral("Banned.Ini"), {});
-        rig.settings.WriteSetting("List", "List", list);
-        rig.settings.WriteSetting("Default", "Play", QString::number(defPlay));
-        rig.settings.WriteSetting("Close", "Close", "True");
-        rig.settings.WriteSetting("Update", "Auto", "False");
+        writeFile(rig.state().homeFolder + QStringLiteral("Banned.Ini"), {});
+        rig.settings.writeSetting("List", "List", list);
+        rig.settings.writeSetting("Default", "Play", QString::number(defPlay));
+        rig.settings.writeSetting("Close", "Close", "True");
+        rig.settings.writeSetting("Update", "Auto", "False");
         // The splash wait ends once the clock passes the start time by two seconds.
         QTimer clockHand;
         connect(&clockHand, &QTimer::timeout, this, [&] { rig.clock.advance(1); });
@@ -74,9 +74,9 @@ private slots:
         clockHand.stop();
 
         QVERIFY2(rig.dialogs.shown().isEmpty(), qPrintable(rig.dialogs.shown().value(0).text));
-        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.state().currentSong, qint16(0));
         QCOMPARE(rig.player.FileName(), m_three);
-        QCOMPARE(rig.state().DefPlay, defPlay);
+        QCOMPARE(rig.state().defaultPlay, defPlay);
         for (int i = 0; i < Transport::ButtonCount; ++i)
             QCOMPARE(rig.transport().pressed(i), i == button);
         const double at = rig.player.CurrentPosition();
@@ -84,7 +84,7 @@ private slots:
         // The song information was refreshed and the tick runs.
         QCOMPARE(rig.core.display.duration(), QStringLiteral("3"));
         QVERIFY(rig.advance().tickEnabled());
-        QVERIFY(!rig.state().StartingUp);
+        QVERIFY(!rig.state().startingUp);
         if (button == 3) {
             QCOMPARE(at, 0.0);
             QCOMPARE(rig.core.display.position(), QStringLiteral("0"));

@@ -27,7 +27,7 @@ using Rig = BasicPlaybackRig<OpeningPlayer>;
 // question is answered by the song advance, then the test does its part.
 void startPlaying(Rig &rig, int from)
 {
-    rig.state().CurSong = qint16(from);
+    rig.state().currentSong = qint16(from);
     rig.transport().pressButton(Transport::PlayButton);
     rig.advance().loadCurrent();
     rig.advance().enableTick(true);
@@ -81,7 +81,7 @@ private slots:
         QFETCH(int, expected);
         Rig rig;
         rig.setList(m_songs.mid(0, count), true);
-        rig.state().PlayMode = PlayMode(mode);
+        rig.state().playMode = PlayMode(mode);
         rig.random.seed(1234.5);
         LcgRandom same;
         same.seed(1234.5);
@@ -92,18 +92,18 @@ private slots:
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
 
         QVERIFY(followed.wait(10000));
-        QCOMPARE(rig.state().CurSong, qint16(expected));
-        QCOMPARE(rig.state().SongHistory[0], qint16(from));
+        QCOMPARE(rig.state().currentSong, qint16(expected));
+        QCOMPARE(rig.state().songHistory[0], qint16(from));
         QCOMPARE(rig.player.FileName(), m_songs.at(expected));
         // Heard from its start, never opened by the program, no end in between.
         QVERIFY(rig.player.opened.isEmpty());
         QCOMPARE(ended.count(), 0);
         QVERIFY(rig.player.CurrentPosition() < 0.5);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
-        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QString::number(mode));
+        QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QString::number(mode));
         QVERIFY(rig.dialogs.shown().isEmpty());
         // The tick takes the new song's length.
-        QTRY_COMPARE(rig.state().SongLen.toDouble(), rig.player.Duration());
+        QTRY_COMPARE(rig.state().songLength.toDouble(), rig.player.Duration());
         QVERIFY(qAbs(rig.player.Duration() - QFileInfo(m_songs.at(expected)).size() / (44100.0 * 4)) < 0.01);
     }
 
@@ -131,8 +131,8 @@ private slots:
         }
         Rig rig;
         rig.setList(songs, true);
-        rig.state().PlayMode = situation == "last" ? PlayMode::OnceThrough : PlayMode::RepeatAll;
-        rig.state().IntroMode = situation == "intro";
+        rig.state().playMode = situation == "last" ? PlayMode::OnceThrough : PlayMode::RepeatAll;
+        rig.state().introductionMode = situation == "intro";
         QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
         if (situation == "busy") {
@@ -150,22 +150,22 @@ private slots:
         QVERIFY(ended.wait(10000) || ended.count() > 0);
         if (situation == "last") {
             QTRY_VERIFY(rig.transport().pressed(Transport::StopButton));
-            QCOMPARE(rig.state().CurSong, qint16(3));
+            QCOMPARE(rig.state().currentSong, qint16(3));
             QCOMPARE(rig.player.FileName(), songs.at(2));
             QVERIFY(rig.player.opened.isEmpty());
         } else if (situation == "unplayable" || situation == "vanished") {
             // The program opens it, finds no length, and the tick goes on to the one after.
-            QTRY_COMPARE(rig.state().CurSong, qint16(2));
+            QTRY_COMPARE(rig.state().currentSong, qint16(2));
             QCOMPARE(followed.count(), 0);
             QCOMPARE(rig.player.opened.mid(0, 2), (QStringList { songs.at(1), songs.at(2) }));
-            QCOMPARE(rig.state().SongHistory[0], qint16(1));
-            QCOMPARE(rig.state().SongHistory[1], qint16(0));
+            QCOMPARE(rig.state().songHistory[0], qint16(1));
+            QCOMPARE(rig.state().songHistory[1], qint16(0));
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
         } else {
-            QTRY_COMPARE(rig.state().CurSong, qint16(1));
+            QTRY_COMPARE(rig.state().currentSong, qint16(1));
             QCOMPARE(followed.count(), 0);
             QCOMPARE(rig.player.opened.value(0), songs.at(1));
-            QCOMPARE(rig.state().SongHistory[0], qint16(0));
+            QCOMPARE(rig.state().songHistory[0], qint16(0));
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
         }
         QVERIFY(rig.dialogs.shown().isEmpty());
@@ -179,8 +179,8 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("then"); // "at once": the action changes the song; "end": the
                                            // song ends, then the advance; "rests": it waits
-        QTest::addColumn<int>("song"); // CurSong then
-        QTest::addColumn<int>("history"); // SongHistory[0] then
+        QTest::addColumn<int>("song"); // currentSong then
+        QTest::addColumn<int>("history"); // songHistory[0] then
         QTest::newRow("Next") << "next" << "at once" << 2 << 1;
         QTest::newRow("Previous") << "previous" << "at once" << 0 << 0;
         QTest::newRow("a double click") << "double click" << "at once" << 0 << 0;
@@ -209,8 +209,8 @@ private slots:
         QFETCH(int, history);
         Rig rig;
         rig.setList(m_songs, true);
-        rig.state().PlayMode = PlayMode::RepeatAll;
-        rig.state().SongHistory[0] = 0;
+        rig.state().playMode = PlayMode::RepeatAll;
+        rig.state().songHistory[0] = 0;
         startPlaying(rig, 1);
         QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
@@ -272,7 +272,7 @@ private slots:
             if (action == "seek")
                 QVERIFY2(after < 0.5, qPrintable(QString::number(after)));
             QTRY_VERIFY_WITH_TIMEOUT(
-                rig.state().SongHistory[0] == history && rig.state().CurSong == song, 10000);
+                rig.state().songHistory[0] == history && rig.state().currentSong == song, 10000);
             QCOMPARE(rig.player.FileName(), rig.core.playlist->songPath(song));
             QVERIFY(firstFollowed.isEmpty() || firstFollowed == rig.core.playlist->songPath(song));
         } else if (then == "rests") {
@@ -290,8 +290,8 @@ private slots:
             }
             QVERIFY(rig.player.opened.isEmpty());
         }
-        QCOMPARE(rig.state().CurSong, qint16(song));
-        QCOMPARE(rig.state().SongHistory[0], qint16(history));
+        QCOMPARE(rig.state().currentSong, qint16(song));
+        QCOMPARE(rig.state().songHistory[0], qint16(history));
         if (then == "at once") {
             QCOMPARE(followed.count(), 0);
             QCOMPARE(rig.player.opened.value(0), rig.core.playlist->songPath(song));
@@ -301,9 +301,9 @@ private slots:
         if (action == "pause") {
             // Played on, it reaches its end, and the song advance goes on as it does at an end.
             rig.transport().pressButton(Transport::PlayButton);
-            QTRY_VERIFY_WITH_TIMEOUT(rig.state().CurSong == 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.state().currentSong == 2, 10000);
             QCOMPARE(rig.player.FileName(), m_songs.at(2));
-            QCOMPARE(rig.state().SongHistory[0], qint16(1));
+            QCOMPARE(rig.state().songHistory[0], qint16(1));
         }
     }
 };

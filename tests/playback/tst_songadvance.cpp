@@ -101,9 +101,9 @@ private slots:
         QFETCH(bool, stops);
         PlaybackRig rig;
         rig.setList(m_songs.mid(0, count));
-        rig.state().PlayMode = PlayMode(mode);
+        rig.state().playMode = PlayMode(mode);
         rig.load(qMin(from, count - 1));
-        rig.state().CurSong = qint16(from);
+        rig.state().currentSong = qint16(from);
         rig.transport().pressButton(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
         const QString before = rig.player.FileName();
@@ -116,8 +116,8 @@ private slots:
 
         rig.advance().nextSong();
 
-        QCOMPARE(rig.state().CurSong, qint16(expected));
-        QCOMPARE(rig.state().SongHistory[0], qint16(from));
+        QCOMPARE(rig.state().currentSong, qint16(expected));
+        QCOMPARE(rig.state().songHistory[0], qint16(from));
         QVERIFY(rig.dialogs.shown().isEmpty());
         if (stops) {
             // Stop pressed at 0, the last file still loaded, nothing written.
@@ -125,7 +125,7 @@ private slots:
             QCOMPARE(rig.player.FileName(), before);
             QCOMPARE(rig.player.CurrentPosition(), 0.0);
             QVERIFY(!rig.playing());
-            QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+            QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
         } else {
             // The chosen file is loaded afresh (Repeat One too) and plays from the start.
             QVERIFY(rig.transport().pressed(Transport::PlayButton));
@@ -133,7 +133,7 @@ private slots:
             QVERIFY(started.wait(2000));
             QVERIFY(rig.player.CurrentPosition() < 0.3);
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
-            QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QString::number(mode));
+            QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QString::number(mode));
         }
     }
 
@@ -162,7 +162,7 @@ private slots:
         else
             rig.advance().nextSong();
 
-        QCOMPARE(rig.state().CurSong, qint16(previous ? 0 : 2));
+        QCOMPARE(rig.state().currentSong, qint16(previous ? 0 : 2));
         QVERIFY(rig.transport().pressed(button));
         QTest::qWait(300);
         QCOMPARE(rig.player.CurrentPosition() > 0.1, button == 1);
@@ -176,15 +176,15 @@ private slots:
         rig.transport().pressButton(2);
         rig.advance().nextSong();
         rig.advance().nextSong();
-        QCOMPARE(rig.state().CurSong, qint16(2));
+        QCOMPARE(rig.state().currentSong, qint16(2));
         rig.advance().previousSong();
-        QCOMPARE(rig.state().CurSong, qint16(1));
+        QCOMPARE(rig.state().currentSong, qint16(1));
         rig.advance().previousSong();
-        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.state().currentSong, qint16(0));
         QCOMPARE(rig.player.FileName(), m_songs.at(0));
         // The songs gone back over wait at the far end of the history.
-        QCOMPARE(rig.state().SongHistory[98], qint16(2));
-        QCOMPARE(rig.state().SongHistory[99], qint16(1));
+        QCOMPARE(rig.state().songHistory[98], qint16(2));
+        QCOMPARE(rig.state().songHistory[99], qint16(1));
     }
 
     void historyIsARingOf101()
@@ -193,16 +193,16 @@ private slots:
         rig.setList(m_songs);
         rig.load(2);
         rig.transport().pressButton(2);
-        rig.state().SongHistory.fill(0);
-        rig.state().SongHistory[0] = 1;
+        rig.state().songHistory.fill(0);
+        rig.state().songHistory[0] = 1;
         for (int i = 1; i <= 101; ++i) {
             rig.advance().previousSong();
             const qint16 expected = i == 1 ? 1 : i == 101 ? 2 : 0;
-            QCOMPARE(rig.state().CurSong, expected);
+            QCOMPARE(rig.state().currentSong, expected);
         }
         QCOMPARE(rig.player.FileName(), m_songs.at(2));
-        QCOMPARE(rig.state().SongHistory[0], qint16(1));
-        QCOMPARE(rig.state().SongHistory[1], qint16(0));
+        QCOMPARE(rig.state().songHistory[0], qint16(1));
+        QCOMPARE(rig.state().songHistory[1], qint16(0));
     }
 
     // Every change of song names the new song in the state file before the player opens it,
@@ -226,13 +226,13 @@ private slots:
         QFETCH(int, button);
         BasicPlaybackRig<StateWatchingPlayer> rig;
         rig.setList({ m_songs[0], m_songs[1], m_three }, true);
-        rig.player.stateFile = PlaylistFiles::statePath(rig.state().CurList);
+        rig.player.stateFile = PlaylistFiles::statePath(rig.state().currentListPath);
         rig.load(1);
         rig.transport().pressButton(button);
         rig.player.setCurrentPosition(0.5);
         // The tick has recorded song 1 at 0.5 s of 1.5.
         rig.advance().playbackTick();
-        rig.state().SongHistory[0] = 0;
+        rig.state().songHistory[0] = 0;
         rig.player.given.clear();
 
         int expected = 2;
@@ -253,7 +253,7 @@ private slots:
             expected = 0;
             rig.advance().startFromFirstSong();
         } else {
-            rig.state().CurSong = 2;
+            rig.state().currentSong = 2;
             rig.advance().loadCurrentFile();
         }
 
@@ -261,14 +261,14 @@ private slots:
         const auto &[path, st] = rig.player.given.front();
         QCOMPARE(path, expected == 2 ? m_three : m_songs.at(expected));
         QVERIFY(st.has_value());
-        QCOMPARE(st->CurSong, qint16(expected));
-        QCOMPARE(st->SongLen, Fixed4());
-        QCOMPARE(st->SongPos, Fixed4());
-        QCOMPARE(rig.state().CurSong, qint16(expected));
+        QCOMPARE(st->currentSong, qint16(expected));
+        QCOMPARE(st->songLength, Fixed4());
+        QCOMPARE(st->songPosition, Fixed4());
+        QCOMPARE(rig.state().currentSong, qint16(expected));
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
 
-    // Nothing moves with an empty list, nor while a long operation holds NotBusy false.
+    // Nothing moves with an empty list, nor while a long operation holds notBusy false.
     void nothingToAdvance_data()
     {
         QTest::addColumn<bool>("empty");
@@ -283,21 +283,21 @@ private slots:
         if (!empty) {
             rig.setList(m_songs);
             rig.load(1);
-            rig.state().NotBusy = false;
+            rig.state().notBusy = false;
         }
         rig.transport().pressButton(2);
-        rig.state().CurSong = 1;
-        rig.state().SongHistory[0] = 2;
+        rig.state().currentSong = 1;
+        rig.state().songHistory[0] = 2;
         const QString file = rig.player.FileName();
 
         rig.advance().nextSong();
         rig.advance().previousSong();
         rig.advance().playbackTick();
 
-        QCOMPARE(rig.state().CurSong, qint16(1));
-        QCOMPARE(rig.state().SongHistory[0], qint16(2));
+        QCOMPARE(rig.state().currentSong, qint16(1));
+        QCOMPARE(rig.state().songHistory[0], qint16(2));
         QCOMPARE(rig.player.FileName(), file);
-        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+        QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
 
@@ -309,7 +309,7 @@ private slots:
         rig.load(2);
         rig.transport().pressButton(1);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
-        rig.state().NotBusy = false;
+        rig.state().notBusy = false;
         rig.advance().playbackTick();
         QVERIFY(!rig.playing());
         QCOMPARE(rig.player.CurrentPosition(), 0.0);
@@ -317,7 +317,7 @@ private slots:
         rig.player.Play();
         rig.advance().playbackTick();
         QVERIFY(!rig.playing());
-        QCOMPARE(rig.state().CurSong, qint16(2));
+        QCOMPARE(rig.state().currentSong, qint16(2));
     }
 
     // Rewind and fast forward move one second per tick, paused, within the song.
@@ -353,14 +353,14 @@ private slots:
         QVERIFY(!rig.playing());
         QVERIFY2(qAbs(rig.player.CurrentPosition() - afterOne) < 0.05,
             qPrintable(QString::number(rig.player.CurrentPosition())));
-        QCOMPARE(rig.state().SongPos, Fixed4::fromDouble(rig.player.CurrentPosition()));
+        QCOMPARE(rig.state().songPosition, Fixed4::fromDouble(rig.player.CurrentPosition()));
         rig.advance().playbackTick();
         const double two = rig.player.CurrentPosition();
         QVERIFY2(qAbs(two - afterTwo) < 0.05, qPrintable(QString::number(two)));
         // Paused where the tick put it.
         QTest::qWait(200);
         QCOMPARE(rig.player.CurrentPosition(), two);
-        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.state().currentSong, qint16(0));
         QVERIFY(rig.transport().pressed(button));
     }
 
@@ -374,7 +374,7 @@ private slots:
         rig.player.setCurrentPosition(0.75);
         rig.advance().enableTick(true);
         QVERIFY(rig.advance().tickEnabled());
-        const QString stateFile = PlaylistFiles::statePath(rig.state().CurList);
+        const QString stateFile = PlaylistFiles::statePath(rig.state().currentListPath);
         QTRY_VERIFY(QFile::exists(stateFile));
         QTest::qWait(100);
         rig.advance().enableTick(false);
@@ -383,9 +383,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const auto parsed = PlaylistFormat::parseState(f.readAll());
         QVERIFY(parsed.has_value());
-        QCOMPARE(parsed->CurSong, qint16(1));
-        QCOMPARE(parsed->SongLen, Fixed4::fromDouble(1.5));
-        QCOMPARE(parsed->SongPos, Fixed4::fromDouble(0.75));
+        QCOMPARE(parsed->currentSong, qint16(1));
+        QCOMPARE(parsed->songLength, Fixed4::fromDouble(1.5));
+        QCOMPARE(parsed->songPosition, Fixed4::fromDouble(0.75));
         QCOMPARE(rig.core.display.duration(), QStringLiteral("1.5"));
     }
 
@@ -448,7 +448,7 @@ private slots:
         rig.load(0);
         rig.transport().pressButton(1);
         rig.advance().enableTick(true);
-        const QString file = PlaylistFiles::statePath(rig.state().CurList);
+        const QString file = PlaylistFiles::statePath(rig.state().currentListPath);
         const auto saved = [&] {
             QFile f(file);
             std::optional<PlaylistFormat::State> st;
@@ -465,7 +465,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 1500) {
-            const double file = saved().SongPos.toDouble();
+            const double file = saved().songPosition.toDouble();
             worst = qMax(worst, rig.player.CurrentPosition() - file);
             QElapsedTimer wait;
             wait.start();
@@ -476,13 +476,13 @@ private slots:
         // the few ms the tick itself takes and a timer that comes late.
         QVERIFY2(worst <= 0.25 + 0.025 + lateness / 1000.0,
             qPrintable(QStringLiteral("%1 s behind, waits up to %2 ms late").arg(worst).arg(lateness)));
-        QCOMPARE(saved().CurSong, qint16(0));
-        QCOMPARE(saved().SongLen, Fixed4::fromDouble(10.8));
+        QCOMPARE(saved().currentSong, qint16(0));
+        QCOMPARE(saved().songLength, Fixed4::fromDouble(10.8));
 
         rig.transport().pressButton(Transport::PauseButton);
-        QTRY_COMPARE(saved().SongPos, exact());
+        QTRY_COMPARE(saved().songPosition, exact());
         rig.transport().pressButton(Transport::StopButton);
-        QTRY_COMPARE(saved().SongPos, Fixed4());
+        QTRY_COMPARE(saved().songPosition, Fixed4());
         QCOMPARE(exact(), Fixed4());
 
         // From 0 to a tenth of a second before the end is eleven ticks of winding: at the rate
@@ -490,8 +490,8 @@ private slots:
         rig.transport().pressButton(Transport::FastForward);
         QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.6, 2000);
         rig.transport().pressButton(Transport::PauseButton);
-        QTRY_COMPARE(saved().SongPos, exact());
-        QCOMPARE(saved().SongPos, Fixed4::fromDouble(10.7));
+        QTRY_COMPARE(saved().songPosition, exact());
+        QCOMPARE(saved().songPosition, Fixed4::fromDouble(10.7));
         rig.advance().enableTick(false);
     }
 
@@ -513,8 +513,8 @@ private slots:
         QFETCH(int, expected);
         PlaybackRig rig;
         rig.setList({ m_intro, m_three }, true);
-        rig.state().IntroMode = intro;
-        rig.state().PlayMode = PlayMode(mode);
+        rig.state().introductionMode = intro;
+        rig.state().playMode = PlayMode(mode);
         rig.load(0);
         rig.transport().pressButton(1);
         rig.player.setCurrentPosition(9.7);
@@ -525,13 +525,13 @@ private slots:
 
         if (intro) {
             QVERIFY(started.wait(2000));
-            QCOMPARE(rig.state().CurSong, qint16(expected));
+            QCOMPARE(rig.state().currentSong, qint16(expected));
             QCOMPARE(rig.player.FileName(), expected == 0 ? m_intro : m_three);
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
             QVERIFY(rig.player.CurrentPosition() < 5);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.2, 3000);
-            QCOMPARE(rig.state().CurSong, qint16(0));
+            QCOMPARE(rig.state().currentSong, qint16(0));
         }
         rig.advance().enableTick(false);
     }
@@ -554,7 +554,7 @@ private slots:
         rig.transport().pressButton(1);
         rig.advance().enableTick(true);
         // The short song ends, the bad ones go by, the last one plays.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.state().CurSong, qint16(6), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state().currentSong, qint16(6), 5000);
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
         QVERIFY(rig.dialogs.shown().isEmpty());
@@ -575,19 +575,19 @@ private slots:
         rig.setList({ MediaFixtures::corrupt(m_dir), MediaFixtures::empty(m_dir),
                         m_dir + QStringLiteral("/gone.wav") },
             true);
-        rig.state().PlayMode = PlayMode(mode);
+        rig.state().playMode = PlayMode(mode);
         rig.load(0);
         rig.transport().pressButton(1);
         QSet<int> seen;
         for (int tick = 0; tick < 12; ++tick) {
             rig.advance().playbackTick();
-            seen.insert(rig.state().CurSong);
+            seen.insert(rig.state().currentSong);
         }
         QVERIFY(rig.dialogs.shown().isEmpty());
         if (mode == 0) {
             QCOMPARE(seen, (QSet<int> { 0, 1, 2 }));
         } else {
-            QCOMPARE(rig.state().CurSong, qint16(3));
+            QCOMPARE(rig.state().currentSong, qint16(3));
             QVERIFY(rig.transport().pressed(Transport::StopButton));
         }
         // The running timer survives it as well.
@@ -604,26 +604,26 @@ private slots:
         PlaybackRig rig;
         QSignalSpy checks(&rig.core.display, &DisplayState::checksChanged);
         rig.advance().choosePlayModeItem(3);
-        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
+        QCOMPARE(rig.state().playMode, PlayMode::RandomPlay);
         rig.advance().choosePlayModeItem(5);
-        QVERIFY(rig.state().IntroMode);
-        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
+        QVERIFY(rig.state().introductionMode);
+        QCOMPARE(rig.state().playMode, PlayMode::RandomPlay);
         rig.advance().choosePlayModeItem(5);
-        QVERIFY(!rig.state().IntroMode);
+        QVERIFY(!rig.state().introductionMode);
         rig.advance().choosePlayModeItem(4); // the separator
-        QCOMPARE(rig.state().PlayMode, PlayMode::RandomPlay);
+        QCOMPARE(rig.state().playMode, PlayMode::RandomPlay);
         rig.advance().chooseDefaultPlay(2);
-        QCOMPARE(rig.state().DefPlay, 2);
+        QCOMPARE(rig.state().defaultPlay, 2);
         rig.advance().chooseDefaultPlay(0);
-        QCOMPARE(rig.state().DefPlay, 0);
+        QCOMPARE(rig.state().defaultPlay, 0);
         QCOMPARE(checks.count(), 5);
-        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+        QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
 
         rig.setList(m_songs);
         rig.load(0);
         rig.advance().nextSong();
-        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("3"));
-        QCOMPARE(rig.settings.ReadSetting("Default", "Play", "unset"), QStringLiteral("0"));
+        QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("3"));
+        QCOMPARE(rig.settings.readSetting("Default", "Play", "unset"), QStringLiteral("0"));
     }
 
     // After sorting, entry 0 starts even though Stop is pressed.
@@ -634,11 +634,11 @@ private slots:
         rig.load(2);
         rig.transport().pressButton(3);
         rig.advance().startFromFirstSong();
-        QCOMPARE(rig.state().CurSong, qint16(0));
+        QCOMPARE(rig.state().currentSong, qint16(0));
         QCOMPARE(rig.player.FileName(), m_songs.at(0));
         QVERIFY(rig.transport().pressed(Transport::StopButton));
         QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
-        QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
+        QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
     }
 };
 

@@ -231,10 +231,10 @@ private slots:
         QLocale::setDefault(before);
 
         QCOMPARE(rig.core.display.position(), shown);
-        QCOMPARE(rig.state().SongPos, Fixed4::fromDouble(position));
-        QCOMPARE(rig.state().SongLen, Fixed4::fromDouble(rig.player.Duration()));
+        QCOMPARE(rig.state().songPosition, Fixed4::fromDouble(position));
+        QCOMPARE(rig.state().songLength, Fixed4::fromDouble(rig.player.Duration()));
         QCOMPARE(
-            rig.core.display.duration(), rig.state().SongLen.toText(QLocale(locale).decimalPoint().front()));
+            rig.core.display.duration(), rig.state().songLength.toText(QLocale(locale).decimalPoint().front()));
     }
 
     // A double click or Enter on one entry plays it, whatever button was pressed before.
@@ -278,18 +278,18 @@ private slots:
             rig.transport().playSelectedOnEnter(key);
 
         if (plays) {
-            QCOMPARE(rig.state().CurSong, qint16(1));
+            QCOMPARE(rig.state().currentSong, qint16(1));
             QCOMPARE(rig.player.FileName(), m_three);
             QCOMPARE(pressedButton(rig.transport()), 1);
             QCOMPARE(rig.core.display.songLine(), QStringLiteral("2. tone-3000ms"));
             QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
             // saveSettings wrote the settings.
-            QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
+            QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
         } else {
-            QCOMPARE(rig.state().CurSong, qint16(0));
+            QCOMPARE(rig.state().currentSong, qint16(0));
             QCOMPARE(rig.player.FileName(), m_short);
             QCOMPARE(pressedButton(rig.transport()), before);
-            QCOMPARE(rig.settings.ReadSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
+            QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
         }
     }
 
@@ -318,7 +318,7 @@ private slots:
         QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
         QVERIFY(ended.wait(3000));
 
-        QCOMPARE(rig.state().CurSong, qint16(advances ? 1 : 0));
+        QCOMPARE(rig.state().currentSong, qint16(advances ? 1 : 0));
         QCOMPARE(rig.player.FileName(), advances ? m_three : m_short);
         QCOMPARE(pressedButton(rig.transport()), button);
         if (advances)
@@ -393,7 +393,7 @@ private slots:
         rig.transport().pressNextSong();
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 2);
-        QCOMPARE(rig.state().CurSong, qint16(1));
+        QCOMPARE(rig.state().currentSong, qint16(1));
     }
 };
 

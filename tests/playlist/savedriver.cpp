@@ -53,11 +53,11 @@ int main(int argc, char **argv)
     SilentPlayer player;
     SettingsStore settings(home + QStringLiteral("/driver.ini"));
     Core core({ dialogs, clock, random, player, settings }, home);
-    core.state.CurList = core.state.HomeDir + QStringLiteral("Crash.Npl");
+    core.state.currentListPath = core.state.homeFolder + QStringLiteral("Crash.Npl");
 
     for (int round = 0;; ++round) {
         core.model.setPaths(crashTestList(round % 2));
-        core.state.CurSong = qint16(round % 100);
+        core.state.currentSong = qint16(round % 100);
         core.files->saveList();
         if (round == 0) {
             std::puts("ready");
@@ -65,8 +65,8 @@ int main(int argc, char **argv)
         }
         // The playback tick between saves.
         for (int tick = 0; tick < 200; ++tick) {
-            core.state.SongPos = Fixed4::fromRaw(tick * 1234);
-            core.state.SongLen = Fixed4::fromRaw(round * 98765);
+            core.state.songPosition = Fixed4::fromRaw(tick * 1234);
+            core.state.songLength = Fixed4::fromRaw(round * 98765);
             core.files->saveListState();
         }
     }

@@ -75,7 +75,7 @@ private:
     void useList(const QString &name, const QStringList &songs)
     {
         writeList(name, songs);
-        core().state.CurList = list(name);
+        core().state.currentListPath = list(name);
         core().model.clear();
         core().model.append(songs);
         core().playlist->showListCount();
@@ -189,7 +189,7 @@ private slots:
             QCOMPARE(main->opener(), o);
         }
         QVERIFY(f->dialogs.allShown());
-        QCOMPARE(core().state.CurList, list("Cur"));
+        QCOMPARE(core().state.currentListPath, list("Cur"));
         QCOMPARE(core().model.count(), 1);
         QVERIFY(!QFile::exists(f->home() + "../escape.Npl"));
         QVERIFY(!main->isVisible());
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
         QCOMPARE(main->pos(), QPoint(120, 90));
-        QCOMPARE(core().state.CurList, list("Cur"));
+        QCOMPARE(core().state.currentListPath, list("Cur"));
         QCOMPARE(core().model.paths(), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
     }
 
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(o);
         o->openButton->click();
         QCOMPARE(main->opener(), o);
-        QCOMPARE(core().state.CurList, list("Cur"));
+        QCOMPARE(core().state.currentListPath, list("Cur"));
         o->cancelButton->click();
     }
 
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(main->pos(), QPoint(120, 90));
         QCOMPARE(core().model.count(), 0);
         QCOMPARE(core().display.listCount(), QString("0"));
-        QCOMPARE(core().state.CurList, list("Fresh"));
+        QCOMPARE(core().state.currentListPath, list("Fresh"));
         QCOMPARE(readLines(list("Fresh")), QStringList());
         QCOMPARE(recent().first(), list("Fresh"));
         QCOMPARE(main->SubList[14]->text(), QString("Fresh"));
@@ -289,7 +289,7 @@ private slots:
         o->createButton->click();
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
-        QCOMPARE(core().state.CurList, list("My & list"));
+        QCOMPARE(core().state.currentListPath, list("My & list"));
         QCOMPARE(core().model.count(), 0);
         QCOMPARE(readLines(list("My & list")), QStringList());
         QCOMPARE(recent().first(), list("My & list"));
@@ -334,7 +334,7 @@ private slots:
             Dialogs::Buttons::YesNoDefaultNo, Dialogs::Answer::Yes);
         s->okButton->click();
         QVERIFY(!main->saver());
-        QCOMPARE(core().state.CurList, list("Old"));
+        QCOMPARE(core().state.currentListPath, list("Old"));
         QCOMPARE(readLines(list("Old")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QCOMPARE(readLines(f->home() + "Old.Bak"), QStringList({ "/m/old1.mp3", "/m/old2.mp3" }));
         QCOMPARE(recent().first(), list("Old"));
@@ -399,14 +399,14 @@ private slots:
         if (asked && !yes) {
             QVERIFY(windowOpen());
             QCOMPARE(nameBox->text(), target);
-            QCOMPARE(core().state.CurList, list("Cur"));
+            QCOMPARE(core().state.currentListPath, list("Cur"));
             QCOMPARE(core().model.count(), curSongs.size());
             QCOMPARE(readLines(list(target)), targetBefore);
             QCOMPARE(readLines(list("Old")), oldSongs);
             return;
         }
         QVERIFY(!windowOpen());
-        QCOMPARE(core().state.CurList, list(target));
+        QCOMPARE(core().state.currentListPath, list(target));
         const QStringList expected = command == "saveAs" ? curSongs : QStringList();
         QCOMPARE(readLines(list(target)), expected);
         // What the name held before is the backup (an existing list's songs are not lost at once).
@@ -422,7 +422,7 @@ private slots:
         main->saver()->cancelButton->click();
         QVERIFY(!main->saver());
         QVERIFY(main->isVisible());
-        QCOMPARE(core().state.CurList, list("Cur"));
+        QCOMPARE(core().state.currentListPath, list("Cur"));
         QVERIFY(!QFile::exists(list("Never")));
     }
 
@@ -444,13 +444,13 @@ private slots:
         QVERIFY(!song.isEmpty());
         const QString len = durationOf(song);
         writeList("Tones", { song, song }, 1, durationMatches ? len : "5.5", "3.25");
-        core().state.DefPlay = defPlay;
+        core().state.defaultPlay = defPlay;
         click(2);
         openInOpener("Tones.Npl");
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
-        QCOMPARE(core().state.CurList, list("Tones"));
-        QCOMPARE(core().state.CurSong, qint16(1));
+        QCOMPARE(core().state.currentListPath, list("Tones"));
+        QCOMPARE(core().state.currentSong, qint16(1));
         QCOMPARE(core().playlist->current(), 1);
         QCOMPARE(f->player.FileName(), song);
         QVERIFY(core().transport->pressed(1));
@@ -468,12 +468,12 @@ private slots:
         writeList("Empty", {}, 3);
         click(2);
         openInOpener("Short.Npl");
-        QCOMPARE(core().state.CurSong, qint16(0));
+        QCOMPARE(core().state.currentSong, qint16(0));
         QCOMPARE(core().playlist->current(), 0);
         QCOMPARE(f->player.FileName(), QString("/m/a.mp3"));
         click(2);
         openInOpener("Empty.Npl");
-        QCOMPARE(core().state.CurSong, qint16(-1));
+        QCOMPARE(core().state.currentSong, qint16(-1));
         QCOMPARE(f->player.FileName(), QString());
     }
 
@@ -500,7 +500,7 @@ private slots:
         // The window still closes as after any Open, and the main window comes back.
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
-        QCOMPARE(core().state.CurList, list("Gone"));
+        QCOMPARE(core().state.currentListPath, list("Gone"));
         QCOMPARE(core().model.count(), 0);
         QCOMPARE(recent().first(), list("Gone"));
     }
@@ -541,7 +541,7 @@ private slots:
     {
         QVERIFY(!main->SubList[13]->isVisible());
         for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
-            core().state.CurList = list(n);
+            core().state.currentListPath = list(n);
             core().recent->moveCurrentListToTop();
         }
         QVERIFY(main->SubList[13]->isVisible());
@@ -569,16 +569,16 @@ private slots:
         writeList("Tones", { song }, 0, len, "3.25");
         useList("Cur", { "/m/a.mp3" });
         core().model.append(QStringList { "/m/b.mp3" });
-        core().state.CurList = list("Tones");
+        core().state.currentListPath = list("Tones");
         core().recent->moveCurrentListToTop();
-        core().state.CurList = list("Cur");
+        core().state.currentListPath = list("Cur");
         core().recent->moveCurrentListToTop();
         QCOMPARE(main->SubList[15]->text(), QString("Tones"));
-        core().state.DefPlay = defPlay;
+        core().state.defaultPlay = defPlay;
         click(15);
         QVERIFY(main->isVisible());
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
-        QCOMPARE(core().state.CurList, list("Tones"));
+        QCOMPARE(core().state.currentListPath, list("Tones"));
         QCOMPARE(f->player.FileName(), song);
         QVERIFY(core().transport->pressed(1));
         const double at = f->player.CurrentPosition();
@@ -604,23 +604,23 @@ private slots:
         o->nameBox->setText("First");
         o->createButton->click();
         QVERIFY(main->isVisible());
-        QCOMPARE(core().state.CurList, list("First"));
+        QCOMPARE(core().state.currentListPath, list("First"));
         QVERIFY(QFile::exists(list("First")));
     }
 
     void startUpWithAVanishedListDropsItFromTheRecentLists()
     {
-        f->settings.WriteSetting(Keys::List.section, Keys::List.key, list("Gone"));
+        f->settings.writeSetting(Keys::List.section, Keys::List.key, list("Gone"));
         const QStringList others = { list("A"), list("B"), list("C"), list("D") };
-        f->settings.WriteSetting(Keys::LastSection, "0", list("Gone"));
+        f->settings.writeSetting(Keys::LastSection, "0", list("Gone"));
         for (int i = 0; i < others.size(); ++i)
-            f->settings.WriteSetting(Keys::LastSection, QString::number(i + 1), others[i]);
+            f->settings.writeSetting(Keys::LastSection, QString::number(i + 1), others[i]);
         f->dialogs.expect(NplMissing);
         startUp();
         QVERIFY(f->dialogs.allShown());
         QCOMPARE(recent(), others + QStringList { QString() });
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(f->settings.ReadSetting(Keys::LastSection, QString::number(i), ""), others[i]);
+            QCOMPARE(f->settings.readSetting(Keys::LastSection, QString::number(i), ""), others[i]);
         QStringList captions;
         for (int i = 14; i <= 17; ++i)
             captions << main->SubList[i]->text();

@@ -255,9 +255,9 @@ private slots:
         CoreFixture f;
         Core &core = f.core;
         QCOMPARE(core.playlist->appendPaths(songs), int(songs.size()));
-        core.state.CurList = f.home() + QStringLiteral("Mine.Npl");
-        core.state.CurSong = 1;
-        core.state.SongLen = Fixed4::fromDouble(215.5);
+        core.state.currentListPath = f.home() + QStringLiteral("Mine.Npl");
+        core.state.currentSong = 1;
+        core.state.songLength = Fixed4::fromDouble(215.5);
         ListExport exporter(core.state, core.dialogs, core.model);
         QCOMPARE(exporter.suggestedName(), QStringLiteral("Mine.m3u8"));
         // A folder whose name is not UTF-8 either.

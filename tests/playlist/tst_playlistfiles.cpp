@@ -256,9 +256,9 @@ void TestPlaylistFiles::parseState()
     QFETCH(int, song);
     QFETCH(qint64, lenRaw);
     QFETCH(qint64, posRaw);
-    QCOMPARE(int(st->CurSong), song);
-    QCOMPARE(st->SongLen.raw(), lenRaw);
-    QCOMPARE(st->SongPos.raw(), posRaw);
+    QCOMPARE(int(st->currentSong), song);
+    QCOMPARE(st->songLength.raw(), lenRaw);
+    QCOMPARE(st->songPosition.raw(), posRaw);
 }
 
 void TestPlaylistFiles::formatState_data()
@@ -334,11 +334,11 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         QStringLiteral("/music/it's \"quoted\" $x.wav") };
     {
         Fixture f;
-        f.core->state.CurList = f.list(QStringLiteral("Rock.Npl"));
+        f.core->state.currentListPath = f.list(QStringLiteral("Rock.Npl"));
         f.setPaths(paths);
-        f.core->state.CurSong = 2;
-        f.core->state.SongLen = Fixed4::fromRaw(2155467);
-        f.core->state.SongPos = Fixed4::fromRaw(421000);
+        f.core->state.currentSong = 2;
+        f.core->state.songLength = Fixed4::fromRaw(2155467);
+        f.core->state.songPosition = Fixed4::fromRaw(421000);
         f.core->files->saveList();
         QCOMPARE(readBytes(f.list(QStringLiteral("Rock.Npl"))), PlaylistFormat::formatList(paths));
         QCOMPARE(
@@ -348,18 +348,18 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
         ScriptedDialogs dialogs;
         SettingsStore settings(f.dir.path() + QStringLiteral("/u.ini"));
         Core other({ dialogs, f.clock, f.random, f.player, settings }, f.home);
-        other.state.CurList = f.core->state.CurList;
-        other.state.CleanClose = false;
+        other.state.currentListPath = f.core->state.currentListPath;
+        other.state.cleanClose = false;
         other.files->loadList();
         QVERIFY2(dialogs.failures().isEmpty(), qPrintable(dialogs.failures().join('\n')));
         QCOMPARE(other.model.paths(), paths);
         QCOMPARE(other.model.entryText(2), QStringLiteral("3. ") + oddPath());
-        QCOMPARE(other.state.CurSong, qint16(2));
-        QCOMPARE(other.state.SongLen.raw(), qint64(2155467));
-        QCOMPARE(other.state.SongPos.raw(), qint64(421000));
-        QCOMPARE(other.state.CleanClose, false);
+        QCOMPARE(other.state.currentSong, qint16(2));
+        QCOMPARE(other.state.songLength.raw(), qint64(2155467));
+        QCOMPARE(other.state.songPosition.raw(), qint64(421000));
+        QCOMPARE(other.state.cleanClose, false);
         QCOMPARE(other.display.listCount(), QStringLiteral("4"));
-        QCOMPARE(settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
+        QCOMPARE(settings.readSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
             QStringLiteral("False"));
         QVERIFY(f.dialogs.failures().isEmpty());
     }
@@ -368,7 +368,7 @@ void TestPlaylistFiles::saveThenLoadGivesTheSameView()
 void TestPlaylistFiles::savingTwiceLeavesTheFirstSaveInTheBackup()
 {
     Fixture f;
-    f.core->state.CurList = f.list(QStringLiteral("Jazz.Npl"));
+    f.core->state.currentListPath = f.list(QStringLiteral("Jazz.Npl"));
     const QStringList first { QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3") };
     const QStringList second { QStringLiteral("/m/3.mp3") };
     f.setPaths(first);
@@ -388,7 +388,7 @@ void TestPlaylistFiles::savingTwiceLeavesTheFirstSaveInTheBackup()
 void TestPlaylistFiles::firstSaveWithoutListFile()
 {
     Fixture f;
-    f.core->state.CurList = f.list(QStringLiteral("a.Npl"));
+    f.core->state.currentListPath = f.list(QStringLiteral("a.Npl"));
     f.setPaths({ QStringLiteral("/m/1.mp3") });
     f.core->files->saveList();
     QCOMPARE(readBytes(f.list(QStringLiteral("a.Npl"))), QByteArray("/m/1.mp3\r\n"));
@@ -408,7 +408,7 @@ void TestPlaylistFiles::listWithoutNameIsNeverSaved()
 {
     QFETCH(QString, name);
     Fixture f;
-    f.core->state.CurList = name.isEmpty() ? QString() : f.list(name);
+    f.core->state.currentListPath = name.isEmpty() ? QString() : f.list(name);
     f.setPaths({ QStringLiteral("/m/1.mp3") });
     f.core->files->saveList();
     f.core->files->saveListState();
@@ -421,14 +421,14 @@ void TestPlaylistFiles::missingListFileUsesTheBackup()
     const QStringList songs { QStringLiteral("/m/1.mp3"), QStringLiteral("/m/2.mp3") };
     writeBytes(f.list(QStringLiteral("Pop.Bak")), PlaylistFormat::formatList(songs));
     writeBytes(f.list(QStringLiteral("Pop.Npi")), QByteArray(" 1 \r\n 20 \r\n 5 \r\n"));
-    f.core->state.CurList = f.list(QStringLiteral("Pop.Npl"));
+    f.core->state.currentListPath = f.list(QStringLiteral("Pop.Npl"));
     f.dialogs.expect(UsingBackup);
     f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
-    QCOMPARE(f.core->state.CurList, f.list(QStringLiteral("Pop.Npl")));
+    QCOMPARE(f.core->state.currentListPath, f.list(QStringLiteral("Pop.Npl")));
     QCOMPARE(f.core->model.paths(), songs);
-    QCOMPARE(f.core->state.CurSong, qint16(1));
+    QCOMPARE(f.core->state.currentSong, qint16(1));
     QCOMPARE(readBytes(f.list(QStringLiteral("Pop.Npl"))), PlaylistFormat::formatList(songs));
     QCOMPARE(readBytes(f.list(QStringLiteral("Pop.Bak"))), PlaylistFormat::formatList(songs));
     QCOMPARE(f.openerShown, QList<bool>());
@@ -447,8 +447,8 @@ void TestPlaylistFiles::missingListAndBackupSendToTheOpenWindow()
     QFETCH(QString, name);
     QFETCH(QString, message);
     Fixture f;
-    f.core->state.CurList = name.isEmpty() ? QString() : f.list(name);
-    f.core->state.CurSong = 4;
+    f.core->state.currentListPath = name.isEmpty() ? QString() : f.list(name);
+    f.core->state.currentSong = 4;
     f.core->model.append(QStringLiteral("/m/old.mp3"));
     f.dialogs.expect(message);
     f.core->files->loadList();
@@ -459,8 +459,8 @@ void TestPlaylistFiles::missingListAndBackupSendToTheOpenWindow()
     QCOMPARE(f.mainHidden, 1);
     // Nothing was created for the missing list, and the state was not touched.
     QCOMPARE(entriesOf(f.home), QStringList());
-    QCOMPARE(f.core->state.CurSong, qint16(4));
-    QCOMPARE(f.settings.ReadSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
+    QCOMPARE(f.core->state.currentSong, qint16(4));
+    QCOMPARE(f.settings.readSetting(QStringLiteral("Errors"), QStringLiteral("Loading"), {}),
         QStringLiteral("False"));
 }
 
@@ -483,19 +483,19 @@ void TestPlaylistFiles::missingOrDamagedStateFileIsRecreated()
     writeBytes(f.list(QStringLiteral("Mix.Npl")), "/m/1.mp3\r\n/m/2.mp3\r\n");
     if (present)
         writeBytes(f.list(QStringLiteral("Mix.Npi")), bytes);
-    f.core->state.CurList = f.list(QStringLiteral("Mix.Npl"));
-    f.core->state.CurSong = 1;
-    f.core->state.SongPos = Fixed4::fromRaw(99);
-    f.core->state.CleanClose = false;
+    f.core->state.currentListPath = f.list(QStringLiteral("Mix.Npl"));
+    f.core->state.currentSong = 1;
+    f.core->state.songPosition = Fixed4::fromRaw(99);
+    f.core->state.cleanClose = false;
     f.dialogs.expect(NpiCorrupt);
     f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(readBytes(f.list(QStringLiteral("Mix.Npi"))), QByteArray("0\r\n0\r\n0\r\n"));
-    QCOMPARE(f.core->state.CurSong, qint16(0));
-    QVERIFY(f.core->state.SongLen.isZero());
-    QVERIFY(f.core->state.SongPos.isZero());
-    QCOMPARE(f.core->state.CleanClose, true);
+    QCOMPARE(f.core->state.currentSong, qint16(0));
+    QVERIFY(f.core->state.songLength.isZero());
+    QVERIFY(f.core->state.songPosition.isZero());
+    QCOMPARE(f.core->state.cleanClose, true);
     QCOMPARE(f.core->model.count(), 2);
 }
 
@@ -505,11 +505,11 @@ void TestPlaylistFiles::namesMatchWithoutRegardToCase()
     writeBytes(f.list(QStringLiteral("rock.npl")), "/m/new.mp3\r\n");
     writeBytes(f.list(QStringLiteral("ROCK.NPI")), " 0 \r\n 1 \r\n 0 \r\n");
     writeBytes(f.list(QStringLiteral("rock.bak")), "/m/ancient.mp3\r\n");
-    f.core->state.CurList = f.list(QStringLiteral("Rock.Npl"));
+    f.core->state.currentListPath = f.list(QStringLiteral("Rock.Npl"));
     f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
     QCOMPARE(f.core->model.paths(), QStringList { QStringLiteral("/m/new.mp3") });
-    QCOMPARE(f.core->state.SongLen.raw(), qint64(10000));
+    QCOMPARE(f.core->state.songLength.raw(), qint64(10000));
 
     // The save turns the actual list file into the backup, whatever its letter case, and writes
     // the program's own names; the old backup is gone.
@@ -532,7 +532,7 @@ void TestPlaylistFiles::shellMetacharactersRunNothing()
     const QByteArray folder = "h $(touch c1) `touch c2`; touch c3 & \"'%PATH%'\" \n touch c4 | x";
     Fixture f(folder);
     const QString name = QStringLiteral("it's $(touch c5) `touch c6`; touch \"c7\" %CD% \n touch c8 #.Npl");
-    f.core->state.CurList = f.list(name);
+    f.core->state.currentListPath = f.list(name);
     const QStringList first { QStringLiteral("/m/a.mp3") };
     const QStringList second { QStringLiteral("/m/b.mp3") };
     f.setPaths(first);
@@ -562,7 +562,7 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
     Fixture f;
     const QString folder = f.list(QStringLiteral("lists"));
     const QString state = folder + QStringLiteral("/Stuck.Npi");
-    f.core->state.CurList = folder + QStringLiteral("/Stuck.Npl");
+    f.core->state.currentListPath = folder + QStringLiteral("/Stuck.Npl");
     const auto block = [&] {
         if (folderInItsPlace)
             QVERIFY(QDir().mkpath(state + QStringLiteral("/inside")));
@@ -589,7 +589,7 @@ void TestPlaylistFiles::stateFileThatCannotBeWrittenIsReportedOnce()
 
     // Writable again: written at the next call; a later failure is said again.
     unblock();
-    f.core->state.CurSong = 3;
+    f.core->state.currentSong = 3;
     f.core->files->saveListState();
     QCOMPARE(readBytes(state), QByteArray(" 3 \r\n 0 \r\n 0 \r\n"));
     QVERIFY(QFile::remove(state));
@@ -609,7 +609,7 @@ void TestPlaylistFiles::listFileThatCannotBeWrittenIsReported()
 {
     Fixture f;
     const QString list = f.list(QStringLiteral("Stuck.Npl"));
-    f.core->state.CurList = list;
+    f.core->state.currentListPath = list;
     writeBytes(list, "/m/old.mp3\r\n");
     // The temporary files beside the list file and the command file are folders: writing fails
     // for a reason other than a busy file, is tried again once, and then reported.
@@ -630,7 +630,7 @@ void TestPlaylistFiles::unreadableListFileIsNeverOverwritten()
     Fixture f;
     const QString list = f.list(QStringLiteral("Odd.Npl"));
     QVERIFY(QDir().mkpath(list + QStringLiteral("/songs")));
-    f.core->state.CurList = list;
+    f.core->state.currentListPath = list;
     f.dialogs.expect(QStringLiteral("The playlist could not be read:\r\n%1\r\nIs a directory").arg(list));
     f.core->files->loadList();
     QVERIFY2(f.dialogs.failures().isEmpty(), qPrintable(f.dialogs.failures().join('\n')));
@@ -651,7 +651,7 @@ void TestPlaylistFiles::listLongerThanTheViewIsNeverCut()
     const QByteArray bytes = PlaylistFormat::formatList(songs);
     writeBytes(list, bytes);
     writeBytes(f.list(QStringLiteral("Huge.Npi")), " 0 \r\n 0 \r\n 0 \r\n");
-    f.core->state.CurList = list;
+    f.core->state.currentListPath = list;
     f.dialogs.expect(PlaylistFiles::tooLongMessage());
     f.core->files->loadList();
     QCOMPARE(f.core->model.count(), PlaylistModel::MaxEntries);
@@ -702,7 +702,7 @@ void TestPlaylistFiles::listFileThatIsALinkStaysOne()
     const QStringList first { QStringLiteral("/m/1.mp3") };
     writeBytes(target, PlaylistFormat::formatList(first));
 
-    f.core->state.CurList = link;
+    f.core->state.currentListPath = link;
     const QStringList second { QStringLiteral("/m/2.mp3"), QStringLiteral("/m/3.mp3") };
     const QStringList third { QStringLiteral("/m/4.mp3") };
     f.setPaths(second);

@@ -89,9 +89,9 @@ void TestPlaylistModel::doSngNam()
     QFETCH(QString, song);
     QFETCH(QString, returned);
     CoreFixture f;
-    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
+    f.core.state.currentListPath = f.home() + QStringLiteral("Rock.Npl");
     f.core.playlist->appendPaths({ QStringLiteral("/x/first.mp3"), path });
-    f.core.state.CurSong = 1;
+    f.core.state.currentSong = 1;
     QCOMPARE(f.core.playlist->showCurrentSong(), returned);
     QCOMPARE(f.core.display.caption(), QStringLiteral("Tarn Audio Player -- Rock --- ") + song);
     QCOMPARE(f.core.display.songLine(), QStringLiteral("2. ") + song);
@@ -116,10 +116,10 @@ void TestPlaylistModel::doSngNamBoundsWhatItShows()
     QFETCH(QString, name);
     QFETCH(bool, cut);
     CoreFixture f;
-    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
+    f.core.state.currentListPath = f.home() + QStringLiteral("Rock.Npl");
     const QString path = QStringLiteral("/m/") + name + QStringLiteral(".mp3");
     f.core.playlist->appendPaths({ path });
-    f.core.state.CurSong = 0;
+    f.core.state.currentSong = 0;
     // The player gets the whole path: one that long cannot be opened and counts as unplayable.
     QCOMPARE(f.core.playlist->showCurrentSong(), path);
     const QString caption = f.core.display.caption();
@@ -159,7 +159,7 @@ void TestPlaylistModel::doSngNamWithoutSongChangesNothing()
     f.core.display.setSongLine(QStringLiteral("line before"));
     for (int i = 0; i < entries; ++i)
         f.core.playlist->appendPaths({ QStringLiteral("/m/%1.mp3").arg(i) });
-    f.core.state.CurSong = qint16(curSong);
+    f.core.state.currentSong = qint16(curSong);
     QCOMPARE(f.core.playlist->showCurrentSong(), QString());
     QCOMPARE(f.core.display.caption(), QStringLiteral("before"));
     QCOMPARE(f.core.display.songLine(), QStringLiteral("line before"));
@@ -178,7 +178,7 @@ void TestPlaylistModel::numbersFollowTheOrder()
     p.renumberEntries();
     QCOMPARE(p.entryText(0), QStringLiteral("1. /m/a.mp3"));
     QCOMPARE(p.entryText(1), QStringLiteral("2. /m/b.mp3"));
-    // Renumbering loses the selection and leaves CurSong alone.
+    // Renumbering loses the selection and leaves currentSong alone.
     QVERIFY(p.selectedRows().isEmpty());
     f.core.model.move(1, 0);
     QCOMPARE(p.entryText(0), QStringLiteral("1. /m/b.mp3"));

@@ -28,12 +28,12 @@ private:
     }
     QString stored(int i) const
     {
-        return f->settings.ReadSetting(Keys::LastSection, QString::number(i), "<absent>");
+        return f->settings.readSetting(Keys::LastSection, QString::number(i), "<absent>");
     }
     void store(const QStringList &values)
     {
         for (int i = 0; i < values.size(); ++i)
-            f->settings.WriteSetting(Keys::LastSection, QString::number(i), values[i]);
+            f->settings.writeSetting(Keys::LastSection, QString::number(i), values[i]);
     }
     QStringList shown() const
     {
@@ -111,7 +111,7 @@ private slots:
         QFETCH(QString, after);
         store(paths(before));
         f->core.recent->loadRecentLists();
-        f->core.state.CurList = current.isEmpty() ? f->home() + ".Npl" : path(current);
+        f->core.state.currentListPath = current.isEmpty() ? f->home() + ".Npl" : path(current);
         f->core.recent->moveCurrentListToTop();
         QCOMPARE(shown(), paths(after));
         QCOMPARE(storedAll(), paths(after));
@@ -123,7 +123,7 @@ private slots:
         RecentLists &r = *f->core.recent;
         r.loadRecentLists();
         for (const QString n : { "one", "two", "three", "four", "five", "six" }) {
-            f->core.state.CurList = path(n);
+            f->core.state.currentListPath = path(n);
             r.moveCurrentListToTop();
         }
         QCOMPARE(shown(), paths("six,five,four,three,two"));

@@ -81,7 +81,7 @@ struct Fixture : CoreFixture
 
     Fixture()
     {
-        core.state.BanFile = home() + QStringLiteral("Banned.Ini");
+        core.state.banFilePath = home() + QStringLiteral("Banned.Ini");
         core.ban->loadBanList();
         QDir().mkpath(drive);
         QDir().mkpath(other);
@@ -135,9 +135,9 @@ struct Fixture : CoreFixture
         QCOMPARE(window.menus, QList<bool>(7, true));
         QVERIFY(window.frames);
         QVERIFY(!window.searchStatusShown);
-        QVERIFY(core.state.NotBusy);
-        QVERIFY(!core.state.AskBanned);
-        QVERIFY(!core.state.AutoAddBanned);
+        QVERIFY(core.state.notBusy);
+        QVERIFY(!core.state.askBeforeAddingBanned);
+        QVERIFY(!core.state.addBannedWithoutAsking);
     }
     QString failures() const { return dialogs.failures().join(QLatin1Char('\n')); }
     // The whole command: the walk goes on while events run, until the command has ended.
@@ -373,7 +373,7 @@ void TestMediaSearch::bannedSongs()
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.relativeEntries(), entries);
     QStringList stillBanned;
-    for (const QString &p : f.core.state.BanList)
+    for (const QString &p : f.core.state.bannedSongs)
         if (!p.isEmpty())
             stillBanned << p.mid(f.drive.size() + 1);
     stillBanned.sort();

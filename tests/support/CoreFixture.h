@@ -24,5 +24,5 @@ struct CoreFixture
     SettingsStore settings { dir.path() + QStringLiteral("/config/TarnPlayer.ini") };
     Core core { { dialogs, clock, random, player, settings }, dir.path() + QStringLiteral("/home/") };
 
-    QString home() const { return core.state.HomeDir; }
+    QString home() const { return core.state.homeFolder; }
 };

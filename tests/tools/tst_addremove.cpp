@@ -41,7 +41,7 @@ struct Fixture : CoreFixture
         for (const char *name :
             { "b.mp3", "A.WAV", "SONG.MP3", "c.Mid", "d.snd", "e.wma", "notes.txt", "mp3", ".hidden.mp3" })
             touch(music + QLatin1Char('/') + QLatin1String(name));
-        core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
+        core.state.banFilePath = core.state.homeFolder + QStringLiteral("Banned.Ini");
         core.ban->loadBanList();
     }
     Browser &browser() { return core.addRemove->browser(); }
@@ -60,7 +60,7 @@ struct Fixture : CoreFixture
     void setList(const QStringList &paths, int curSong, const QList<int> &selected)
     {
         core.model.setPaths(paths);
-        core.state.CurSong = qint16(curSong);
+        core.state.currentSong = qint16(curSong);
         core.selection.clear();
         for (int r : selected)
             core.selection.select(core.model.index(r), QItemSelectionModel::Select);
@@ -241,7 +241,7 @@ void TestAddRemove::banSelectedFilesTwiceWritesOnce()
     f.ar().runDirectoryMenuItem(3);
     f.ar().runDirectoryMenuItem(3);
     const QByteArray once = (f.song("b.mp3") + "\r\n" + f.song("e.wma") + "\r\n").toUtf8();
-    QCOMPARE(readBytes(f.core.state.BanFile), once);
+    QCOMPARE(readBytes(f.core.state.banFilePath), once);
     QCOMPARE(f.core.ban->lastBanIndex(), 1);
     QCOMPARE(f.core.model.count(), 0);
     QVERIFY(f.browser().isSelected(f.fileIndex("b.mp3")));
@@ -288,11 +288,11 @@ void TestAddRemove::removeSelected()
     if (refused)
         QCOMPARE(f.dialogs.shown().first().icon, Dialogs::Icon::Information);
     QCOMPARE(f.core.model.paths(), left);
-    QCOMPARE(int(f.core.state.CurSong), curSongAfter);
+    QCOMPARE(int(f.core.state.currentSong), curSongAfter);
     QCOMPARE(f.core.model.path(curSongAfter), fivePaths()[curSong]);
     QCOMPARE(f.core.display.listCount(), QString::number(left.size()));
     QCOMPARE(scrolls, QList<int> { scrolledTo });
-    QCOMPARE(readBytes(f.core.state.BanFile), QByteArray());
+    QCOMPARE(readBytes(f.core.state.banFilePath), QByteArray());
 }
 
 void TestAddRemove::removeWithBanningAppendsEvenBannedPaths()
@@ -302,11 +302,11 @@ void TestAddRemove::removeWithBanningAppendsEvenBannedPaths()
     f.setList(fivePaths(), 2, { 0, 3 });
     f.ar().removeSelectedEntries(true);
     // From the last removed entry to the first, without looking for them on the list.
-    QCOMPARE(readBytes(f.core.state.BanFile), QByteArray("/m/1.mp3\r\n/m/4.mp3\r\n/m/1.mp3\r\n"));
-    QCOMPARE(f.core.state.BanList, (QStringList { "/m/1.mp3", "/m/4.mp3", "/m/1.mp3" }));
+    QCOMPARE(readBytes(f.core.state.banFilePath), QByteArray("/m/1.mp3\r\n/m/4.mp3\r\n/m/1.mp3\r\n"));
+    QCOMPARE(f.core.state.bannedSongs, (QStringList { "/m/1.mp3", "/m/4.mp3", "/m/1.mp3" }));
     QCOMPARE(f.core.ban->lastBanIndex(), 2);
     QCOMPARE(f.core.model.paths(), (QStringList { "/m/2.mp3", "/m/3.mp3", "/m/5.mp3" }));
-    QCOMPARE(int(f.core.state.CurSong), 1);
+    QCOMPARE(int(f.core.state.currentSong), 1);
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
@@ -331,7 +331,7 @@ void TestAddRemove::removeSelectedSongsQuestion()
     f.ar().askAndRemoveSelectedSongs();
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
     QCOMPARE(f.core.model.count(), left);
-    QCOMPARE(readBytes(f.core.state.BanFile), banFile);
+    QCOMPARE(readBytes(f.core.state.banFilePath), banFile);
 }
 
 void TestAddRemove::unavailableDriveGoesBack()

@@ -14,7 +14,7 @@
 
 #include <QDir>
 
-// Both checks remove entries around the song that plays: afterwards CurSong, the song line, the
+// Both checks remove entries around the song that plays: afterwards currentSong, the song line, the
 // state file and the player name the same song, which plays on (or rests) as it did. Played for
 // real, with the playback tick running and each question left open a while as a person would.
 namespace {
@@ -118,8 +118,8 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
 
     CoreFixture f;
     AppState &s = f.core.state;
-    s.CurList = f.home() + QStringLiteral("Mix.Npl");
-    s.BanFile = f.home() + QStringLiteral("Banned.Ini");
+    s.currentListPath = f.home() + QStringLiteral("Mix.Npl");
+    s.banFilePath = f.home() + QStringLiteral("Banned.Ini");
     const QStringList paths = makeList(f.dir.path(), check, removed);
     QCOMPARE(paths.size(), Entries);
     f.core.model.setPaths(paths);
@@ -155,7 +155,7 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!f.core.lengthCheck->running() && !f.core.dupCheck->running(), 60000);
     QVERIFY(!f.core.longCommand->running());
-    QVERIFY(s.NotBusy);
+    QVERIFY(s.notBusy);
     QCOMPARE(f.dialogs.failures(), QStringList());
 
     QStringList remaining = paths;
@@ -168,12 +168,12 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
     const bool replaced = after != current;
 
     // The list, the song line, the state file and the player on the same song.
-    QCOMPARE(s.CurSong, qint16(index));
+    QCOMPARE(s.currentSong, qint16(index));
     QCOMPARE(f.core.display.songLine(),
         QStringLiteral("%1. %2").arg(index + 1).arg(QFileInfo(song).completeBaseName()));
-    const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.CurList)));
+    const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.currentListPath)));
     QVERIFY(state);
-    QCOMPARE(state->CurSong, qint16(index));
+    QCOMPARE(state->currentSong, qint16(index));
     QCOMPARE(f.core.player.FileName(), song);
     QVERIFY(f.core.player.Duration() > LongSeconds - 1);
     QVERIFY(f.core.transport->pressed(button));
@@ -191,7 +191,7 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
         // And it really plays on.
         QTRY_VERIFY_WITH_TIMEOUT(f.core.player.CurrentPosition() > now + 0.5, 30000);
         QCOMPARE(f.core.player.FileName(), song);
-        QCOMPARE(s.CurSong, qint16(index));
+        QCOMPARE(s.currentSong, qint16(index));
     } else {
         QCOMPARE(f.core.player.PlayState(), 6);
         QVERIFY2(qAbs(now - from) < 0.05, qPrintable(QStringLiteral("%1 from %2").arg(now).arg(from)));

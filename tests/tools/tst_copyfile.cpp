@@ -279,13 +279,13 @@ void TestCopyFile::songsMenuItems()
     Fixture f;
     MainFrm w(f.core);
     f.core.model.setPaths({ "/m/c.mp3", "/m/A.mp3", "/m/b.mp3" });
-    f.core.state.CurSong = 2;
+    f.core.state.currentSong = 2;
     w.SubSong[3]->trigger();
     QCOMPARE(f.core.model.paths(), (QStringList { "/m/A.mp3", "/m/b.mp3", "/m/c.mp3" }));
-    QCOMPARE(int(f.core.state.CurSong), 0);
-    f.core.state.CurSong = 2;
+    QCOMPARE(int(f.core.state.currentSong), 0);
+    f.core.state.currentSong = 2;
     w.SubSong[4]->trigger();
-    QCOMPARE(int(f.core.state.CurSong), 0);
+    QCOMPARE(int(f.core.state.currentSong), 0);
     QStringList shuffled = f.core.model.paths();
     shuffled.sort();
     QCOMPARE(shuffled, (QStringList { "/m/A.mp3", "/m/b.mp3", "/m/c.mp3" }));

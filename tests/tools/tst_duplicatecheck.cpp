@@ -110,7 +110,7 @@ void TestDuplicateCheck::progressAndCurrentSong()
 {
     CoreFixture f;
     f.core.model.setPaths(threeCopies());
-    f.core.state.CurSong = 8;
+    f.core.state.currentSong = 8;
     QSignalSpy texts(&f.core.display, &DisplayState::listCountChanged);
     f.dialogs.expect(FirstQuestion, QStringLiteral("Auto Remove?"), B::YesNoCancel, A::No);
     runCheck(f);
@@ -123,7 +123,7 @@ void TestDuplicateCheck::progressAndCurrentSong()
     QCOMPARE(shown.filter(QStringLiteral("Wrking-")).first(), QStringLiteral("Wrking-10"));
     QCOMPARE(shown.last(), QStringLiteral("9"));
     // Two entries above it went: the current song keeps its place by its new number.
-    QCOMPARE(f.core.state.CurSong, qint16(6));
+    QCOMPARE(f.core.state.currentSong, qint16(6));
     QCOMPARE(f.core.display.songLine(), QStringLiteral("7. i"));
 }
 

@@ -14,7 +14,7 @@ struct Fixture : CoreFixture
 {
     Fixture(const QStringList &paths)
     {
-        core.state.CurList = home() + QStringLiteral("Rock.Npl");
+        core.state.currentListPath = home() + QStringLiteral("Rock.Npl");
         core.model.setPaths(paths);
     }
     // What the Found! message shows for the entry at row.
@@ -155,7 +155,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     QFETCH(int, curSong);
     QFETCH(int, match);
     Fixture f({ "/m/Red.mp3", "/m/Green.mp3", "/m/Blue Day.mp3" });
-    f.core.state.CurSong = qint16(curSong);
+    f.core.state.currentSong = qint16(curSong);
     f.core.player.setFileName(QStringLiteral("/m/Red.mp3"));
     f.core.playlist->showCurrentSong();
     f.core.playlist->setCurrent(1);
@@ -173,7 +173,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     QCOMPARE(f.dialogs.shown().first().text, QStringLiteral("Found Song :3. Blue Day"));
     QCOMPARE(f.core.display.caption(), caption);
     QCOMPARE(f.core.display.songLine(), line);
-    QCOMPARE(int(f.core.state.CurSong), curSong);
+    QCOMPARE(int(f.core.state.currentSong), curSong);
     QCOMPARE(f.core.player.FileName(), QStringLiteral("/m/Red.mp3"));
     QCOMPARE(f.core.model.paths().size(), 3);
     // The match gets the focus; the selection stays.

@@ -75,7 +75,7 @@ QStringList manySongs(const QString &dir, int count)
 int measuredRows(CoreFixture &f)
 {
     return f.settings
-        .ReadSetting(QLatin1String(Keys::ListIndex.section), QLatin1String(Keys::ListIndex.key), {})
+        .readSetting(QLatin1String(Keys::ListIndex.section), QLatin1String(Keys::ListIndex.key), {})
         .toInt();
 }
 
@@ -155,12 +155,12 @@ void TestLengthCheck::removesShortSongs()
 
     CoreFixture f;
     AppState &s = f.core.state;
-    s.CurList = f.home() + QStringLiteral("Mix.Npl");
-    s.BanFile = f.home() + QStringLiteral("Banned.Ini");
+    s.currentListPath = f.home() + QStringLiteral("Mix.Npl");
+    s.banFilePath = f.home() + QStringLiteral("Banned.Ini");
     f.core.ban->loadBanList();
     f.core.ban->addToBanList(song("short"));
     f.core.model.setPaths(songs(list));
-    s.CurSong = 0;
+    s.currentSong = 0;
     f.core.playlist->showCurrentSong();
     f.core.playlist->showListCount();
     const QString caption = f.core.display.caption();
@@ -175,8 +175,8 @@ void TestLengthCheck::removesShortSongs()
     f.settings.setWriteObserver([&](const QString &section, const QString &key, const QString &) {
         if (section != QLatin1String(Keys::ListIndex.section) || key != QLatin1String(Keys::ListIndex.key))
             return;
-        const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.CurList)));
-        stateNames << (state ? QString::number(state->CurSong) : QStringLiteral("none"));
+        const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.currentListPath)));
+        stateNames << (state ? QString::number(state->currentSong) : QStringLiteral("none"));
     });
     bool frames = true;
     QList<bool> menus(7, true);
@@ -198,14 +198,14 @@ void TestLengthCheck::removesShortSongs()
     QVERIFY(f.dialogs.allShown());
     QCOMPARE(f.core.model.paths(), songs(remaining));
     QStringList banned;
-    for (const QString &p : s.BanList)
+    for (const QString &p : s.bannedSongs)
         banned << p;
     QCOMPARE(banned, songs(bannedAfter));
-    const QByteArray banFile = readBytes(s.BanFile);
+    const QByteArray banFile = readBytes(s.banFilePath);
     QCOMPARE(banFile.count(QFile::encodeName(song("short")) + "\r\n"), 1);
 
     // Everything as before, the list's mark of the song that plays too.
-    QCOMPARE(s.CurSong, qint16(0));
+    QCOMPARE(s.currentSong, qint16(0));
     QCOMPARE(f.core.model.playingRow(), remaining.isEmpty() ? -1 : 0);
     QCOMPARE(f.core.display.caption(), caption);
     // An empty list has no song to name.
@@ -219,10 +219,10 @@ void TestLengthCheck::removesShortSongs()
         QCOMPARE(f.core.player.PlayState(), 6);
         QVERIFY(qAbs(f.core.player.CurrentPosition() - 1.5) < 0.05);
     }
-    QCOMPARE(f.settings.ReadSetting(
+    QCOMPARE(f.settings.readSetting(
                  QLatin1String(Keys::ListIndex.section), QLatin1String(Keys::ListIndex.key), {}),
         QStringLiteral("0"));
-    QVERIFY(s.NotBusy);
+    QVERIFY(s.notBusy);
     QVERIFY(frames);
     QCOMPARE(menus, QList<bool>(7, true));
     QVERIFY(!f.core.advance->tickEnabled());
@@ -252,7 +252,7 @@ void TestLengthCheck::cancelAtTheFirstQuestionChangesNothing()
     QCOMPARE(f.dialogs.failures(), QStringList());
     QCOMPARE(f.core.model.paths(), songs({ "short", "long" }));
     QCOMPARE(windowChanges, 0);
-    QVERIFY(f.core.state.NotBusy);
+    QVERIFY(f.core.state.notBusy);
     QCOMPARE(LengthCheck::removeQuestion(QStringLiteral("2. Blue Day"), 3.5),
         QStringLiteral("Remove Song 2. Blue Day of duration 3.5?"));
 }
@@ -265,8 +265,8 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
     QTemporaryDir songsDir;
     auto f = std::make_unique<CoreFixture>();
     AppState &s = f->core.state;
-    s.CurList = f->home() + QStringLiteral("Mix.Npl");
-    s.BanFile = f->home() + QStringLiteral("Banned.Ini");
+    s.currentListPath = f->home() + QStringLiteral("Mix.Npl");
+    s.banFilePath = f->home() + QStringLiteral("Banned.Ini");
     const QStringList paths = manySongs(songsDir.path(), 400);
     QCOMPARE(paths.size(), 401);
     f->core.model.setPaths(paths);
@@ -303,18 +303,18 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
     QCOMPARE(f->dialogs.failures(), QStringList());
 
     // Saved whole, before anything was removed, and everything the check changed put back first.
-    QCOMPARE(PlaylistFormat::parseList(readBytes(s.CurList)).size(), paths.size());
+    QCOMPARE(PlaylistFormat::parseList(readBytes(s.currentListPath)).size(), paths.size());
     QCOMPARE(f->core.model.paths(), paths);
-    QCOMPARE(s.CurSong, qint16(0));
+    QCOMPARE(s.currentSong, qint16(0));
     QCOMPARE(measuredRows(*f), 0);
-    const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.CurList)));
+    const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.currentListPath)));
     QVERIFY(state);
-    QCOMPARE(state->CurSong, qint16(0));
-    QVERIFY2(qAbs(state->SongPos.toDouble() - position) < 0.3,
-        qPrintable(QStringLiteral("%1, was %2").arg(state->SongPos.toDouble()).arg(position)));
+    QCOMPARE(state->currentSong, qint16(0));
+    QVERIFY2(qAbs(state->songPosition.toDouble() - position) < 0.3,
+        qPrintable(QStringLiteral("%1, was %2").arg(state->songPosition.toDouble()).arg(position)));
     QVERIFY(frames);
     QCOMPARE(menus, QList<bool>(7, true));
-    QCOMPARE(f->settings.ReadSetting(QStringLiteral("Close"), QStringLiteral("Close"), {}),
+    QCOMPARE(f->settings.readSetting(QStringLiteral("Close"), QStringLiteral("Close"), {}),
         QStringLiteral("True"));
 
     // The program's end waits for the probe no longer than its bound.
@@ -331,8 +331,8 @@ void TestLengthCheck::handOverWaitsForTheCheck()
     QTemporaryDir runtime;
     CoreFixture f;
     AppState &s = f.core.state;
-    s.CurList = f.home() + QStringLiteral("Mix.Npl");
-    s.BanFile = f.home() + QStringLiteral("Banned.Ini");
+    s.currentListPath = f.home() + QStringLiteral("Mix.Npl");
+    s.banFilePath = f.home() + QStringLiteral("Banned.Ini");
     const QStringList paths = manySongs(songsDir.path(), 60);
     f.core.model.setPaths(paths);
     f.core.playlist->showListCount();
@@ -357,7 +357,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
     });
     QCOMPARE(outcome, SingleInstance::Outcome::HandedOver);
     QVERIFY(!f.core.lists->openChosenList(QStringLiteral("Other.Npl")));
-    QCOMPARE(s.CurList, f.home() + QStringLiteral("Mix.Npl"));
+    QCOMPARE(s.currentListPath, f.home() + QStringLiteral("Mix.Npl"));
     QVERIFY(f.core.lengthCheck->running());
     QCOMPARE(f.core.model.count(), paths.size());
 
@@ -366,7 +366,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
     QTRY_COMPARE_WITH_TIMEOUT(f.core.model.count(), 2, 10000);
     QCOMPARE(f.core.model.paths(), (QStringList { song("long"), song("long mp3") }));
     QCOMPARE(raised, 1);
-    QCOMPARE(s.CurSong, qint16(1));
+    QCOMPARE(s.currentSong, qint16(1));
     QCOMPARE(f.core.player.FileName(), song("long mp3"));
     QCOMPARE(f.dialogs.failures(), QStringList());
     QVERIFY(f.dialogs.allShown());

@@ -99,12 +99,12 @@ private slots:
         touch(song(QStringLiteral("line\nbreak.mp3")));
         writeBytes(song(QStringLiteral("mix.m3u")),
             "#EXTM3U\r\n#EXTINF:3,One\r\none.mp3\r\nmissing.mp3\r\nhttp://radio.example/live\r\nalbum\r\n");
-        core().state.BanFile = core().state.HomeDir + QStringLiteral("Banned.Ini");
+        core().state.banFilePath = core().state.homeFolder + QStringLiteral("Banned.Ini");
         core().ban->loadBanList();
         core().ban->addToBanList(song(QStringLiteral("banned.mp3")));
         // A list of one song that plays: a drop leaves it playing.
         core().playlist->appendPaths({ song(QStringLiteral("two.wav")) });
-        core().state.CurSong = 0;
+        core().state.currentSong = 0;
         main = std::make_unique<MainFrm>(core());
         main->show();
         QVERIFY(drop());
@@ -165,7 +165,7 @@ private slots:
             expected << song(PathCodec::decodePath(a));
         QCOMPARE(core().model.paths(), expected);
         QCOMPARE(done.first().first().toInt(), int(added.size()));
-        QCOMPARE(core().state.CurSong, 0);
+        QCOMPARE(core().state.currentSong, 0);
         QVERIFY(!QFile::exists(QStringLiteral("pwned")) && !QFile::exists(m_music + QStringLiteral("/pwned")));
         QVERIFY(f->dialogs.allShown());
     }
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(window->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(window->nameFilters(), QStringList({ ListImport::nameFilter() }));
         // As every List item, it records where the window stands.
-        QCOMPARE(int(core().state.WinLeft), main->x());
+        QCOMPARE(int(core().state.windowLeft), main->x());
         // In a folder it shows the playlists, in any letter case, and the folders; no songs.
         window->setDirectory(m_music);
         const auto *files = window->findChild<QListView *>(QStringLiteral("listView"));
@@ -278,7 +278,7 @@ private slots:
         for (const QByteArray &a : added)
             expected << song(PathCodec::decodePath(a));
         QCOMPARE(core().model.paths(), expected);
-        QCOMPARE(core().state.CurSong, 0);
+        QCOMPARE(core().state.currentSong, 0);
         QVERIFY(f->dialogs.allShown());
     }
 

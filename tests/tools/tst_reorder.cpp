@@ -29,7 +29,7 @@ QStringList listWith(int count, const QList<QPair<int, QString>> &at)
         paths[pos] = path;
     return paths;
 }
-// count songs "/m/<i>.mp3", CurSong and the selected rows as given.
+// count songs "/m/<i>.mp3", currentSong and the selected rows as given.
 struct Fixture : CoreFixture
 {
     void setList(int count, int curSong, const QList<int> &selected)
@@ -38,7 +38,7 @@ struct Fixture : CoreFixture
         for (int i = 0; i < count; ++i)
             paths << QStringLiteral("/m/%1.mp3").arg(i);
         core.model.setPaths(paths);
-        core.state.CurSong = qint16(curSong);
+        core.state.currentSong = qint16(curSong);
         core.selection.clear();
         for (int r : selected)
             core.selection.select(core.model.index(r), QItemSelectionModel::Select);
@@ -231,11 +231,11 @@ void TestReorder::moves()
     QFETCH(int, curSongAfter);
 
     Fixture f;
-    f.core.state.CurList = f.home() + QStringLiteral("Rock.Npl");
+    f.core.state.currentListPath = f.home() + QStringLiteral("Rock.Npl");
     f.setList(count, curSong, selected);
     f.core.reorder->pressMoveButton(button);
     QCOMPARE(f.order(), order);
-    QCOMPARE(int(f.core.state.CurSong), curSongAfter);
+    QCOMPARE(int(f.core.state.currentSong), curSongAfter);
     if (selectedAfter == -2) {
         QCOMPARE(f.core.playlist->selectedRows(), selected);
     } else if (selectedAfter >= 0) {
@@ -279,7 +279,7 @@ void TestReorder::movesKeepMovingTheSameEntry()
 void TestReorder::sortSongs()
 {
     Fixture f;
-    f.core.state.CurList = f.home() + QStringLiteral("Mix.Npl");
+    f.core.state.currentListPath = f.home() + QStringLiteral("Mix.Npl");
     QStringList paths;
     for (int i = 0; i < 11; ++i)
         paths << QStringLiteral("/z/%1 song.mp3").arg(QChar(char16_t('k' + i)));
@@ -288,7 +288,7 @@ void TestReorder::sortSongs()
     paths[2] = QStringLiteral("/one/Blue Day.mp3");
     paths[10] = QStringLiteral("/two/Blue Day.mp3");
     f.core.model.setPaths(paths);
-    f.core.state.CurSong = 7;
+    f.core.state.currentSong = 7;
     f.core.reorder->sortSongs();
     const QStringList expected = { "/y/a.mp3", "/z/B.mp3", "/two/Blue Day.mp3", "/one/Blue Day.mp3",
         "/z/k song.mp3", "/z/n song.mp3", "/z/p song.mp3", "/z/q song.mp3", "/z/r song.mp3", "/z/s song.mp3",
@@ -296,7 +296,7 @@ void TestReorder::sortSongs()
     QCOMPARE(f.core.model.paths(), expected);
     QCOMPARE(f.core.model.entryText(2), QStringLiteral("3. /two/Blue Day.mp3"));
     // The first entry is the current song, in the player and in the settings.
-    QCOMPARE(int(f.core.state.CurSong), 0);
+    QCOMPARE(int(f.core.state.currentSong), 0);
     QCOMPARE(f.core.player.FileName(), QStringLiteral("/y/a.mp3"));
     QCOMPARE(f.core.display.songLine(), QStringLiteral("1. a"));
     QCOMPARE(f.core.display.listCount(), QStringLiteral("11"));
@@ -348,7 +348,7 @@ void TestReorder::shuffleFollowsTheGenerator()
         QCOMPARE(sorted, original);
         // The draw took exactly one number per entry.
         QCOMPARE(f.random.next(), same.next());
-        QCOMPARE(int(f.core.state.CurSong), 0);
+        QCOMPARE(int(f.core.state.currentSong), 0);
         QCOMPARE(f.core.player.FileName(), expected.first());
         QCOMPARE(f.core.display.listCount(), QString::number(n));
         if (n == 1000)

@@ -59,7 +59,7 @@ private slots:
         QFETCH(QString, extension);
         CoreFixture f;
         Core &core = f.core;
-        core.state.BanFile = core.state.HomeDir + QStringLiteral("Banned.Ini");
+        core.state.banFilePath = core.state.homeFolder + QStringLiteral("Banned.Ini");
         core.ban->loadBanList();
         const QString folder = f.dir.path() + QStringLiteral("/music");
         const QString name = QStringLiteral("Blue Day.") + extension;
@@ -97,7 +97,7 @@ private slots:
         // It plays to its end, and its length is the tone's.
         const double length = extension == QLatin1String("midi") ? MediaFixtures::midiSeconds() : Seconds;
         QSignalSpy ended(&f.player, &MediaPlayer::EndOfStream);
-        core.state.CurSong = 0;
+        core.state.currentSong = 0;
         f.player.setFileName(core.playlist->showCurrentSong());
         QCOMPARE(f.player.FileName(), path);
         QVERIFY2(qAbs(f.player.Duration() - length) < 0.05, qPrintable(QString::number(f.player.Duration())));

@@ -20,7 +20,7 @@ namespace {
 
 QString readSetting(CoreFixture &f, const Keys::Key &k)
 {
-    return f.settings.ReadSetting(QLatin1String(k.section), QLatin1String(k.key), QStringLiteral("<none>"));
+    return f.settings.readSetting(QLatin1String(k.section), QLatin1String(k.key), QStringLiteral("<none>"));
 }
 
 } // namespace
@@ -116,12 +116,12 @@ private slots:
         QFETCH(QString, saved);
         QFETCH(int, checked);
         CoreFixture f;
-        f.settings.WriteSetting(
+        f.settings.writeSetting(
             QLatin1String(Keys::ReplayGainMode.section), QLatin1String(Keys::ReplayGainMode.key), saved);
         MainFrm w(f.core);
         LevellingSetting::restore(f.core.state, *f.core.appSettings, f.core.player);
         f.core.display.menusChanged();
-        QCOMPARE(int(f.core.state.Levelling), checked);
+        QCOMPARE(int(f.core.state.levelling), checked);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w.levellingItems[i]->isChecked(), i == checked);
     }

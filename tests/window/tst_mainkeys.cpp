@@ -41,7 +41,7 @@ private:
     // Entry row plays, paused or stopped as button says (-1: nothing pressed, the song loaded).
     void startSong(int row, int button)
     {
-        core().state.CurSong = qint16(row);
+        core().state.currentSong = qint16(row);
         f->player.setFileName(core().playlist->showCurrentSong());
         transport().pressButton(button);
         if (button == Transport::PlayButton)
@@ -88,7 +88,7 @@ private slots:
     void init()
     {
         f = std::make_unique<CoreFixture>();
-        core().state.CurList = f->home() + QStringLiteral("Rock.Npl");
+        core().state.currentListPath = f->home() + QStringLiteral("Rock.Npl");
         core().model.setPaths(m_songs);
         core().playlist->showListCount();
         main = std::make_unique<MainFrm>(core());
@@ -155,7 +155,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QList<int>, left);
         QFETCH(int, curSongAfter);
-        core().state.BanFile = f->home() + QStringLiteral("Banned.Ini");
+        core().state.banFilePath = f->home() + QStringLiteral("Banned.Ini");
         startSong(1, Transport::PlayButton);
         select(selected);
         f->dialogs.expect(QLatin1String(AddRemove::AddToBanQuestion), {}, Dialogs::Buttons::YesNoCancel,
@@ -170,7 +170,7 @@ private slots:
         for (int row : left)
             expected << m_songs[row];
         QCOMPARE(core().model.paths(), expected);
-        QCOMPARE(int(core().state.CurSong), curSongAfter);
+        QCOMPARE(int(core().state.currentSong), curSongAfter);
         QCOMPARE(core().model.path(curSongAfter), m_songs[1]);
         QCOMPARE(f->player.FileName(), m_songs[1]);
         QVERIFY(playing());
@@ -179,7 +179,7 @@ private slots:
             for (int row : selected)
                 if (row != 1)
                     banned << m_songs[row];
-        QCOMPARE(core().state.BanList, banned);
+        QCOMPARE(core().state.bannedSongs, banned);
     }
 
     // Space plays or pauses as the Play and Pause buttons do; the media keys do what the
@@ -215,7 +215,7 @@ private slots:
         QFETCH(int, after);
         QFETCH(int, songAfter);
         QFETCH(bool, plays);
-        core().state.SongHistory[0] = 3;
+        core().state.songHistory[0] = 3;
         startSong(1, before);
         if (before == Transport::PauseButton || before == -1)
             f->player.Pause();
@@ -228,7 +228,7 @@ private slots:
         // The window's buttons show what the program holds.
         for (int i = 0; i < Transport::ButtonCount; ++i)
             QCOMPARE(main->POpts[size_t(i)]->isChecked(), i == after);
-        QCOMPARE(int(core().state.CurSong), songAfter);
+        QCOMPARE(int(core().state.currentSong), songAfter);
         QCOMPARE(f->player.FileName(), m_songs[songAfter]);
         if (plays)
             QTRY_VERIFY(playing());
@@ -267,8 +267,8 @@ private slots:
             QCOMPARE(window->windowTitle(), title);
         QCOMPARE(main->isHidden(), mainHidden);
         // As every List item, the key records where the window stands.
-        QCOMPARE(int(core().state.WinLeft), main->x());
-        QCOMPARE(int(core().state.WinTop), main->y());
+        QCOMPARE(int(core().state.windowLeft), main->x());
+        QCOMPARE(int(core().state.windowTop), main->y());
     }
 
     // A text box with the focus takes the keys; none of them acts meanwhile. The window's own
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(pressedButton(), int(Transport::PlayButton));
         QVERIFY(playing());
         QCOMPARE(core().model.paths(), m_songs);
-        QCOMPARE(int(core().state.CurSong), 1);
+        QCOMPARE(int(core().state.currentSong), 1);
         QVERIFY(!main->findChild<Searcher *>());
         QVERIFY(!main->opener());
         QVERIFY(main->isVisible());
@@ -345,7 +345,7 @@ private slots:
 
         QCOMPARE(find->searchBox->text(), QStringLiteral(" b"));
         QCOMPARE(pressedButton(), int(Transport::PlayButton));
-        QCOMPARE(int(core().state.CurSong), 1);
+        QCOMPARE(int(core().state.currentSong), 1);
         QCOMPARE(core().model.paths(), m_songs);
         QVERIFY(!main->opener());
     }
@@ -365,7 +365,7 @@ private slots:
         pressKey(focus, Qt::Key_MediaNext);
         QCOMPARE(core().model.paths(), m_songs);
         QCOMPARE(pressedButton(), int(Transport::PlayButton));
-        QCOMPARE(int(core().state.CurSong), 1);
+        QCOMPARE(int(core().state.currentSong), 1);
         // Back again, they act.
         core().ui.showFrames(true);
         focusOn(main->List1);

@@ -48,7 +48,7 @@ private:
     }
     void play(int row)
     {
-        core().state.CurSong = qint16(row);
+        core().state.currentSong = qint16(row);
         f->player.setFileName(core().playlist->showCurrentSong());
     }
     // Whole from top to bottom in the view.
@@ -76,7 +76,7 @@ private slots:
     void init()
     {
         f = std::make_unique<CoreFixture>();
-        core().state.CurList = f->home() + QStringLiteral("Rock.Npl");
+        core().state.currentListPath = f->home() + QStringLiteral("Rock.Npl");
         core().model.setPaths(m_songs);
         core().playlist->showListCount();
         main = std::make_unique<MainFrm>(core());
@@ -118,7 +118,7 @@ private slots:
         QFETCH(QList<int>, told);
         play(5);
         QCOMPARE(boldRows(), QList<int>({ 5 }));
-        core().state.SongHistory[0] = 2;
+        core().state.songHistory[0] = 2;
         const QList<int> userSelection { 3 };
         core().playlist->setCurrent(3);
         QSignalSpy changes(&core().model, &QAbstractItemModel::dataChanged);
@@ -158,7 +158,7 @@ private slots:
 
         QCOMPARE(boldRows(), QList<int>({ boldRow }));
         QCOMPARE(core().model.path(boldRow), m_songs[song]);
-        QCOMPARE(int(core().state.CurSong), boldRow);
+        QCOMPARE(int(core().state.currentSong), boldRow);
         QCOMPARE(f->player.FileName(), m_songs[song]);
         if (told != QList<int> { -1 }) {
             QList<int> fontRows;
@@ -232,7 +232,7 @@ private slots:
 
         main->SubSong[0]->trigger();
 
-        QCOMPARE(int(core().state.CurSong), 61);
+        QCOMPARE(int(core().state.currentSong), 61);
         QCOMPARE(boldRows(), QList<int>({ 61 }));
         if (follows) {
             QVERIFY(inSight(61));

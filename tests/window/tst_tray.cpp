@@ -185,7 +185,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     r.main.move(200, 100);
 
     r.tray.goToTray();
-    QVERIFY(r.f.core.state.InTray);
+    QVERIFY(r.f.core.state.inTray);
     QVERIFY(!r.main.isVisible());
     QVERIFY(!ban->isVisible());
     QVERIFY(!find->isVisible());
@@ -193,7 +193,7 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     QVERIFY(r.tray.icon()->isVisible());
 
     r.tray.mnuPop[Tray::Restore]->trigger();
-    QVERIFY(!r.f.core.state.InTray);
+    QVERIFY(!r.f.core.state.inTray);
     QVERIFY(!r.tray.icon()->isVisible());
     QVERIFY(r.main.isVisible());
     QCOMPARE(ban->isVisible(), othersOpen);
@@ -205,9 +205,9 @@ void TestTray::trayHidesItsWindowsAndRestoreBringsBackWhatWasOpen()
     r.tray.goToTray();
     r.tray.PicHook_MouseDown(Mouse::LeftDown);
     r.tray.PicHook_MouseDown(Mouse::LeftUp);
-    QVERIFY(r.f.core.state.InTray);
+    QVERIFY(r.f.core.state.inTray);
     r.tray.PicHook_MouseDown(Mouse::LeftDoubleClick);
-    QVERIFY(!r.f.core.state.InTray);
+    QVERIFY(!r.f.core.state.inTray);
     QVERIFY(r.main.isVisible());
 }
 
@@ -237,7 +237,7 @@ void TestTray::popupTransportCommandsAndTheirItems()
     QCOMPARE(r.tray.mnuPop[Tray::Play]->isVisible(), expected.play);
     QCOMPARE(r.tray.mnuPop[Tray::Pause]->isVisible(), expected.pause);
     QCOMPARE(r.tray.mnuPop[Tray::Stop]->isVisible(), expected.stop);
-    QVERIFY(r.f.core.state.InTray);
+    QVERIFY(r.f.core.state.inTray);
 }
 
 void TestTray::openListFromThePopupStaysInTheTray()
@@ -248,7 +248,7 @@ void TestTray::openListFromThePopupStaysInTheTray()
     writeLines(home + "Old.Npi", { "0", "0", "0" });
     writeLines(home + "New.Npl", { "/m/first.mp3", "/m/A new song.mp3" });
     writeLines(home + "New.Npi", { "1", "0", "0" });
-    r.f.core.state.CurList = home + "Old.Npl";
+    r.f.core.state.currentListPath = home + "Old.Npl";
     r.f.core.model.append(QStringList { "/m/old song.mp3" });
     r.f.core.playlist->showCurrentSong();
     r.tray.goToTray();
@@ -263,8 +263,8 @@ void TestTray::openListFromThePopupStaysInTheTray()
     o->File1->setCurrentItem(items.first());
     o->openButton->click();
     QVERIFY(!r.main.opener());
-    QCOMPARE(r.f.core.state.CurList, home + "New.Npl");
-    QVERIFY(r.f.core.state.InTray);
+    QCOMPARE(r.f.core.state.currentListPath, home + "New.Npl");
+    QVERIFY(r.f.core.state.inTray);
     QVERIFY(!r.main.isVisible());
     QCOMPARE(r.tray.icon()->toolTip(), QStringLiteral("Tarn Audio Player - A new song"));
     QVERIFY(r.f.dialogs.failures().isEmpty());
@@ -276,7 +276,7 @@ void TestTray::withoutNotificationAreaTheWindowIsMinimised()
     r.tray.available = [] { return false; };
     QVERIFY(QTest::qWaitForWindowExposed(&r.main));
     r.tray.goToTray();
-    QVERIFY(!r.f.core.state.InTray);
+    QVERIFY(!r.f.core.state.inTray);
     QVERIFY(!r.tray.icon()->isVisible());
     QTRY_VERIFY(r.main.isMinimized());
     QVERIFY(r.main.isVisible());
@@ -294,7 +294,7 @@ void TestTray::restoreHookBringsBackAMinimisedWindow()
     // From the tray it restores as the popup does.
     r.tray.goToTray();
     r.f.core.ui.restoreWindows();
-    QVERIFY(!r.f.core.state.InTray);
+    QVERIFY(!r.f.core.state.inTray);
     QVERIFY(r.main.isVisible());
 }
 
