@@ -4,6 +4,7 @@
 #include "platform/GstElementChoice.h"
 #include "platform/GstSoundFont.h"
 #include "platform/PathCodec.h"
+#include "platform/SoundJoiner.h"
 #include "platform/StuckThreads.h"
 #include "platform/VolumeLevelling.h"
 
@@ -79,6 +80,11 @@ constexpr int kPlayFlagSoftVolume = 0x10;
 // a time. The server rewinds what it holds, so a pause, a seek or a new volume is heard at once.
 constexpr gint64 kLongBufferUs = 2000 * 1000;
 constexpr gint64 kLongSegmentUs = 100 * 1000;
+// And the sound reaches that sink in pieces this long: the server's client thread wakes for every
+// piece written, so a decoder's short ones would keep waking the process. Measured hidden, a 60 s
+// mp3 through a private server: the whole process woke about 22 times a second with the decoder's
+// pieces of 26 ms, 14 with pieces of 200 ms, 12 with 400 ms.
+constexpr guint64 kLongPieceNs = 400 * GST_MSECOND;
 
 constexpr int kStateStopped = 0; // nothing open, unplayable, or at the end
 constexpr int kStatePlaying = 2;
@@ -300,6 +306,7 @@ struct SinkWatch
     // Written by the streaming thread, cleared by a flush from the thread that seeks.
     std::atomic<bool> dropping { false };
     GstElement *pipeline = nullptr; // not a reference: the watch lives inside it
+    GstElement *joiner = nullptr; // the same: the element before the sink that joins its pieces
 
     SinkWatch() { gst_segment_init(&segment, GST_FORMAT_TIME); }
     ~SinkWatch() { gst_caps_replace(&caps, nullptr); }
@@ -389,6 +396,36 @@ void chooseBuffer(GstElement *sink, SinkWatch &watch)
     g_object_set(sink, "buffer-time", longBuffer ? kLongBufferUs : watch.shortBufferUs.load(), "latency-time",
         longBuffer ? kLongSegmentUs : watch.shortSegmentUs.load(), nullptr);
     watch.bufferInUse.store(longBuffer ? 1 : 0);
+    SoundJoiner::setSpan(watch.joiner, longBuffer ? kLongPieceNs : 0);
+}
+
+// The sink behind an element that joins the sound into longer pieces while a sound server's sink
+// has the long buffer (and lets every piece through otherwise); the sink itself if that cannot
+// be made. A plain reference, and the joiner, not referenced, in joiner.
+GstElement *joinedSink(GstElement *sink, GstElement **joiner)
+{
+    *joiner = nullptr;
+    GstElement *join = SoundJoiner::make();
+    GstElement *bin = join ? gst_bin_new(nullptr) : nullptr;
+    if (!bin) {
+        if (join)
+            gst_object_unref(gst_object_ref_sink(join));
+        return GST_ELEMENT(gst_object_ref(sink));
+    }
+    gst_object_ref_sink(bin);
+    gst_bin_add_many(GST_BIN(bin), join, sink, nullptr);
+    GstPad *input = gst_element_get_static_pad(join, "sink");
+    const bool linked = gst_element_link(join, sink);
+    if (linked)
+        gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
+    gst_object_unref(input);
+    if (!linked) {
+        gst_bin_remove(GST_BIN(bin), sink);
+        gst_object_unref(bin);
+        return GST_ELEMENT(gst_object_ref(sink));
+    }
+    *joiner = join;
+    return bin;
 }
 
 void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
@@ -981,10 +1018,12 @@ bool GstMediaPlayer::Private::createPipeline()
         new std::shared_ptr<SinkWatch>(sinkWatch),
         [](gpointer p, GClosure *) { delete static_cast<std::shared_ptr<SinkWatch> *>(p); }, GConnectFlags(0));
     if (GstElement *sink = makeAudioSink()) {
-        GstElement *levelled = levelling.levelledSink(sink);
-        g_object_set(playbin, "audio-sink", levelled ? levelled : sink, nullptr);
+        GstElement *joined = joinedSink(sink, &sinkWatch->joiner);
+        GstElement *levelled = levelling.levelledSink(joined);
+        g_object_set(playbin, "audio-sink", levelled ? levelled : joined, nullptr);
         if (levelled)
             gst_object_unref(levelled);
+        gst_object_unref(joined);
         audioSink = sink; // keeps the reference makeAudioSink gave
         if (GstPad *pad = gst_element_get_static_pad(sink, "sink")) {
             gst_pad_add_probe(pad,
