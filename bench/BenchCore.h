@@ -12,14 +12,14 @@
 class IdlePlayer : public MediaPlayer
 {
 public:
-    QString FileName() const override { return m_file; }
+    QString fileName() const override { return m_file; }
     void setFileName(const QString &path) override { m_file = path; }
-    double CurrentPosition() const override { return 0; }
+    double currentPosition() const override { return 0; }
     void setCurrentPosition(double) override { }
-    double Duration() const override { return 0; }
-    int PlayState() const override { return 0; }
-    void Play() override { }
-    void Pause() override { }
+    double duration() const override { return 0; }
+    int playState() const override { return 0; }
+    void play() override { }
+    void pause() override { }
 
 private:
     QString m_file;

@@ -1,4 +1,4 @@
-// How long writing FileName takes until Duration is known, with a warm playbin.
+// How long writing fileName takes until Duration is known, with a warm playbin.
 #include "platform/GstMediaPlayer.h"
 #include "support/MediaFixtures.h"
 
@@ -22,18 +22,18 @@ void openToDuration(benchmark::State &state, const char *ext)
     // Warm-up: the first file of a process loads plugins and opens the sink.
     for (const QString &f : files) {
         player.setFileName(f);
-        player.Pause();
+        player.pause();
     }
     int i = 0;
     double total = 0;
     for (auto _ : state) {
         player.setFileName(files[i++ % 2]);
-        const double length = player.Duration();
+        const double length = player.duration();
         benchmark::DoNotOptimize(length);
         total += length;
         state.PauseTiming();
         // As the program does when it loads a song that stays paused; lets the queued calls run.
-        player.Pause();
+        player.pause();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -151,14 +151,14 @@ int main(int argc, char **argv)
     QList<double> toldAt;
     QList<QString> toldFile;
     QMap<QString, double> lengths;
-    QObject::connect(&rig.player, &MediaPlayer::QueuedFileStarted, [&] {
+    QObject::connect(&rig.player, &MediaPlayer::queuedFileStarted, [&] {
         toldAt << steadySeconds();
-        toldFile << rig.player.FileName();
-        lengths[rig.player.FileName()] = rig.player.Duration();
+        toldFile << rig.player.fileName();
+        lengths[rig.player.fileName()] = rig.player.duration();
     });
     // Every song after the first must follow without a gap, or the moments the recording gives
     // for the changes after it would be early.
-    QSignalSpy opened(&rig.player, &MediaPlayer::NewStream);
+    QSignalSpy opened(&rig.player, &MediaPlayer::newStream);
     rig.transport().pressButton(Transport::PlayButton);
     rig.state().currentSong = 0;
     rig.advance().loadCurrent();

@@ -36,7 +36,7 @@ Mpris::Mpris(Core &core, QDBusConnection connection, QObject *parent)
     m_announceTimer.setSingleShot(true);
     connect(&m_announceTimer, &QTimer::timeout, this, &Mpris::announce);
     connect(&m_tagReader, &TagReader::tagsRead, this, [this](const QString &path, const SongTags &tags) {
-        if (path != m_core.player.FileName())
+        if (path != m_core.player.fileName())
             return; // a song loaded before the present one
         m_tagsPath = path;
         m_tags = tags;
@@ -65,7 +65,7 @@ bool Mpris::start()
     // What can change a property. The position field, which changes on every tick, is not
     // among them: the duration field changes only when a song's length becomes known.
     connect(m_core.transport.get(), &Transport::buttonChanged, this, &Mpris::scheduleAnnounce);
-    connect(&m_core.player, &MediaPlayer::NewStream, this, [this] {
+    connect(&m_core.player, &MediaPlayer::newStream, this, [this] {
         // The same song loaded again (Repeat One) starts over without a change of track.
         if (m_announced.Metadata == current().Metadata)
             emit Seeked(0);
@@ -84,20 +84,20 @@ bool Mpris::start()
 
 MprisSnapshot Mpris::current() const
 {
-    const bool tagsRead = !m_tagsPath.isEmpty() && m_tagsPath == m_core.player.FileName();
+    const bool tagsRead = !m_tagsPath.isEmpty() && m_tagsPath == m_core.player.fileName();
     return MprisSnapshot::of(m_core, tagsRead ? &m_tags : nullptr);
 }
 
 void Mpris::readTags()
 {
-    const QString file = m_core.player.FileName();
+    const QString file = m_core.player.fileName();
     if (!file.isEmpty() && file != m_tagsPath)
         m_tagReader.request(file);
 }
 
 double Mpris::Volume() const
 {
-    return m_core.player.Volume();
+    return m_core.player.volume();
 }
 
 void Mpris::setVolume(double volume)
@@ -199,19 +199,19 @@ void Mpris::Previous()
 
 qlonglong Mpris::Position() const
 {
-    if (m_core.player.FileName().isEmpty())
+    if (m_core.player.fileName().isEmpty())
         return 0;
-    return qlonglong(std::llround(m_core.player.CurrentPosition() * 1e6));
+    return qlonglong(std::llround(m_core.player.currentPosition() * 1e6));
 }
 
 void Mpris::Seek(qlonglong offsetUs)
 {
     MediaPlayer &player = m_core.player;
-    const double duration = player.FileName().isEmpty() ? 0 : player.Duration();
+    const double duration = player.fileName().isEmpty() ? 0 : player.duration();
     // A media search or a length check holds the player still meanwhile.
     if (duration <= 0 || !m_core.state.notBusy)
         return;
-    double p = player.CurrentPosition() + double(offsetUs) / 1e6;
+    double p = player.currentPosition() + double(offsetUs) / 1e6;
     if (p > duration) {
         // Past the end is the next song, as the end of the song would be.
         Next();
@@ -226,7 +226,7 @@ void Mpris::Seek(qlonglong offsetUs)
 void Mpris::SetPosition(const QString &trackId, qlonglong positionUs)
 {
     MediaPlayer &player = m_core.player;
-    const double duration = player.FileName().isEmpty() ? 0 : player.Duration();
+    const double duration = player.fileName().isEmpty() ? 0 : player.duration();
     if (duration <= 0 || !m_core.state.notBusy || positionUs < 0 || double(positionUs) / 1e6 > duration)
         return;
     // A request meant for the song before a change is stale.

@@ -25,9 +25,9 @@ MprisSnapshot MprisSnapshot::of(const Core &core, const SongTags *tags)
     MprisSnapshot s;
     const Transport &t = *core.transport;
     const MediaPlayer &player = core.player;
-    const QString file = player.FileName();
+    const QString file = player.fileName();
     const bool loaded = !file.isEmpty();
-    const double duration = loaded ? player.Duration() : 0;
+    const double duration = loaded ? player.duration() : 0;
 
     if (!loaded)
         s.PlaybackStatus = QStringLiteral("Stopped");
@@ -69,7 +69,7 @@ MprisSnapshot MprisSnapshot::of(const Core &core, const SongTags *tags)
     s.CanPlay = loaded;
     s.CanPause = loaded;
     s.CanSeek = duration > 0;
-    s.Volume = player.Volume();
+    s.Volume = player.volume();
     return s;
 }
 

@@ -39,10 +39,10 @@ void restore(Core &core)
 bool set(Core &core, double volume)
 {
     const std::optional<double> v = bounded(volume);
-    if (!v || *v == core.player.Volume())
+    if (!v || *v == core.player.volume())
         return false;
     core.player.setVolume(*v);
-    core.appSettings->write(Keys::Volume.section, Keys::Volume.key, toText(core.player.Volume()));
+    core.appSettings->write(Keys::Volume.section, Keys::Volume.key, toText(core.player.volume()));
     return true;
 }
 

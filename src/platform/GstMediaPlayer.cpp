@@ -946,9 +946,9 @@ void GstMediaPlayer::Private::commitQueued(quint64 gen, quint64 epoch)
     lastPosition = 0;
     atEnd = false;
     forgetAnswer();
-    emit q->QueuedFileStarted();
+    emit q->queuedFileStarted();
     if (gen == generation.load() && open)
-        emit q->NewStream();
+        emit q->newStream();
 }
 
 bool GstMediaPlayer::Private::queueHanded() const
@@ -999,7 +999,7 @@ void GstMediaPlayer::Private::handleQueuedFailure(quint64 gen)
     lastPosition = duration;
     notePaused();
     forgetAnswer();
-    emit q->EndOfStream(0);
+    emit q->endOfStream(0);
 }
 
 bool GstMediaPlayer::Private::createPipeline()
@@ -1331,7 +1331,7 @@ void GstMediaPlayer::Private::handleEos(quint64 gen)
     autoStartPending = false;
     notePaused();
     forgetAnswer();
-    emit q->EndOfStream(0);
+    emit q->endOfStream(0);
 }
 
 void GstMediaPlayer::Private::handleError(quint64 gen)
@@ -1344,7 +1344,7 @@ void GstMediaPlayer::Private::handleError(quint64 gen)
         return;
     if (open && !atEnd && withdrawQueued()) {
         queuedFailed = true;
-        const double left = qMax(0.0, duration - q->CurrentPosition());
+        const double left = qMax(0.0, duration - q->currentPosition());
         QTimer::singleShot(std::chrono::milliseconds(qint64(left * 1000)), Qt::PreciseTimer, q,
             [this, gen] { handleQueuedFailure(gen); });
         return;
@@ -1458,7 +1458,7 @@ GstMediaPlayer::~GstMediaPlayer()
     }
 }
 
-QString GstMediaPlayer::FileName() const
+QString GstMediaPlayer::fileName() const
 {
     return d->fileName;
 }
@@ -1531,7 +1531,7 @@ void GstMediaPlayer::setFileName(const QString &path)
         // The window came or went while the song opened: its stream is opened afresh with the
         // buffer that fits, before anything of it is heard.
         if (d->bufferChangeDue())
-            d->seek(CurrentPosition(), true);
+            d->seek(currentPosition(), true);
         d->soundStarted = true;
         d->changeState(GST_STATE_PLAYING);
     });
@@ -1539,12 +1539,12 @@ void GstMediaPlayer::setFileName(const QString &path)
         this,
         [this, gen] {
             if (gen == d->generation.load() && d->open)
-                emit NewStream();
+                emit newStream();
         },
         Qt::QueuedConnection);
 }
 
-double GstMediaPlayer::CurrentPosition() const
+double GstMediaPlayer::currentPosition() const
 {
     if (!d->open)
         return 0;
@@ -1585,7 +1585,7 @@ void GstMediaPlayer::setCurrentPosition(double seconds)
     }
 }
 
-double GstMediaPlayer::Duration() const
+double GstMediaPlayer::duration() const
 {
     if (!d->open)
         return 0;
@@ -1595,19 +1595,19 @@ double GstMediaPlayer::Duration() const
     return d->duration;
 }
 
-int GstMediaPlayer::PlayState() const
+int GstMediaPlayer::playState() const
 {
     if (!d->open || d->atEnd)
         return kStateStopped;
     return d->playing ? kStatePlaying : kStatePaused;
 }
 
-void GstMediaPlayer::Play()
+void GstMediaPlayer::play()
 {
     if (!d->open)
         return;
     d->autoStartPending = false;
-    const double position = CurrentPosition();
+    const double position = currentPosition();
     // A stream that waited unplayed would start with as much silence: opened afresh, it starts at
     // once. So does one whose buffer no longer fits whether the window is watched: a paused
     // stream is silent, and its new opening is not heard.
@@ -1625,17 +1625,17 @@ void GstMediaPlayer::Play()
     d->changeState(GST_STATE_PLAYING);
 }
 
-void GstMediaPlayer::Pause()
+void GstMediaPlayer::pause()
 {
     if (!d->open)
         return;
     // Asked only when it matters: asking has its own effects on what the position reads next.
     const bool handedBefore = d->queueHanded();
-    double position = handedBefore ? CurrentPosition() : 0;
+    double position = handedBefore ? currentPosition() : 0;
     const bool handed = d->withdrawQueued();
     // Handed in the meantime: its stream has not reached the sink yet.
     if (handed && !handedBefore)
-        position = CurrentPosition();
+        position = currentPosition();
     d->autoStartPending = false;
     d->playing = false;
     d->forgetAnswer();
@@ -1655,7 +1655,7 @@ void GstMediaPlayer::forgetNextFile()
 {
     if (!d->open)
         return;
-    const double position = CurrentPosition();
+    const double position = currentPosition();
     if (!d->withdrawQueued())
         return;
     d->seek(position, true, true);
@@ -1665,7 +1665,7 @@ void GstMediaPlayer::forgetNextFile()
     }
 }
 
-double GstMediaPlayer::Volume() const
+double GstMediaPlayer::volume() const
 {
     return d->volume;
 }

@@ -16,7 +16,7 @@ double prerolledDuration(GstElement *pipeline, bool *estimated = nullptr);
 // none can be opened, or when TARN_AUDIO_SINK=fake is set, a fake sink that keeps real time.
 // No call holds the calling thread on a file: every call on the pipeline that may wait for the
 // file system (opening, stopping, seeking, asking a length) runs on the pipeline's own worker.
-// Writing FileName holds the calling thread at most the preroll bound: a file whose opening
+// Writing fileName holds the calling thread at most the preroll bound: a file whose opening
 // blocks (a named pipe, a stalled share) reads as unplayable, and a pipeline that does not stop
 // in time is left to its worker. A seek returns at once; the position reads as the place asked
 // for until it has settled. The destructor waits for the pipeline at most a second.
@@ -27,20 +27,20 @@ public:
     explicit GstMediaPlayer(QObject *parent = nullptr);
     ~GstMediaPlayer() override;
 
-    QString FileName() const override;
+    QString fileName() const override;
     void setFileName(const QString &path) override;
-    double CurrentPosition() const override;
+    double currentPosition() const override;
     void setCurrentPosition(double seconds) override;
-    double Duration() const override;
-    int PlayState() const override;
-    void Play() override;
-    void Pause() override;
-    double Volume() const override;
+    double duration() const override;
+    int playState() const override;
+    void play() override;
+    void pause() override;
+    double volume() const override;
     void setVolume(double volume) override;
     void setLevelling(LevellingMode mode, double fallbackGain) override;
     // Shortly before a file ends, the program is asked for the one to follow and playbin is given
     // it, so that its first sample follows this file's last; the change of file is told
-    // (QueuedFileStarted) when that sample is heard.
+    // (queuedFileStarted) when that sample is heard.
     void setNextFileQuestion(NextFileQuestion question) override;
     void forgetNextFile() override;
     void setLongBuffer(bool on) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The play states MediaPlayer::PlayState() reports, by name: 0 and 6 are the two in which the
+// The play states MediaPlayer::playState() reports, by name: 0 and 6 are the two in which the
 // player does not play; any other value may be playing.
 enum class PlayerState { Stopped = 0, Playing = 2, Paused = 6 };
 

@@ -45,7 +45,7 @@ SongAdvance::SongAdvance(AppState &state, DisplayState &display, UiHooks &ui, Me
             plan(0);
     });
     m_player.setNextFileQuestion([this] { return nextSongToQueue(); });
-    connect(&m_player, &MediaPlayer::QueuedFileStarted, this, &SongAdvance::queuedSongStarted);
+    connect(&m_player, &MediaPlayer::queuedFileStarted, this, &SongAdvance::queuedSongStarted);
     // Any change of the list's entries or their order changes what comes next; the mark of the
     // playing song does not.
     const PlaylistModel &model = m_playlist.model();
@@ -107,7 +107,7 @@ void SongAdvance::loadCurrent()
 {
     loadCurrentFile();
     if (!m_transport.pressed(Transport::PlayButton))
-        m_player.Pause();
+        m_player.pause();
     m_appSettings.saveSettings();
 }
 
@@ -166,7 +166,7 @@ QString SongAdvance::nextSongToQueue()
         || !m_tick.isActive())
         return {};
     // The song that plays must be the one the list names as current.
-    if (m_player.FileName() != m_playlist.songPath(s.currentSong))
+    if (m_player.fileName() != m_playlist.songPath(s.currentSong))
         return {};
     const std::optional<qint16> next = chooseNext(count);
     if (!next)
@@ -191,7 +191,7 @@ void SongAdvance::forgetQueuedSong(bool tellPlayer)
 void SongAdvance::queuedSongStarted()
 {
     AppState &s = m_state;
-    if (!m_queuedSong || m_player.FileName() != m_queuedPath) {
+    if (!m_queuedSong || m_player.fileName() != m_queuedPath) {
         m_queuedSong.reset();
         return;
     }
@@ -271,17 +271,17 @@ void SongAdvance::playbackTick()
     // The rewind and fast-forward buttons held down step through the song.
     if (s.notBusy) {
         if (transport.pressed(Transport::Rewind)) {
-            player.Pause();
-            double p = round4(player.CurrentPosition()) - StepSeconds;
+            player.pause();
+            double p = round4(player.currentPosition()) - StepSeconds;
             if (p < 0)
                 p = 0;
             player.setCurrentPosition(p);
             m_saveDue = true;
         }
         if (transport.pressed(Transport::FastForward)) {
-            player.Pause();
-            double p = round4(player.CurrentPosition()) + StepSeconds;
-            const double duration = player.Duration();
+            player.pause();
+            double p = round4(player.currentPosition()) + StepSeconds;
+            const double duration = player.duration();
             if (p > duration)
                 p = round4(duration - 0.1);
             // A song shorter than a tenth of a second: its start, not a place before it.
@@ -292,11 +292,11 @@ void SongAdvance::playbackTick()
         }
     } else {
         // A media search or a length check runs: keep the player silent.
-        const int first = player.PlayState();
-        const int second = player.PlayState();
+        const int first = player.playState();
+        const int second = player.playState();
         if (!PlayerStates::is(first, PlayerState::Paused)
             && !PlayerStates::is(second, PlayerState::Stopped)) {
-            player.Pause();
+            player.pause();
             player.setCurrentPosition(0);
         }
     }
@@ -311,7 +311,7 @@ void SongAdvance::playbackTick()
     m_watchStart = false;
     if (s.songLength.isZero())
         nextSong();
-    if (s.introductionMode && player.CurrentPosition() >= IntroSeconds)
+    if (s.introductionMode && player.currentPosition() >= IntroSeconds)
         nextSong();
 
     const int next = nextTickMs();
@@ -345,7 +345,7 @@ int SongAdvance::nextTickMs() const
     if (m_watchStart || !s.notBusy || transport.pressed(Transport::Rewind)
         || transport.pressed(Transport::FastForward))
         return TickIntervalMs;
-    if (PlayerStates::rests(m_player.PlayState()))
+    if (PlayerStates::rests(m_player.playState()))
         return IdleIntervalMs;
     int ms = m_display.shown() ? ShownIntervalMs : StateIntervalMs;
     if (s.introductionMode) {

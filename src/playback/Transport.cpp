@@ -23,8 +23,8 @@ Transport::Transport(AppState &state, DisplayState &display, UiHooks &ui, MediaP
     , m_playlist(playlist)
     , m_appSettings(appSettings)
 {
-    connect(&m_player, &MediaPlayer::EndOfStream, this, &Transport::onEndOfStream);
-    connect(&m_player, &MediaPlayer::NewStream, this, [this] { m_ui.updateTrayTooltip(); });
+    connect(&m_player, &MediaPlayer::endOfStream, this, &Transport::onEndOfStream);
+    connect(&m_player, &MediaPlayer::newStream, this, [this] { m_ui.updateTrayTooltip(); });
 }
 
 void Transport::setPressed(int index, bool value)
@@ -78,14 +78,14 @@ void Transport::clickButton(int index)
         m_advance->forgetQueuedSong(index == Rewind || index == FastForward);
     switch (index) {
     case PlayButton:
-        if (!player.FileName().isEmpty())
-            player.Play();
+        if (!player.fileName().isEmpty())
+            player.play();
         break;
     case PauseButton:
-        player.Pause();
+        player.pause();
         break;
     case StopButton:
-        player.Pause();
+        player.pause();
         player.setCurrentPosition(0);
         m_display.setPosition(QStringLiteral("0"));
         break;
@@ -104,8 +104,8 @@ void Transport::pressNextSong()
 void Transport::showSongTimes()
 {
     AppState &s = m_state;
-    s.songPosition = Fixed4::fromDouble(m_player.CurrentPosition());
-    s.songLength = Fixed4::fromDouble(m_player.Duration());
+    s.songPosition = Fixed4::fromDouble(m_player.currentPosition());
+    s.songLength = Fixed4::fromDouble(m_player.duration());
     const QChar sep = decimalSeparator();
     m_display.setDuration(s.songLength.toText(sep));
     m_display.setPosition(s.songPosition.toText(sep));

@@ -190,10 +190,10 @@ bool ListCommands::openChosenList(const QString &fileName)
     settleCurSong();
     player.setFileName(m_playlist.showCurrentSong());
     if (s.defaultPlay == 0 || s.defaultPlay == 1) {
-        if (Fixed4::fromDouble(player.Duration()) == s.songLength)
+        if (Fixed4::fromDouble(player.duration()) == s.songLength)
             player.setCurrentPosition(s.songPosition.toDouble());
     } else {
-        player.Pause();
+        player.pause();
     }
     // Pressing Play when it is already pressed runs nothing.
     pressPlayUnlessPressed();

@@ -129,7 +129,7 @@ void RecentLists::openRecent(int slot)
     m_files->loadList();
     m_lists->settleCurSong();
     m_player.setFileName(m_playlist.showCurrentSong());
-    if (Fixed4::fromDouble(m_player.Duration()) == s.songLength && s.defaultPlay == 2)
+    if (Fixed4::fromDouble(m_player.duration()) == s.songLength && s.defaultPlay == 2)
         m_player.setCurrentPosition(s.songPosition.toDouble());
     pressPlay();
     moveCurrentListToTop();

@@ -135,7 +135,7 @@ void StartUp::run(const QStringList &arguments)
     status("Loading Song");
     m_core.player.setFileName(playlist.showCurrentSong());
     status("Done Loading Song");
-    m_core.player.Pause();
+    m_core.player.pause();
     // Asked to start minimised: the main window hides once start-up ends.
     if (CommandSwitches::hasMinSwitch(arguments)) {
         status("Minimising");
@@ -166,24 +166,24 @@ void StartUp::applyDefaultPlayState()
 {
     AppState &s = m_core.state;
     MediaPlayer &player = m_core.player;
-    const bool loaded = !player.FileName().isEmpty();
+    const bool loaded = !player.fileName().isEmpty();
     switch (s.defaultPlay) {
     case 0:
-        if (Fixed4::fromDouble(player.Duration()) == s.songLength)
+        if (Fixed4::fromDouble(player.duration()) == s.songLength)
             player.setCurrentPosition(s.songPosition.toDouble());
         if (loaded)
-            player.Play();
+            player.play();
         m_core.transport->pressButton(1);
         break;
     case 1:
         player.setCurrentPosition(0);
         if (loaded)
-            player.Play();
+            player.play();
         m_core.transport->pressButton(1);
         break;
     default:
         if (loaded)
-            player.Pause();
+            player.pause();
         player.setCurrentPosition(0);
         m_core.transport->pressButton(3);
         break;

@@ -107,7 +107,7 @@ void DuplicateCheck::windUp(const QList<int> &rows)
         pl.renumberEntries();
     }
     // Songs went on playing meanwhile: the song current now is the one to keep.
-    followCurrentSong(KeepCurrent::after(m_state.currentSong, rows, m_count), m_player.PlayState());
+    followCurrentSong(KeepCurrent::after(m_state.currentSong, rows, m_count), m_player.playState());
     pl.showListCount();
     m_keys.clear();
     m_marks.clear();

@@ -56,7 +56,7 @@ void follow(const Parts &parts, Place place, int playState)
     // A change of song, as Next would make it; a song that rested rests again.
     parts.advance.loadCurrentFile();
     if (PlayerStates::rests(playState))
-        parts.player.Pause();
+        parts.player.pause();
     parts.appSettings.saveSettings();
 }
 

@@ -27,7 +27,7 @@ Place after(int current, const QList<int> &rows, int count);
 
 // After the removal: currentSong becomes place.index, and when the current entry went, the player is
 // given the new current song (the state file and the settings name it) in the play state given
-// (PlayState: 0 and 6 rest, any other plays); an empty list leaves the player with nothing.
+// (playState: 0 and 6 rest, any other plays); an empty list leaves the player with nothing.
 // The song line and caption show the current song.
 struct Parts
 {

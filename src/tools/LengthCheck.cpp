@@ -196,9 +196,9 @@ void LengthCheck::checkLengths()
 
     // The user's song as it is now, before the tick may silence it while the questions are open;
     // it rests while the check runs, and plays on from here at the end.
-    m_fileName = player.FileName();
-    m_position = player.CurrentPosition();
-    m_playState = player.PlayState();
+    m_fileName = player.fileName();
+    m_position = player.currentPosition();
+    m_playState = player.playState();
     m_curSong = s.currentSong;
     m_songLen = s.songLength;
     m_songPos = s.songPosition;
@@ -218,7 +218,7 @@ void LengthCheck::checkLengths()
     m_phase = Phase::Asking;
     const quint64 ticket = command.ticket();
     if (!PlayerStates::rests(m_playState))
-        player.Pause();
+        player.pause();
     const Answer how
         = m_dialogs.message(firstQuestion(), Title, Buttons::YesNoCancel, Dialogs::Icon::Question);
     if (!m_longCommand.isCurrent(ticket))
@@ -336,15 +336,15 @@ void LengthCheck::giveBackPlayer()
 {
     MediaPlayer &player = m_player;
     // The probe never touched the player: the song is normally still open where it rested.
-    if (player.FileName() != m_fileName || player.Duration() <= 0) {
+    if (player.fileName() != m_fileName || player.duration() <= 0) {
         player.setFileName(m_fileName);
         if (PlayerStates::rests(m_playState))
-            player.Pause();
+            player.pause();
     }
-    if (qAbs(player.CurrentPosition() - m_position) > 0.001)
+    if (qAbs(player.currentPosition() - m_position) > 0.001)
         player.setCurrentPosition(m_position);
     if (!PlayerStates::rests(m_playState))
-        player.Play();
+        player.play();
 }
 
 void LengthCheck::end()

@@ -126,7 +126,7 @@ void TestStartUp::firstRunGivesDefaults()
     QCOMPARE(s.banFilePath, f.home() + QStringLiteral("Banned.Ini"));
     QCOMPARE(f.settings.readSetting("Close", "Close", ""), QStringLiteral("False"));
     QCOMPARE(f.core.display.status(), QString());
-    QCOMPARE(f.player.FileName(), QString());
+    QCOMPARE(f.player.fileName(), QString());
 }
 
 void TestStartUp::unwrittenValuesDoNotBreakStartUp()

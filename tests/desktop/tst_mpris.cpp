@@ -338,7 +338,7 @@ private slots:
         const QDBusObjectPath track(MprisSnapshot::trackId(0));
 
         rig.player(QStringLiteral("SetPosition"), { QVariant::fromValue(track), qlonglong(2000000) });
-        QTRY_COMPARE_WITH_TIMEOUT(qRound(rig.core.player.CurrentPosition() * 10), 20, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(qRound(rig.core.player.currentPosition() * 10), 20, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(l.seeks.size(), 1, 10000);
         QCOMPARE(qRound(l.seeks[0] / 100000.0), 20);
 
@@ -346,12 +346,12 @@ private slots:
         rig.player(QStringLiteral("SetPosition"),
             { QVariant::fromValue(QDBusObjectPath(MprisSnapshot::trackId(1))), qlonglong(500000) });
         rig.player(QStringLiteral("SetPosition"), { QVariant::fromValue(track), qlonglong(9000000) });
-        QCOMPARE(qRound(rig.core.player.CurrentPosition() * 10), 20);
+        QCOMPARE(qRound(rig.core.player.currentPosition() * 10), 20);
 
         rig.player(QStringLiteral("Seek"), { qlonglong(-500000) });
-        QCOMPARE(qRound(rig.core.player.CurrentPosition() * 10), 15);
+        QCOMPARE(qRound(rig.core.player.currentPosition() * 10), 15);
         rig.player(QStringLiteral("Seek"), { qlonglong(-10000000) });
-        QCOMPARE(qRound(rig.core.player.CurrentPosition() * 10), 0);
+        QCOMPARE(qRound(rig.core.player.currentPosition() * 10), 0);
         // Past the end is the next song; paused, it waits.
         rig.player(QStringLiteral("Seek"), { qlonglong(10000000) });
         QCOMPARE(int(rig.core.state().currentSong), 1);
@@ -371,7 +371,7 @@ private slots:
         for (const qlonglong us : { qlonglong(2000000), qlonglong(500000) }) {
             rig.player(QStringLiteral("SetPosition"), { QVariant::fromValue(track), us });
             QCoreApplication::processEvents();
-            QCOMPARE(rig.core.state().songPosition, Fixed4::fromDouble(rig.core.player.CurrentPosition()));
+            QCOMPARE(rig.core.state().songPosition, Fixed4::fromDouble(rig.core.player.currentPosition()));
             QCOMPARE(qRound(rig.core.state().songPosition.toDouble() * 10), int(us / 100000));
         }
         rig.player(QStringLiteral("Seek"), { qlonglong(1000000) });
@@ -452,7 +452,7 @@ private slots:
 
         rig.set("Volume", asked);
         QCOMPARE(rig.get("Volume").toDouble(), volume);
-        QCOMPARE(rig.core.player.Volume(), volume);
+        QCOMPARE(rig.core.player.volume(), volume);
         QTRY_COMPARE_WITH_TIMEOUT(l.changes.size(), 1, 10000);
         QCOMPARE(l.changes[0].value(QStringLiteral("Volume")).toDouble(), volume);
         QCOMPARE(rig.core.settings.readSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()).toDouble(),
@@ -468,7 +468,7 @@ private slots:
         next.settings.writeSetting(QStringLiteral("Sound"), QStringLiteral("Volume"),
             rig.core.settings.readSetting(QStringLiteral("Sound"), QStringLiteral("Volume"), QString()));
         PlayerVolume::restore(next.core);
-        QCOMPARE(next.player.Volume(), volume);
+        QCOMPARE(next.player.volume(), volume);
     }
 
     void volumeSetting_data()

@@ -310,7 +310,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 60000);
             // Added and playing before the message came.
             QCOMPARE(rig.core.model.paths(), QStringList({ song("one.wav"), good }));
-            QCOMPARE(rig.player.FileName(), good);
+            QCOMPARE(rig.player.fileName(), good);
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("opener"));
         // One message for all fifty, naming the first five that came (the bus decides the order
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(rig.core.display.listCount(), QStringLiteral("4"));
         QCOMPARE(int(rig.state().currentSong), 2);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
-        QCOMPARE(rig.player.FileName(), song("new one.wav"));
+        QCOMPARE(rig.player.fileName(), song("new one.wav"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.playing(), 10000);
         QVERIFY2(rig.dialogs.shown().isEmpty(), "no message");
 
@@ -424,7 +424,7 @@ private slots:
         session.open(r);
         QVERIFY(rig.dialogs.allShown());
         QCOMPARE(rig.core.model.count(), int(PlaylistModel::MaxEntries));
-        QCOMPARE(rig.player.FileName(), song("two.wav"));
+        QCOMPARE(rig.player.fileName(), song("two.wav"));
     }
 
     // A later start's request arrives over the socket; it waits for the end of start-up and for
@@ -463,7 +463,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.core.model.count(), 3, 10000);
         QCOMPARE(rig.core.model.paths().mid(1), QStringList({ song("own.wav"), song("later.wav") }));
         QCOMPARE(raised, 1); // the program's own start does not raise; the later one does
-        QCOMPARE(rig.player.FileName(), song("later.wav"));
+        QCOMPARE(rig.player.fileName(), song("later.wav"));
 
         // With the switch the window stays as it is.
         later = OpenRequest::fromCommandLine(

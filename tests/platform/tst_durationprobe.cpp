@@ -156,7 +156,7 @@ private slots:
         GstMediaPlayer player;
         DurationProbe probe;
         player.setFileName(path);
-        const double expected = player.Duration();
+        const double expected = player.duration();
         player.setFileName(QString());
         const double measured = probe.duration(path);
         QVERIFY2(measured == expected,

@@ -132,9 +132,9 @@ private:
     {
         QElapsedTimer clock;
         clock.start();
-        const double from = player.CurrentPosition();
+        const double from = player.currentPosition();
         QTest::qWait(ms);
-        const double to = player.CurrentPosition();
+        const double to = player.currentPosition();
         return { to - from, clock.elapsed() / 1000.0 };
     }
 
@@ -209,32 +209,32 @@ private slots:
         QFETCH(double, length);
         QVERIFY2(!path.isEmpty(), "fixture could not be made");
         GstMediaPlayer player;
-        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy newStream(&player, &MediaPlayer::newStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
 
         player.setFileName(path);
         // Valid as soon as the write returns, before any event has run.
-        QCOMPARE(player.FileName(), path);
-        QVERIFY2(qAbs(player.Duration() - length) <= length * 0.01,
-            qPrintable(QString::number(player.Duration())));
-        QCOMPARE(player.CurrentPosition(), 0.0);
+        QCOMPARE(player.fileName(), path);
+        QVERIFY2(qAbs(player.duration() - length) <= length * 0.01,
+            qPrintable(QString::number(player.duration())));
+        QCOMPARE(player.currentPosition(), 0.0);
 
         // It starts by itself and the position follows real time.
         QVERIFY(newStream.wait(2000));
-        QVERIFY(isPlaying(player.PlayState()));
+        QVERIFY(isPlaying(player.playState()));
         const Progress playing = progressOver(player, 400);
         QVERIFY2(playing.realTime(), qPrintable(QString::number(playing.moved)));
 
         // A seek lands where asked and playback goes on from there (au files once ended at once).
         const double target = length / 3;
         player.setCurrentPosition(target);
-        QVERIFY(qAbs(player.CurrentPosition() - target) < 0.05);
+        QVERIFY(qAbs(player.currentPosition() - target) < 0.05);
         // It reads the target until the seek has settled, then moves on from there.
-        QTRY_VERIFY(player.CurrentPosition() > target + 0.02);
-        QVERIFY(player.CurrentPosition() < target + 1.0);
+        QTRY_VERIFY(player.currentPosition() > target + 0.02);
+        QVERIFY(player.currentPosition() < target + 1.0);
         const Progress afterSeek = progressOver(player, 300);
         QVERIFY2(afterSeek.realTime(), qPrintable(QString::number(afterSeek.moved)));
-        QVERIFY(isPlaying(player.PlayState()));
+        QVERIFY(isPlaying(player.playState()));
         QCOMPARE(ended.count(), 0);
         QCOMPARE(newStream.count(), 1);
     }
@@ -255,18 +255,18 @@ private slots:
     {
         QFETCH(QString, path);
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
         player.setFileName(path);
         QVERIFY(ended.wait(4000));
         QTest::qWait(300);
         QCOMPARE(ended.count(), 1);
-        QVERIFY(!isPlaying(player.PlayState()));
-        QVERIFY(player.Duration() > 0);
+        QVERIFY(!isPlaying(player.playState()));
+        QVERIFY(player.duration() > 0);
 
         // Moved back from the end, it plays again and reaches the end once more.
-        player.setCurrentPosition(player.Duration() - 0.3);
-        player.Play();
-        QVERIFY(isPlaying(player.PlayState()));
+        player.setCurrentPosition(player.duration() - 0.3);
+        player.play();
+        QVERIFY(isPlaying(player.playState()));
         QVERIFY(ended.wait(4000));
         QCOMPARE(ended.count(), 2);
     }
@@ -276,20 +276,20 @@ private slots:
     void positionReadEveryTickFollowsTheSound()
     {
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
-        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
+        QSignalSpy newStream(&player, &MediaPlayer::newStream);
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 3.0));
         QVERIFY(newStream.wait(2000));
 
         const auto readFor = [&](int ms, double *from, double *to) {
             QElapsedTimer clock;
             clock.start();
-            *from = player.CurrentPosition();
+            *from = player.currentPosition();
             double last = *from;
             bool forward = true;
             while (clock.elapsed() < ms && ended.isEmpty()) {
                 QTest::qWait(16);
-                const double now = player.CurrentPosition();
+                const double now = player.currentPosition();
                 forward = forward && now >= last;
                 last = now;
             }
@@ -304,8 +304,8 @@ private slots:
             qPrintable(QStringLiteral("%1 in %2").arg(to - from).arg(elapsed)));
 
         player.setCurrentPosition(0.5);
-        QVERIFY(qAbs(player.CurrentPosition() - 0.5) < 0.05);
-        QTRY_VERIFY(player.CurrentPosition() > 0.5);
+        QVERIFY(qAbs(player.currentPosition() - 0.5) < 0.05);
+        QTRY_VERIFY(player.currentPosition() > 0.5);
         std::tie(forward, elapsed) = readFor(400, &from, &to);
         QVERIFY(forward);
         QVERIFY(from < 1.0);
@@ -316,7 +316,7 @@ private slots:
         std::tie(forward, elapsed) = readFor(2000, &from, &to);
         QVERIFY(forward);
         QCOMPARE(ended.count(), 1);
-        QVERIFY(to <= player.Duration());
+        QVERIFY(to <= player.duration());
         QVERIFY(to > 2.9);
     }
 
@@ -330,50 +330,50 @@ private slots:
         const double length = decodedSeconds(path);
         QVERIFY2(length > 6.0 && length < 6.2, qPrintable(QString::number(length)));
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
         player.setFileName(path);
-        QVERIFY(player.Duration() > 0);
+        QVERIFY(player.duration() > 0);
         QElapsedTimer clock;
         clock.start();
         while (ended.isEmpty() && clock.elapsed() < 20000) {
             QTest::qWait(16);
             // Read in the tick's order.
-            const double position = player.CurrentPosition();
-            const double length = player.Duration();
+            const double position = player.currentPosition();
+            const double length = player.duration();
             QVERIFY2(position <= length, qPrintable(QStringLiteral("%1 of %2").arg(position).arg(length)));
         }
         QCOMPARE(ended.count(), 1);
-        QVERIFY2(qAbs(player.Duration() - length) <= length * 0.01,
-            qPrintable(QStringLiteral("%1 of %2").arg(player.Duration()).arg(length)));
+        QVERIFY2(qAbs(player.duration() - length) <= length * 0.01,
+            qPrintable(QStringLiteral("%1 of %2").arg(player.duration()).arg(length)));
 
         // The length holds when it plays again, and no place past it can be reached.
         player.setCurrentPosition(5.0);
-        player.Play();
+        player.play();
         player.setCurrentPosition(100);
-        QVERIFY(player.CurrentPosition() <= player.Duration());
-        QVERIFY(qAbs(player.Duration() - length) <= length * 0.01);
+        QVERIFY(player.currentPosition() <= player.duration());
+        QVERIFY(qAbs(player.duration() - length) <= length * 0.01);
     }
 
     void pauseRightAfterOpenStaysAtStart()
     {
         GstMediaPlayer player;
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 3.0));
-        player.Pause();
+        player.pause();
         QTest::qWait(300);
-        QCOMPARE(player.CurrentPosition(), 0.0);
-        QCOMPARE(player.PlayState(), 6);
+        QCOMPARE(player.currentPosition(), 0.0);
+        QCOMPARE(player.playState(), 6);
 
         // Play resumes from the position it was given while paused.
         player.setCurrentPosition(1.0);
-        QCOMPARE(player.PlayState(), 6);
-        player.Play();
-        QVERIFY(isPlaying(player.PlayState()));
-        QTRY_VERIFY(player.CurrentPosition() > 1.1);
-        QVERIFY(player.CurrentPosition() < 2.0);
-        player.Pause();
-        const double kept = player.CurrentPosition();
+        QCOMPARE(player.playState(), 6);
+        player.play();
+        QVERIFY(isPlaying(player.playState()));
+        QTRY_VERIFY(player.currentPosition() > 1.1);
+        QVERIFY(player.currentPosition() < 2.0);
+        player.pause();
+        const double kept = player.currentPosition();
         QTest::qWait(200);
-        QCOMPARE(player.CurrentPosition(), kept);
+        QCOMPARE(player.currentPosition(), kept);
     }
 
     void unplayableFileLeavesNothingOpen_data()
@@ -389,23 +389,23 @@ private slots:
     {
         QFETCH(QString, path);
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
-        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
+        QSignalSpy newStream(&player, &MediaPlayer::newStream);
         player.setFileName(path);
-        QCOMPARE(player.FileName(), path);
-        QCOMPARE(player.Duration(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
-        player.Play();
+        QCOMPARE(player.fileName(), path);
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.playState(), 0);
+        player.play();
         player.setCurrentPosition(1.0);
         QTest::qWait(200);
-        QCOMPARE(player.CurrentPosition(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
+        QCOMPARE(player.currentPosition(), 0.0);
+        QCOMPARE(player.playState(), 0);
 
         // The next file plays as if nothing had happened.
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 2.0));
-        QVERIFY(player.Duration() > 1.9);
+        QVERIFY(player.duration() > 1.9);
         QTest::qWait(300);
-        QVERIFY(player.CurrentPosition() > 0.1);
+        QVERIFY(player.currentPosition() > 0.1);
         QCOMPARE(ended.count(), 0);
         QCOMPARE(newStream.count(), 1);
     }
@@ -416,18 +416,18 @@ private slots:
         QVERIFY(fifo.ok);
         Watchdog watchdog(fifo, 10);
         GstMediaPlayer player;
-        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        QSignalSpy newStream(&player, &MediaPlayer::newStream);
         player.setFileName(fifo.name());
         QVERIFY2(!watchdog.fired(), "the player waited for a writer");
-        QCOMPARE(player.FileName(), fifo.name());
-        QCOMPARE(player.Duration(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
+        QCOMPARE(player.fileName(), fifo.name());
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.playState(), 0);
         // Nobody was left waiting on the pipe.
         QVERIFY(!fifo.releaseReader());
 
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 2.0));
-        QVERIFY(player.Duration() > 1.9);
-        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QVERIFY(player.duration() > 1.9);
+        QTRY_VERIFY(player.currentPosition() > 0.1);
         QCOMPARE(newStream.count(), 1);
     }
 
@@ -445,16 +445,16 @@ private slots:
         TrustingPlayer player;
         for (const Fifo &fifo : fifos) {
             player.setFileName(fifo.name());
-            QCOMPARE(player.Duration(), 0.0);
+            QCOMPARE(player.duration(), 0.0);
         }
         player.setFileName(song);
-        QCOMPARE(player.Duration(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.playState(), 0);
 
         // One source comes back; its next open of the pipe is answered at once too.
         QVERIFY(fifos[0].releaseReader());
-        QTRY_VERIFY((fifos[0].releaseReader(), player.setFileName(song), player.Duration() > 1.9));
-        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QTRY_VERIFY((fifos[0].releaseReader(), player.setFileName(song), player.duration() > 1.9));
+        QTRY_VERIFY(player.currentPosition() > 0.1);
 
         for (const Fifo *fifo : { &fifos[1], &fifos[2] }) {
             QVERIFY(fifo->releaseReader());
@@ -476,11 +476,11 @@ private slots:
         TrustingPlayer player;
 
         player.setFileName(fifo.name());
-        QCOMPARE(player.Duration(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.playState(), 0);
         player.setFileName(song);
-        QVERIFY(player.Duration() > 1.9);
-        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QVERIFY(player.duration() > 1.9);
+        QTRY_VERIFY(player.currentPosition() > 0.1);
 
         // Let the stuck source go: its loader takes the pipeline down and the pipe has no reader left.
         QVERIFY(fifo.releaseReader());
@@ -488,7 +488,7 @@ private slots:
 
         // One left stuck to the end of the program, which still ends in order.
         player.setFileName(fifo.name());
-        QCOMPARE(player.Duration(), 0.0);
+        QCOMPARE(player.duration(), 0.0);
         QVERIFY(!watchdog.fired());
     }
 
@@ -516,9 +516,9 @@ private slots:
         beat.start(20);
         f.core.advance->enableTick(true);
         QTRY_COMPARE_WITH_TIMEOUT(f.core.state.currentSong, qint16(2), 15000);
-        QTRY_VERIFY(f.player.CurrentPosition() > 0.3);
+        QTRY_VERIFY(f.player.currentPosition() > 0.3);
         f.core.advance->enableTick(false);
-        QCOMPARE(f.player.FileName(), last);
+        QCOMPARE(f.player.fileName(), last);
         QVERIFY2(!watchdog.fired(), "the program waited for a writer");
         QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
     }
@@ -527,20 +527,20 @@ private slots:
     {
         // The header promises 10 s but the data runs out: the end of the data is the end of the song.
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
         player.setFileName(MediaFixtures::wavWithGarbage(m_dir));
         QVERIFY(ended.wait(3000));
-        QVERIFY(!isPlaying(player.PlayState()));
+        QVERIFY(!isPlaying(player.playState()));
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 2.0));
         QTest::qWait(300);
-        QVERIFY(player.CurrentPosition() > 0.1);
+        QVERIFY(player.currentPosition() > 0.1);
         QCOMPARE(ended.count(), 1);
     }
 
     void endOfPreviousFileNeverReachesTheNext()
     {
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 0.2));
         QCoreApplication::processEvents(); // the automatic start
         // Block the event loop past the end, so the end-of-stream is waiting when the next file opens.
@@ -548,22 +548,22 @@ private slots:
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 3.0));
         QTest::qWait(300);
         QCOMPARE(ended.count(), 0);
-        QVERIFY(isPlaying(player.PlayState()));
+        QVERIFY(isPlaying(player.playState()));
     }
 
     void emptyNameClosesTheFile()
     {
         GstMediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
         player.setFileName(MediaFixtures::tone(m_dir, "wav", 0.5));
         QTest::qWait(100);
         player.setFileName(QString());
-        QCOMPARE(player.FileName(), QString());
-        QCOMPARE(player.Duration(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
+        QCOMPARE(player.fileName(), QString());
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.playState(), 0);
         QTest::qWait(700);
         QCOMPARE(ended.count(), 0);
-        QCOMPARE(player.CurrentPosition(), 0.0);
+        QCOMPARE(player.currentPosition(), 0.0);
     }
 
     void oddFileNamesPlay_data()
@@ -580,10 +580,10 @@ private slots:
         QVERIFY(!path.isEmpty());
         GstMediaPlayer player;
         player.setFileName(path);
-        QCOMPARE(player.FileName(), path);
-        QVERIFY(qAbs(player.Duration() - 2.0) < 0.02);
+        QCOMPARE(player.fileName(), path);
+        QVERIFY(qAbs(player.duration() - 2.0) < 0.02);
         QTest::qWait(300);
-        QVERIFY(player.CurrentPosition() > 0.1);
+        QVERIFY(player.currentPosition() > 0.1);
     }
 };
 

@@ -127,12 +127,12 @@ private slots:
         StallFs fs;
         QVERIFY(fs.mount(m_share.path()));
         auto player = std::make_unique<GstMediaPlayer>();
-        QSignalSpy newStream(player.get(), &MediaPlayer::NewStream);
-        QSignalSpy ended(player.get(), &MediaPlayer::EndOfStream);
+        QSignalSpy newStream(player.get(), &MediaPlayer::newStream);
+        QSignalSpy ended(player.get(), &MediaPlayer::endOfStream);
         player->setFileName(fs.mountPoint() + QStringLiteral("/song.wav"));
-        QVERIFY(player->Duration() > 19);
+        QVERIFY(player->duration() > 19);
         QVERIFY(newStream.wait(3000));
-        QTRY_VERIFY(player->CurrentPosition() > 0.2);
+        QTRY_VERIFY(player->currentPosition() > 0.2);
         fs.stallReadsAfter(QStringLiteral("song.wav"), 64 * 1024);
         QTRY_VERIFY_WITH_TIMEOUT(fs.blockedCalls() > 0, 10000);
 
@@ -142,37 +142,37 @@ private slots:
             const QString next = command == QLatin1String("next song") ? m_localSong
                                                                           : fs.mountPoint() + QStringLiteral("/other.wav");
             player->setFileName(next);
-            QCOMPARE(player->FileName(), next);
-            QVERIFY2(player->Duration() > 2.9, qPrintable(QString::number(player->Duration())));
+            QCOMPARE(player->fileName(), next);
+            QVERIFY2(player->duration() > 2.9, qPrintable(QString::number(player->duration())));
             QVERIFY(newStream.wait(3000));
-            QTRY_VERIFY(player->CurrentPosition() > 0.3);
-            QVERIFY(isPlaying(player->PlayState()));
+            QTRY_VERIFY(player->currentPosition() > 0.3);
+            QVERIFY(isPlaying(player->playState()));
         } else if (command == QLatin1String("seek")) {
             player->setCurrentPosition(12.0);
-            QCOMPARE(player->CurrentPosition(), 12.0);
-            QVERIFY(isPlaying(player->PlayState()));
+            QCOMPARE(player->currentPosition(), 12.0);
+            QVERIFY(isPlaying(player->playState()));
             QTest::qWait(500);
             // Still waiting for the share: the position stays where it was put.
-            QCOMPARE(player->CurrentPosition(), 12.0);
+            QCOMPARE(player->currentPosition(), 12.0);
             QCOMPARE(ended.count(), 0);
         } else if (command == QLatin1String("seek, then next song")) {
             player->setCurrentPosition(12.0);
             player->setFileName(m_localSong);
-            QVERIFY(player->Duration() > 2.9);
-            QTRY_VERIFY(player->CurrentPosition() > 0.3);
-            QVERIFY(player->CurrentPosition() < 3.0);
+            QVERIFY(player->duration() > 2.9);
+            QTRY_VERIFY(player->currentPosition() > 0.3);
+            QVERIFY(player->currentPosition() < 3.0);
         } else if (command == QLatin1String("pause and play")) {
-            player->Pause();
-            QCOMPARE(player->PlayState(), 6);
+            player->pause();
+            QCOMPARE(player->playState(), 6);
             QTest::qWait(200);
-            player->Play();
-            QVERIFY(isPlaying(player->PlayState()));
+            player->play();
+            QVERIFY(isPlaying(player->playState()));
             QTest::qWait(200);
         } else if (command == QLatin1String("close")) {
             player->setFileName(QString());
-            QCOMPARE(player->Duration(), 0.0);
-            QCOMPARE(player->PlayState(), 0);
-            QCOMPARE(player->CurrentPosition(), 0.0);
+            QCOMPARE(player->duration(), 0.0);
+            QCOMPARE(player->playState(), 0);
+            QCOMPARE(player->currentPosition(), 0.0);
         } else if (command == QLatin1String("destroy")) {
             player.reset();
         }
@@ -192,11 +192,11 @@ private slots:
         fs.stallReadsAfter(QStringLiteral("song.wav"), 100);
         Releaser releaser(fs, 15);
         GstMediaPlayer player;
-        QSignalSpy newStream(&player, &MediaPlayer::NewStream);
+        QSignalSpy newStream(&player, &MediaPlayer::newStream);
         GapMeter gaps;
         player.setFileName(fs.mountPoint() + QStringLiteral("/song.wav"));
-        QCOMPARE(player.Duration(), 0.0);
-        QCOMPARE(player.PlayState(), 0);
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.playState(), 0);
         QTest::qWait(300);
         const qint64 gap = gaps.largest();
         qInfo("the window's thread was held at most %lld ms", gap);
@@ -204,8 +204,8 @@ private slots:
 
         // The next song plays as if nothing had happened.
         player.setFileName(m_localSong);
-        QVERIFY(player.Duration() > 2.9);
-        QTRY_VERIFY(player.CurrentPosition() > 0.3);
+        QVERIFY(player.duration() > 2.9);
+        QTRY_VERIFY(player.currentPosition() > 0.3);
         QCOMPARE(newStream.count(), 1);
     }
 
@@ -219,21 +219,21 @@ private slots:
         QVERIFY(fs.mount(m_share.path()));
         GstMediaPlayer player;
         player.setFileName(m_localSong);
-        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QTRY_VERIFY(player.currentPosition() > 0.1);
         const qsizetype before = threads();
         fs.stall(StallFs::AllOps);
         Releaser releaser(fs, 60);
         for (int i = 0; i < 6; ++i) {
             GapMeter gaps;
             player.setFileName(fs.mountPoint() + (i % 2 ? QStringLiteral("/song.wav") : QStringLiteral("/other.wav")));
-            QCOMPARE(player.Duration(), 0.0);
+            QCOMPARE(player.duration(), 0.0);
             QVERIFY2(gaps.largest() < kBoundMs, qPrintable(QString::number(gaps.largest())));
         }
         // Three workers stuck, each with its pipeline's threads; a seventh and eighth add none.
         const qsizetype capped = threads();
         for (int i = 0; i < 2; ++i) {
             player.setFileName(fs.mountPoint() + QStringLiteral("/song.wav"));
-            QCOMPARE(player.Duration(), 0.0);
+            QCOMPARE(player.duration(), 0.0);
         }
         QCOMPARE(threads(), capped);
         qInfo("threads: %lld before the share stopped answering, %lld with it stuck", qlonglong(before), qlonglong(capped));
@@ -241,23 +241,23 @@ private slots:
         // The local disk answers: its song plays, and the share's songs after it are still
         // refused at once, leaving no further thread behind.
         player.setFileName(m_localSong);
-        QVERIFY(player.Duration() > 2.9);
-        QTRY_VERIFY(player.CurrentPosition() > 0.1);
-        QVERIFY(isPlaying(player.PlayState()));
+        QVERIFY(player.duration() > 2.9);
+        QTRY_VERIFY(player.currentPosition() > 0.1);
+        QVERIFY(isPlaying(player.playState()));
         player.setFileName(fs.mountPoint() + QStringLiteral("/song.wav"));
         const qsizetype refused = threads();
         for (int i = 0; i < 3; ++i) {
             GapMeter gaps;
             player.setFileName(fs.mountPoint() + (i % 2 ? QStringLiteral("/song.wav") : QStringLiteral("/other.wav")));
-            QCOMPARE(player.Duration(), 0.0);
+            QCOMPARE(player.duration(), 0.0);
             QVERIFY2(gaps.largest() < kBoundMs, qPrintable(QString::number(gaps.largest())));
         }
         QCOMPARE(threads(), refused);
 
         // Once the share answers again, its songs play again.
         fs.release();
-        QTRY_VERIFY_WITH_TIMEOUT((player.setFileName(m_localSong), player.Duration() > 2.9), 15000);
-        QTRY_VERIFY(player.CurrentPosition() > 0.1);
+        QTRY_VERIFY_WITH_TIMEOUT((player.setFileName(m_localSong), player.duration() > 2.9), 15000);
+        QTRY_VERIFY(player.currentPosition() > 0.1);
     }
 };
 

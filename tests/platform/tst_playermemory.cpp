@@ -51,13 +51,13 @@ private slots:
             = { MediaFixtures::tone(m_dir, "wav", 0.5), MediaFixtures::tone(m_dir, "wav", 0.6) };
         {
             GstMediaPlayer player;
-            QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+            QSignalSpy ended(&player, &MediaPlayer::endOfStream);
             for (int i = 0; i < 20; ++i) {
                 player.setFileName(files[i % 2]);
                 if (i % 4 == 0)
                     QVERIFY(ended.wait(3000)); // played to its end, as in a list
                 else
-                    player.Pause();
+                    player.pause();
                 QCoreApplication::processEvents();
             }
             // The file open now, and perhaps the one before it while it winds down.

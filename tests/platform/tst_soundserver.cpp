@@ -191,7 +191,7 @@ struct Tick
 {
     explicit Tick(MediaPlayer &player)
     {
-        QObject::connect(&timer, &QTimer::timeout, [&player] { player.CurrentPosition(); });
+        QObject::connect(&timer, &QTimer::timeout, [&player] { player.currentPosition(); });
         timer.start(250);
     }
     QTimer timer;
@@ -220,38 +220,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(streams(), QStringList { "no" }, 30000);
 
         // With the wall clock: the sink's time moves on, no faster than real time.
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 0.2, 30000);
-        const double start = player.CurrentPosition();
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 0.2, 30000);
+        const double start = player.currentPosition();
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(1500);
-        const double played = player.CurrentPosition() - start;
+        const double played = player.currentPosition() - start;
         const double elapsed = wall.elapsed() / 1000.0;
         // A loaded machine may starve the server for a while; never faster than the wall, though.
         QVERIFY2(played > 0.2 && played < elapsed + 0.3,
             qPrintable(QStringLiteral("played %1 s in %2 s").arg(played).arg(elapsed)));
 
         // Paused: the stream is corked and the position rests.
-        player.Pause();
+        player.pause();
         QTRY_COMPARE_WITH_TIMEOUT(streams(), QStringList { "yes" }, 30000);
-        const double rested = player.CurrentPosition();
+        const double rested = player.currentPosition();
         QTest::qWait(500);
-        QVERIFY(qAbs(player.CurrentPosition() - rested) < 0.05);
+        QVERIFY(qAbs(player.currentPosition() - rested) < 0.05);
 
         // A seek while paused, then Play: uncorked, on from the new place.
         player.setCurrentPosition(8.0);
-        player.Play();
+        player.play();
         QTRY_COMPARE_WITH_TIMEOUT(streams(), QStringList { "no" }, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 8.5, 30000);
-        QVERIFY(player.CurrentPosition() < 12);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 8.5, 30000);
+        QVERIFY(player.currentPosition() < 12);
 
         // The same file opened again and moved on at once, as after a check: it plays from there.
         player.setFileName(song);
         player.setCurrentPosition(5.0);
         QTRY_COMPARE_WITH_TIMEOUT(streams(), QStringList { "no" }, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 5.5, 30000);
-        QVERIFY(player.CurrentPosition() < 9);
-        QVERIFY(player.PlayState() != 0 && player.PlayState() != 6);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 5.5, 30000);
+        QVERIFY(player.currentPosition() < 9);
+        QVERIFY(player.playState() != 0 && player.playState() != 6);
     }
 
     // However the song came to wait loaded, Play is heard at once, from the place shown.
@@ -278,36 +278,36 @@ private slots:
         GstMediaPlayer player;
         if (way == "loaded") {
             player.setFileName(song);
-            player.Pause();
+            player.pause();
         } else if (way == "started") {
             player.setFileName(song);
             QTest::qWait(30);
-            player.Pause();
+            player.pause();
         } else if (way == "place") {
             player.setFileName(song);
             player.setCurrentPosition(6.0);
-            player.Pause();
+            player.pause();
         } else if (way == "another") {
             player.setFileName(shortSong);
-            QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 0.3, 30000);
-            player.Pause();
+            QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 0.3, 30000);
+            player.pause();
             player.setFileName(song);
-            player.Pause();
+            player.pause();
         } else {
-            QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+            QSignalSpy ended(&player, &MediaPlayer::endOfStream);
             player.setFileName(shortSong);
             QVERIFY(ended.wait(30000));
             player.setCurrentPosition(0);
         }
-        const double shown = player.CurrentPosition();
+        const double shown = player.currentPosition();
         QTest::qWait(5000);
-        QCOMPARE(player.CurrentPosition(), shown);
+        QCOMPARE(player.currentPosition(), shown);
 
         // Recorded from now: a sink left idle so far (the @pulse-idle run) stays idle until Play.
         SinkMonitor monitor;
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
         const qint64 atPlay = monitor.frames();
-        player.Play();
+        player.play();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.firstSoundFrom(atPlay) >= 0, 30000);
         const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
@@ -317,7 +317,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 0.8, 30000);
         // Both read at one moment: the recording taken up to now, then the position at once.
         const qint64 now = monitor.frames();
-        const double moved = player.CurrentPosition() - shown;
+        const double moved = player.currentPosition() - shown;
         const double heard = monitor.soundSeconds(atPlay, now);
         QVERIFY2(qAbs(moved - heard) < 0.2,
             qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
@@ -361,12 +361,12 @@ private:
         Tick tick(player);
         player.setLongBuffer(true);
         player.setFileName(song);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 3.0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 3.0, 30000);
         const double held = ourBufferSeconds();
         QVERIFY2(held > 1.0, qPrintable(QStringLiteral("the server holds %1 s of our sound").arg(held)));
         // The recording has caught up with the reported place.
         QTRY_VERIFY_WITH_TIMEOUT(!Heard(monitor, startFrame).windows.isEmpty()
-                && Heard(monitor, startFrame).windows.last().place > player.CurrentPosition() - 0.2,
+                && Heard(monitor, startFrame).windows.last().place > player.currentPosition() - 0.2,
             30000);
 
         // A sound server held up by a busy machine plays on late, and its stream's time runs
@@ -379,9 +379,9 @@ private:
         const double recorded = double(monitor.frames() - framesBefore) / SinkMonitor::Rate;
         const double elapsed = wall.elapsed() / 1000.0;
         constexpr double seekTarget = 15.0;
-        const double commanded = player.CurrentPosition();
+        const double commanded = player.currentPosition();
         if (command == "pause")
-            player.Pause();
+            player.pause();
         else if (command == "seek")
             player.setCurrentPosition(seekTarget);
         else
@@ -411,7 +411,7 @@ private:
         QVERIFY2(after < 0.1 && after > -0.06, qPrintable(said));
         if (command == "pause") {
             // Paused, the position is where the sound stopped.
-            const double rests = player.CurrentPosition();
+            const double rests = player.currentPosition();
             qInfo("pause: rests at %.3f s, heard up to %.3f s", rests, oldEnd);
             QVERIFY2(qAbs(rests - oldEnd) < 0.05,
                 qPrintable(said + QStringLiteral(", the position rests at %1 s").arg(rests)));
@@ -432,7 +432,7 @@ private:
         } else {
             // Nothing at full loudness after the change.
             QCOMPARE(heard.windows.size(), lastOld + 1);
-            QCOMPARE(player.Volume(), 0.05);
+            QCOMPARE(player.volume(), 0.05);
         }
     }
 
@@ -451,7 +451,7 @@ private slots:
         Tick tick(player);
         player.setLongBuffer(true);
         player.setFileName(song);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 1.0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 1.0, 30000);
         for (int i = 0; i < 8; ++i) {
             player.setLongBuffer(i % 2 == 0);
             QTest::qWait(300);
@@ -480,15 +480,15 @@ private slots:
         Tick tick(player);
         player.setLongBuffer(true);
         player.setFileName(song);
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() > 2.0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 2.0, 30000);
         QVERIFY(ourBufferSeconds() > 1.0);
-        player.Pause();
+        player.pause();
         QTRY_COMPARE_WITH_TIMEOUT(streams(), QStringList { "yes" }, 30000);
-        const double paused = player.CurrentPosition();
+        const double paused = player.currentPosition();
 
         player.setLongBuffer(false);
         const qint64 atPlay = monitor.frames();
-        player.Play();
+        player.play();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 0.5, 30000);
         const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
@@ -520,9 +520,9 @@ private slots:
         const qint64 startFrame = monitor.frames();
         GstMediaPlayer player;
         Tick tick(player);
-        QSignalSpy ended(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&player, &MediaPlayer::endOfStream);
         player.setFileName(fs.mountPoint() + QLatin1Char('/') + name);
-        const double duration = player.Duration();
+        const double duration = player.duration();
         QVERIFY2(qAbs(duration - 8.0) < 0.05, qPrintable(QString::number(duration)));
         // Opening the file read its end (tags); from here on the share stops at 3 s into the song.
         fs.stallReadsAfter(name, qint64(44 + 3 * WavBytesPerSecond));
@@ -531,14 +531,14 @@ private slots:
         // Everything the file gave is heard, then the position rests where the sound stopped.
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(startFrame, monitor.frames()) > 2.5, 30000);
         QTest::qWait(3000);
-        const double rested = player.CurrentPosition();
+        const double rested = player.currentPosition();
         QVERIFY2(rested > 2.5 && rested < 3.5, qPrintable(QString::number(rested)));
-        QCOMPARE(player.PlayState(), 2);
+        QCOMPARE(player.playState(), 2);
         const double heardBefore = monitor.soundSeconds(startFrame, monitor.frames());
         QVERIFY2(qAbs(heardBefore - rested) < 0.2,
             qPrintable(QStringLiteral("heard %1 s, the position says %2 s").arg(heardBefore).arg(rested)));
         QTest::qWait(500);
-        QCOMPARE(player.CurrentPosition(), rested);
+        QCOMPARE(player.currentPosition(), rested);
 
         fs.release();
         QVERIFY(ended.wait(30000));

@@ -173,11 +173,11 @@ private slots:
             player.setLevelling(m.mode, fallback);
             recorder.clear();
             player.setFileName(file);
-            QVERIFY(player.Duration() > 0);
-            player.Play();
+            QVERIFY(player.duration() > 0);
+            player.play();
             // Past the encoder's start, most of a second of the song.
             QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= 1.0, 30000);
-            player.Pause();
+            player.pause();
             QVERIFY(recorder.sawSink());
             QVERIFY2(!recorder.unreadableFormat(),
                 "the sink was given samples in a format the test does not read");
@@ -208,17 +208,17 @@ private slots:
         GstMediaPlayer player;
         player.setLevelling(LevellingMode::Off, 0);
         player.setFileName(file);
-        player.Play();
-        QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition() >= 0.8, 30000);
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() >= 0.8, 30000);
         // The position right after the change: the change was made no later in the song, even
         // when this thread was held between the two calls.
         player.setLevelling(LevellingMode::Track, 0);
-        const double switchedAt = player.CurrentPosition();
+        const double switchedAt = player.currentPosition();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= switchedAt + 1.0, 30000);
         player.setLevelling(LevellingMode::Off, 0);
-        const double lateSwitchAt = player.CurrentPosition();
+        const double lateSwitchAt = player.currentPosition();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= lateSwitchAt + 0.6, 30000);
-        player.Pause();
+        player.pause();
 
         const double level = levelDb(kToneAmplitude);
         double raisedFrom = -1;

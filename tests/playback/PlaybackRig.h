@@ -56,7 +56,7 @@ template <typename Player = GstMediaPlayer> struct BasicPlaybackRig
         player.setFileName(core.playlist->showCurrentSong());
     }
 
-    bool playing() const { return player.PlayState() != 0 && player.PlayState() != 6; }
+    bool playing() const { return player.playState() != 0 && player.playState() != 6; }
 
     Transport &transport() { return *core.transport; }
     SongAdvance &advance() { return *core.advance; }

@@ -67,12 +67,12 @@ private slots:
         QVERIFY2(monitor.start(), "parec does not record the sink's monitor");
         monitor.noteWhenTaken();
         const qint64 start = monitor.frames();
-        QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+        QSignalSpy started(&rig.player, &MediaPlayer::newStream);
         // When each change of song was told (the caption, the tooltip and the media controls
         // follow it at once), on the steady clock: reading the recording there would hold up the
         // window's thread and count what was heard while it read.
         QList<double> toldAt;
-        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] { toldAt << steadySeconds(); });
+        connect(&rig.player, &MediaPlayer::queuedFileStarted, this, [&] { toldAt << steadySeconds(); });
         rig.transport().pressButton(Transport::PlayButton);
         rig.state().currentSong = 0;
         rig.advance().loadCurrent();
@@ -101,7 +101,7 @@ private slots:
         // the first sound. The change is told within a generous margin of that (a busy machine
         // may be late to tell it; never early by more than the recording's own delay).
         if (allowed < 0.01) {
-            const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
+            const qint64 songFrames = qint64(rig.player.duration() * SinkMonitor::Rate + 0.5);
             for (int k = 0; k < toldAt.size(); ++k) {
                 const double late = toldAt.at(k) - monitor.heardAt(firstSound + (k + 1) * songFrames);
                 qInfo("%s: change %d told %.1f ms after it was heard", QTest::currentDataTag(), k + 1, late * 1000);
@@ -146,9 +146,9 @@ private slots:
         // song was then.
         QList<double> toldAt;
         QList<double> placeThen;
-        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] {
+        connect(&rig.player, &MediaPlayer::queuedFileStarted, this, [&] {
             toldAt << steadySeconds();
-            placeThen << rig.player.CurrentPosition();
+            placeThen << rig.player.currentPosition();
         });
         rig.transport().pressButton(Transport::PlayButton);
         rig.state().currentSong = 0;
@@ -158,7 +158,7 @@ private slots:
         QTest::qWait(300);
         const qint64 firstSound = monitor.firstSoundFrom(start);
         QVERIFY(firstSound >= 0);
-        const qint64 songFrames = qint64(rig.player.Duration() * SinkMonitor::Rate + 0.5);
+        const qint64 songFrames = qint64(rig.player.duration() * SinkMonitor::Rate + 0.5);
         for (int k = 0; k < toldAt.size(); ++k) {
             const double heard = monitor.heardAt(firstSound + (k + 1) * songFrames);
             const double startsThen = toldAt.at(k) - placeThen.at(k);
@@ -188,18 +188,18 @@ private slots:
         rig.setList(songs);
         rig.state().playMode = PlayMode::RepeatAll;
         rig.player.setLongBuffer(true);
-        QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
-        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        QSignalSpy followed(&rig.player, &MediaPlayer::queuedFileStarted);
+        QSignalSpy ended(&rig.player, &MediaPlayer::endOfStream);
         double atQuestion = -1;
         double before = -1;
         bool paused = false;
         rig.player.setNextFileQuestion([&] {
-            atQuestion = rig.player.CurrentPosition();
+            atQuestion = rig.player.currentPosition();
             const QString named = rig.advance().nextSongToQueue();
             QTimer::singleShot(0, [&] {
                 // Held while the stream that follows reaches the sink; what it tells waits.
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                before = rig.player.CurrentPosition();
+                before = rig.player.currentPosition();
                 rig.transport().pressButton(Transport::PauseButton);
                 paused = true;
             });
@@ -211,18 +211,18 @@ private slots:
         rig.advance().enableTick(true);
         QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
         // Asked with the long buffer still to play, and paused half a second on.
-        QVERIFY2(atQuestion < rig.player.Duration() - 1.0, qPrintable(QString::number(atQuestion)));
-        QVERIFY2(before > atQuestion + 0.4 && before < rig.player.Duration(),
+        QVERIFY2(atQuestion < rig.player.duration() - 1.0, qPrintable(QString::number(atQuestion)));
+        QVERIFY2(before > atQuestion + 0.4 && before < rig.player.duration(),
             qPrintable(QStringLiteral("%1 then %2").arg(atQuestion).arg(before)));
         QTest::qWait(2500);
         QCOMPARE(followed.count(), 0);
         QCOMPARE(ended.count(), 0);
         QVERIFY(!rig.playing());
-        QCOMPARE(rig.player.FileName(), songs.at(0));
+        QCOMPARE(rig.player.fileName(), songs.at(0));
         QCOMPARE(rig.state().currentSong, qint16(0));
-        const double rested = rig.player.CurrentPosition();
+        const double rested = rig.player.currentPosition();
         qInfo("asked at %.3f s, paused at %.3f s, rests at %.3f s of %.3f s", atQuestion, before, rested,
-            rig.player.Duration());
+            rig.player.duration());
         QVERIFY2(
             qAbs(rested - before) < 0.1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
     }

@@ -75,11 +75,11 @@ private slots:
 
         QVERIFY2(rig.dialogs.shown().isEmpty(), qPrintable(rig.dialogs.shown().value(0).text));
         QCOMPARE(rig.state().currentSong, qint16(0));
-        QCOMPARE(rig.player.FileName(), m_three);
+        QCOMPARE(rig.player.fileName(), m_three);
         QCOMPARE(rig.state().defaultPlay, defPlay);
         for (int i = 0; i < Transport::ButtonCount; ++i)
             QCOMPARE(rig.transport().pressed(i), i == button);
-        const double at = rig.player.CurrentPosition();
+        const double at = rig.player.currentPosition();
         QVERIFY2(qAbs(at - expectedPos) < 0.1, qPrintable(QString::number(at)));
         // The song information was refreshed and the tick runs.
         QCOMPARE(rig.core.display.duration(), QStringLiteral("3"));
@@ -89,9 +89,9 @@ private slots:
             QCOMPARE(at, 0.0);
             QCOMPARE(rig.core.display.position(), QStringLiteral("0"));
             QTest::qWait(200);
-            QCOMPARE(rig.player.CurrentPosition(), 0.0);
+            QCOMPARE(rig.player.currentPosition(), 0.0);
         } else {
-            QTRY_VERIFY(rig.player.CurrentPosition() > at + 0.2);
+            QTRY_VERIFY(rig.player.currentPosition() > at + 0.2);
         }
         rig.advance().enableTick(false);
     }

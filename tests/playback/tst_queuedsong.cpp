@@ -88,23 +88,23 @@ private slots:
         if (expected == -1)
             expected = int(float(count) * same.next());
         startPlaying(rig, from);
-        QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
-        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        QSignalSpy followed(&rig.player, &MediaPlayer::queuedFileStarted);
+        QSignalSpy ended(&rig.player, &MediaPlayer::endOfStream);
 
         QVERIFY(followed.wait(10000));
         QCOMPARE(rig.state().currentSong, qint16(expected));
         QCOMPARE(rig.state().songHistory[0], qint16(from));
-        QCOMPARE(rig.player.FileName(), m_songs.at(expected));
+        QCOMPARE(rig.player.fileName(), m_songs.at(expected));
         // Heard from its start, never opened by the program, no end in between.
         QVERIFY(rig.player.opened.isEmpty());
         QCOMPARE(ended.count(), 0);
-        QVERIFY(rig.player.CurrentPosition() < 0.5);
+        QVERIFY(rig.player.currentPosition() < 0.5);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
         QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QString::number(mode));
         QVERIFY(rig.dialogs.shown().isEmpty());
         // The tick takes the new song's length.
-        QTRY_COMPARE(rig.state().songLength.toDouble(), rig.player.Duration());
-        QVERIFY(qAbs(rig.player.Duration() - QFileInfo(m_songs.at(expected)).size() / (44100.0 * 4)) < 0.01);
+        QTRY_COMPARE(rig.state().songLength.toDouble(), rig.player.duration());
+        QVERIFY(qAbs(rig.player.duration() - QFileInfo(m_songs.at(expected)).size() / (44100.0 * 4)) < 0.01);
     }
 
     // Where the end of a song goes nowhere by itself, or the next file cannot be played, it all
@@ -133,8 +133,8 @@ private slots:
         rig.setList(songs, true);
         rig.state().playMode = situation == "last" ? PlayMode::OnceThrough : PlayMode::RepeatAll;
         rig.state().introductionMode = situation == "intro";
-        QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
-        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        QSignalSpy followed(&rig.player, &MediaPlayer::queuedFileStarted);
+        QSignalSpy ended(&rig.player, &MediaPlayer::endOfStream);
         if (situation == "busy") {
             // When the question comes, the window's thread is held far longer than the bound:
             // the player stops waiting, nothing follows the song, and it ends as before.
@@ -151,7 +151,7 @@ private slots:
         if (situation == "last") {
             QTRY_VERIFY(rig.transport().pressed(Transport::StopButton));
             QCOMPARE(rig.state().currentSong, qint16(3));
-            QCOMPARE(rig.player.FileName(), songs.at(2));
+            QCOMPARE(rig.player.fileName(), songs.at(2));
             QVERIFY(rig.player.opened.isEmpty());
         } else if (situation == "unplayable" || situation == "vanished") {
             // The program opens it, finds no length, and the tick goes on to the one after.
@@ -160,13 +160,13 @@ private slots:
             QCOMPARE(rig.player.opened.mid(0, 2), (QStringList { songs.at(1), songs.at(2) }));
             QCOMPARE(rig.state().songHistory[0], qint16(1));
             QCOMPARE(rig.state().songHistory[1], qint16(0));
-            QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
+            QTRY_VERIFY(rig.player.currentPosition() > 0.1);
         } else {
             QTRY_COMPARE(rig.state().currentSong, qint16(1));
             QCOMPARE(followed.count(), 0);
             QCOMPARE(rig.player.opened.value(0), songs.at(1));
             QCOMPARE(rig.state().songHistory[0], qint16(0));
-            QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
+            QTRY_VERIFY(rig.player.currentPosition() > 0.1);
         }
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -211,14 +211,14 @@ private slots:
         rig.state().playMode = PlayMode::RepeatAll;
         rig.state().songHistory[0] = 0;
         startPlaying(rig, 1);
-        QSignalSpy followed(&rig.player, &MediaPlayer::QueuedFileStarted);
-        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        QSignalSpy followed(&rig.player, &MediaPlayer::queuedFileStarted);
+        QSignalSpy ended(&rig.player, &MediaPlayer::endOfStream);
         // Asked again once the song that plays was opened afresh, the song advance may name a
         // song again: the first one heard that way must be the one chosen after the action.
         QString firstFollowed;
-        connect(&rig.player, &MediaPlayer::QueuedFileStarted, this, [&] {
+        connect(&rig.player, &MediaPlayer::queuedFileStarted, this, [&] {
             if (firstFollowed.isEmpty())
-                firstFollowed = rig.player.FileName();
+                firstFollowed = rig.player.fileName();
         });
         bool done = false;
         double before = -1;
@@ -229,11 +229,11 @@ private slots:
         // was heard: whatever the machine's speed.
         rig.player.setNextFileQuestion([&] {
             named = rig.advance().nextSongToQueue();
-            const double left = rig.player.Duration() - rig.player.CurrentPosition();
+            const double left = rig.player.duration() - rig.player.currentPosition();
             QTimer::singleShot(0, [&, left] {
                 if (action == "pause late")
                     std::this_thread::sleep_for(std::chrono::milliseconds(qint64(left * 1000) + 300));
-                before = rig.player.CurrentPosition();
+                before = rig.player.currentPosition();
                 if (action == "next")
                     rig.advance().nextSong();
                 else if (action == "previous")
@@ -261,7 +261,7 @@ private slots:
                     rig.player.setCurrentPosition(0.3);
                 else if (action == "search")
                     rig.core.longCommand->begin({}, LongCommand::Holds::ListAndPlayer);
-                after = rig.player.CurrentPosition();
+                after = rig.player.currentPosition();
                 // Asked again later, the song advance answers as usual.
                 rig.player.setNextFileQuestion([&] { return rig.advance().nextSongToQueue(); });
                 done = true;
@@ -277,24 +277,24 @@ private slots:
                 QVERIFY2(after < 0.5, qPrintable(QString::number(after)));
             QTRY_VERIFY_WITH_TIMEOUT(
                 rig.state().songHistory[0] == history && rig.state().currentSong == song, 10000);
-            QCOMPARE(rig.player.FileName(), rig.core.playlist->songPath(song));
+            QCOMPARE(rig.player.fileName(), rig.core.playlist->songPath(song));
             QVERIFY(firstFollowed.isEmpty() || firstFollowed == rig.core.playlist->songPath(song));
         } else if (then == "rests") {
             QTest::qWait(1500);
             QCOMPARE(followed.count(), 0);
             QVERIFY(!rig.playing());
-            QCOMPARE(rig.player.FileName(), m_songs.at(1));
+            QCOMPARE(rig.player.fileName(), m_songs.at(1));
             // Where the user left it, in the song that played, not in the next one. (A search
             // silences the player at the next tick, or the song reaches its end first.)
             if (action != "search") {
                 QCOMPARE(ended.count(), 0);
-                const double rested = rig.player.CurrentPosition();
+                const double rested = rig.player.currentPosition();
                 QVERIFY2(action != "stop" ? qAbs(rested - before) < 0.1 : rested == 0,
                     qPrintable(QStringLiteral("%1 then %2").arg(before).arg(rested)));
             }
             // Its end, where the next song was heard; never that song's place in this one.
             if (action == "pause late")
-                QVERIFY2(before > rig.player.Duration() - 0.05, qPrintable(QString::number(before)));
+                QVERIFY2(before > rig.player.duration() - 0.05, qPrintable(QString::number(before)));
             QVERIFY(rig.player.opened.isEmpty());
         }
         QCOMPARE(rig.state().currentSong, qint16(song));
@@ -302,14 +302,14 @@ private slots:
         if (then == "at once") {
             QCOMPARE(followed.count(), 0);
             QCOMPARE(rig.player.opened.value(0), rig.core.playlist->songPath(song));
-            QCOMPARE(rig.player.FileName(), rig.core.playlist->songPath(song));
+            QCOMPARE(rig.player.fileName(), rig.core.playlist->songPath(song));
         }
         QVERIFY(rig.dialogs.shown().isEmpty());
         if (action == "pause" || action == "pause late") {
             // Played on, it reaches its end, and the song advance goes on as it does at an end.
             rig.transport().pressButton(Transport::PlayButton);
             QTRY_VERIFY_WITH_TIMEOUT(rig.state().currentSong == 2, 10000);
-            QCOMPARE(rig.player.FileName(), m_songs.at(2));
+            QCOMPARE(rig.player.fileName(), m_songs.at(2));
             QCOMPARE(rig.state().songHistory[0], qint16(1));
         }
     }

@@ -105,14 +105,14 @@ private slots:
         rig.load(qMin(from, count - 1));
         rig.state().currentSong = qint16(from);
         rig.transport().pressButton(1);
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
-        const QString before = rig.player.FileName();
+        QTRY_VERIFY(rig.player.currentPosition() > 0.3);
+        const QString before = rig.player.fileName();
         rig.random.seed(1234.5);
         LcgRandom same;
         same.seed(1234.5);
         if (expected == -1)
             expected = int(float(count) * same.next());
-        QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+        QSignalSpy started(&rig.player, &MediaPlayer::newStream);
 
         rig.advance().nextSong();
 
@@ -122,17 +122,17 @@ private slots:
         if (stops) {
             // Stop pressed at 0, the last file still loaded, nothing written.
             QVERIFY(rig.transport().pressed(Transport::StopButton));
-            QCOMPARE(rig.player.FileName(), before);
-            QCOMPARE(rig.player.CurrentPosition(), 0.0);
+            QCOMPARE(rig.player.fileName(), before);
+            QCOMPARE(rig.player.currentPosition(), 0.0);
             QVERIFY(!rig.playing());
             QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
         } else {
             // The chosen file is loaded afresh (Repeat One too) and plays from the start.
             QVERIFY(rig.transport().pressed(Transport::PlayButton));
-            QCOMPARE(rig.player.FileName(), m_songs.at(expected));
+            QCOMPARE(rig.player.fileName(), m_songs.at(expected));
             QVERIFY(started.wait(2000));
-            QVERIFY(rig.player.CurrentPosition() < 0.3);
-            QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
+            QVERIFY(rig.player.currentPosition() < 0.3);
+            QTRY_VERIFY(rig.player.currentPosition() > 0.1);
             QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QString::number(mode));
         }
     }
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(rig.state().currentSong, qint16(previous ? 0 : 2));
         QVERIFY(rig.transport().pressed(button));
         QTest::qWait(300);
-        QCOMPARE(rig.player.CurrentPosition() > 0.1, button == 1);
+        QCOMPARE(rig.player.currentPosition() > 0.1, button == 1);
     }
 
     void previousRetracesNext()
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(rig.state().currentSong, qint16(1));
         rig.advance().previousSong();
         QCOMPARE(rig.state().currentSong, qint16(0));
-        QCOMPARE(rig.player.FileName(), m_songs.at(0));
+        QCOMPARE(rig.player.fileName(), m_songs.at(0));
         // The songs gone back over wait at the far end of the history.
         QCOMPARE(rig.state().songHistory[98], qint16(2));
         QCOMPARE(rig.state().songHistory[99], qint16(1));
@@ -200,7 +200,7 @@ private slots:
             const qint16 expected = i == 1 ? 1 : i == 101 ? 2 : 0;
             QCOMPARE(rig.state().currentSong, expected);
         }
-        QCOMPARE(rig.player.FileName(), m_songs.at(2));
+        QCOMPARE(rig.player.fileName(), m_songs.at(2));
         QCOMPARE(rig.state().songHistory[0], qint16(1));
         QCOMPARE(rig.state().songHistory[1], qint16(0));
     }
@@ -288,7 +288,7 @@ private slots:
         rig.transport().pressButton(2);
         rig.state().currentSong = 1;
         rig.state().songHistory[0] = 2;
-        const QString file = rig.player.FileName();
+        const QString file = rig.player.fileName();
 
         rig.advance().nextSong();
         rig.advance().previousSong();
@@ -296,7 +296,7 @@ private slots:
 
         QCOMPARE(rig.state().currentSong, qint16(1));
         QCOMPARE(rig.state().songHistory[0], qint16(2));
-        QCOMPARE(rig.player.FileName(), file);
+        QCOMPARE(rig.player.fileName(), file);
         QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -308,13 +308,13 @@ private slots:
         rig.setList(m_songs);
         rig.load(2);
         rig.transport().pressButton(1);
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+        QTRY_VERIFY(rig.player.currentPosition() > 0.3);
         rig.state().notBusy = false;
         rig.advance().playbackTick();
         QVERIFY(!rig.playing());
-        QCOMPARE(rig.player.CurrentPosition(), 0.0);
+        QCOMPARE(rig.player.currentPosition(), 0.0);
         QCOMPARE(rig.core.display.position(), QStringLiteral("0"));
-        rig.player.Play();
+        rig.player.play();
         rig.advance().playbackTick();
         QVERIFY(!rig.playing());
         QCOMPARE(rig.state().currentSong, qint16(2));
@@ -351,15 +351,15 @@ private slots:
         // The song moved on a few ms between the seek and the tick.
         rig.advance().playbackTick();
         QVERIFY(!rig.playing());
-        QVERIFY2(qAbs(rig.player.CurrentPosition() - afterOne) < 0.05,
-            qPrintable(QString::number(rig.player.CurrentPosition())));
-        QCOMPARE(rig.state().songPosition, Fixed4::fromDouble(rig.player.CurrentPosition()));
+        QVERIFY2(qAbs(rig.player.currentPosition() - afterOne) < 0.05,
+            qPrintable(QString::number(rig.player.currentPosition())));
+        QCOMPARE(rig.state().songPosition, Fixed4::fromDouble(rig.player.currentPosition()));
         rig.advance().playbackTick();
-        const double two = rig.player.CurrentPosition();
+        const double two = rig.player.currentPosition();
         QVERIFY2(qAbs(two - afterTwo) < 0.05, qPrintable(QString::number(two)));
         // Paused where the tick put it.
         QTest::qWait(200);
-        QCOMPARE(rig.player.CurrentPosition(), two);
+        QCOMPARE(rig.player.currentPosition(), two);
         QCOMPARE(rig.state().currentSong, qint16(0));
         QVERIFY(rig.transport().pressed(button));
     }
@@ -421,7 +421,7 @@ private slots:
         rig.load(0);
         rig.transport().pressButton(1);
         rig.advance().enableTick(true);
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.5);
+        QTRY_VERIFY(rig.player.currentPosition() > 0.5);
 
         QSignalSpy positions(&rig.core.display, &DisplayState::positionChanged);
         QElapsedTimer t;
@@ -432,7 +432,7 @@ private slots:
         // A loaded machine can only make the ticks rarer.
         QVERIFY2(positions.count() >= 2 && positions.count() <= ms / interval + 1,
             qPrintable(QStringLiteral("%1 positions in %2 ms").arg(positions.count()).arg(ms)));
-        QVERIFY(rig.player.CurrentPosition() < 5);
+        QVERIFY(rig.player.currentPosition() < 5);
         rig.advance().enableTick(false);
     }
 
@@ -456,8 +456,8 @@ private slots:
                 st = PlaylistFormat::parseState(f.readAll());
             return st.value_or(PlaylistFormat::State { -1, Fixed4(), Fixed4::fromDouble(-100) });
         };
-        const auto exact = [&] { return Fixed4::fromDouble(rig.player.CurrentPosition()); };
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+        const auto exact = [&] { return Fixed4::fromDouble(rig.player.currentPosition()); };
+        QTRY_VERIFY(rig.player.currentPosition() > 0.3);
 
         double worst = 0;
         // How late this loop's own waits came back: the tick's timer can be as late as that.
@@ -466,7 +466,7 @@ private slots:
         t.start();
         while (t.elapsed() < 1500) {
             const double file = saved().songPosition.toDouble();
-            worst = qMax(worst, rig.player.CurrentPosition() - file);
+            worst = qMax(worst, rig.player.currentPosition() - file);
             QElapsedTimer wait;
             wait.start();
             QTest::qWait(20);
@@ -488,7 +488,7 @@ private slots:
         // From 0 to a tenth of a second before the end is eleven ticks of winding: at the rate
         // of plain playback that would take close to three seconds.
         rig.transport().pressButton(Transport::FastForward);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.6, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.player.currentPosition() > 10.6, 2000);
         rig.transport().pressButton(Transport::PauseButton);
         QTRY_COMPARE(saved().songPosition, exact());
         QCOMPARE(saved().songPosition, Fixed4::fromDouble(10.7));
@@ -518,7 +518,7 @@ private slots:
         rig.load(0);
         rig.transport().pressButton(1);
         rig.player.setCurrentPosition(9.7);
-        QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+        QSignalSpy started(&rig.player, &MediaPlayer::newStream);
         started.wait(1000); // the first file's own start
         started.clear();
         rig.advance().enableTick(true);
@@ -526,11 +526,11 @@ private slots:
         if (intro) {
             QVERIFY(started.wait(2000));
             QCOMPARE(rig.state().currentSong, qint16(expected));
-            QCOMPARE(rig.player.FileName(), expected == 0 ? m_intro : m_three);
-            QTRY_VERIFY(rig.player.CurrentPosition() > 0.1);
-            QVERIFY(rig.player.CurrentPosition() < 5);
+            QCOMPARE(rig.player.fileName(), expected == 0 ? m_intro : m_three);
+            QTRY_VERIFY(rig.player.currentPosition() > 0.1);
+            QVERIFY(rig.player.currentPosition() < 5);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 10.2, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.player.currentPosition() > 10.2, 3000);
             QCOMPARE(rig.state().currentSong, qint16(0));
         }
         rig.advance().enableTick(false);
@@ -555,7 +555,7 @@ private slots:
         rig.advance().enableTick(true);
         // The short song ends, the bad ones go by, the last one plays.
         QTRY_COMPARE_WITH_TIMEOUT(rig.state().currentSong, qint16(6), 5000);
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.3);
+        QTRY_VERIFY(rig.player.currentPosition() > 0.3);
         QVERIFY(rig.transport().pressed(Transport::PlayButton));
         QVERIFY(rig.dialogs.shown().isEmpty());
         rig.advance().enableTick(false);
@@ -635,9 +635,9 @@ private slots:
         rig.transport().pressButton(3);
         rig.advance().startFromFirstSong();
         QCOMPARE(rig.state().currentSong, qint16(0));
-        QCOMPARE(rig.player.FileName(), m_songs.at(0));
+        QCOMPARE(rig.player.fileName(), m_songs.at(0));
         QVERIFY(rig.transport().pressed(Transport::StopButton));
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
+        QTRY_VERIFY(rig.player.currentPosition() > 0.2);
         QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
     }
 };

@@ -112,7 +112,7 @@ private slots:
         rig.setList({ m_three });
         rig.load(0);
         rig.transport().pressButton(1);
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.4);
+        QTRY_VERIFY(rig.player.currentPosition() > 0.4);
         rig.transport().showSongTimes();
         QVERIFY(rig.core.display.position() != QLatin1String("0"));
 
@@ -123,16 +123,16 @@ private slots:
         // Stop shows "0" at once, before any tick reads the position back.
         QCOMPARE(rig.core.display.position() == QLatin1String("0"), backToZero);
         QCOMPARE(rig.playing(), playsOn);
-        const double at = rig.player.CurrentPosition();
+        const double at = rig.player.currentPosition();
         if (backToZero)
             QCOMPARE(at, 0.0);
         else
             QVERIFY(at > 0.3);
         QTest::qWait(250);
         if (playsOn)
-            QVERIFY(rig.player.CurrentPosition() > at + 0.1);
+            QVERIFY(rig.player.currentPosition() > at + 0.1);
         else
-            QCOMPARE(rig.player.CurrentPosition(), at);
+            QCOMPARE(rig.player.currentPosition(), at);
     }
 
     void playWhilePlayPressedPlaysAgain()
@@ -142,16 +142,16 @@ private slots:
         rig.setList({ m_three });
         rig.load(0);
         rig.transport().pressButton(1);
-        QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
-        rig.player.Pause(); // the player stopped on its own
-        const double at = rig.player.CurrentPosition();
+        QTRY_VERIFY(rig.player.currentPosition() > 0.2);
+        rig.player.pause(); // the player stopped on its own
+        const double at = rig.player.currentPosition();
 
         // The user's click releases the pressed button; the handler presses it again.
         rig.transport().userClicked(1, false);
 
         QVERIFY(rig.transport().pressed(1));
         QVERIFY(mirror.shown[1]);
-        QTRY_VERIFY(rig.player.CurrentPosition() > at + 0.2);
+        QTRY_VERIFY(rig.player.currentPosition() > at + 0.2);
     }
 
     void playWithoutFileShowsPressedOnly()
@@ -159,7 +159,7 @@ private slots:
         PlaybackRig rig;
         rig.transport().userClicked(1, true);
         QVERIFY(rig.transport().pressed(1));
-        QVERIFY(rig.player.FileName().isEmpty());
+        QVERIFY(rig.player.fileName().isEmpty());
         QVERIFY(!rig.playing());
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(clicked);
         QCOMPARE(pressedButton(rig.transport()), 3);
         QVERIFY(!rig.playing());
-        QCOMPARE(rig.player.CurrentPosition(), 0.0);
+        QCOMPARE(rig.player.currentPosition(), 0.0);
     }
 
     void doSngInfFormat_data()
@@ -232,7 +232,7 @@ private slots:
 
         QCOMPARE(rig.core.display.position(), shown);
         QCOMPARE(rig.state().songPosition, Fixed4::fromDouble(position));
-        QCOMPARE(rig.state().songLength, Fixed4::fromDouble(rig.player.Duration()));
+        QCOMPARE(rig.state().songLength, Fixed4::fromDouble(rig.player.duration()));
         QCOMPARE(
             rig.core.display.duration(), rig.state().songLength.toText(QLocale(locale).decimalPoint().front()));
     }
@@ -263,7 +263,7 @@ private slots:
         rig.setList(paths);
         rig.load(0);
         rig.transport().pressButton(before);
-        rig.player.Pause();
+        rig.player.pause();
         // The keyboard focus stays on entry 0; the selection decides what Enter plays.
         rig.core.playlist->setCurrent(0, false);
         rig.core.selection.clearSelection();
@@ -279,15 +279,15 @@ private slots:
 
         if (plays) {
             QCOMPARE(rig.state().currentSong, qint16(1));
-            QCOMPARE(rig.player.FileName(), m_three);
+            QCOMPARE(rig.player.fileName(), m_three);
             QCOMPARE(pressedButton(rig.transport()), 1);
             QCOMPARE(rig.core.display.songLine(), QStringLiteral("2. tone-3000ms"));
-            QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
+            QTRY_VERIFY(rig.player.currentPosition() > 0.2);
             // saveSettings wrote the settings.
             QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("0"));
         } else {
             QCOMPARE(rig.state().currentSong, qint16(0));
-            QCOMPARE(rig.player.FileName(), m_short);
+            QCOMPARE(rig.player.fileName(), m_short);
             QCOMPARE(pressedButton(rig.transport()), before);
             QCOMPARE(rig.settings.readSetting("Mode", "PMode", "unset"), QStringLiteral("unset"));
         }
@@ -314,15 +314,15 @@ private slots:
         rig.setList({ m_short, m_three });
         rig.load(0);
         rig.transport().pressButton(button);
-        rig.player.Play(); // whatever the button, the song runs to its end
-        QSignalSpy ended(&rig.player, &MediaPlayer::EndOfStream);
+        rig.player.play(); // whatever the button, the song runs to its end
+        QSignalSpy ended(&rig.player, &MediaPlayer::endOfStream);
         QVERIFY(ended.wait(3000));
 
         QCOMPARE(rig.state().currentSong, qint16(advances ? 1 : 0));
-        QCOMPARE(rig.player.FileName(), advances ? m_three : m_short);
+        QCOMPARE(rig.player.fileName(), advances ? m_three : m_short);
         QCOMPARE(pressedButton(rig.transport()), button);
         if (advances)
-            QTRY_VERIFY(rig.player.CurrentPosition() > 0.2);
+            QTRY_VERIFY(rig.player.currentPosition() > 0.2);
     }
 
     // Every way the program leaves a song loaded and not playing: after five seconds of waiting,
@@ -347,11 +347,11 @@ private slots:
         rig.load(1);
         if (way == "default stop") {
             // As start-up and an opened list leave it with the default play state Stop.
-            rig.player.Pause();
+            rig.player.pause();
             rig.transport().pressButton(Transport::PauseButton);
         } else {
             rig.transport().pressButton(Transport::PlayButton);
-            QTRY_VERIFY_WITH_TIMEOUT(rig.player.CurrentPosition() > 0.3, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.player.currentPosition() > 0.3, 30000);
             rig.transport().pressButton(
                 way.startsWith("stop") ? Transport::StopButton : Transport::PauseButton);
             if (way.endsWith("next"))
@@ -360,7 +360,7 @@ private slots:
                 rig.advance().previousSong();
         }
         QVERIFY(!rig.playing());
-        const double shown = rig.player.CurrentPosition();
+        const double shown = rig.player.currentPosition();
         QTest::qWait(5000);
 
         SinkMonitor monitor;
@@ -373,7 +373,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundSeconds(atPlay, monitor.frames()) > 1.0, 30000);
         // Both read at one moment: the recording taken up to now, then the position at once.
         const qint64 now = monitor.frames();
-        const double moved = rig.player.CurrentPosition() - shown;
+        const double moved = rig.player.currentPosition() - shown;
         const double heard = monitor.soundSeconds(atPlay, now);
         QVERIFY2(qAbs(moved - heard) < 0.2,
             qPrintable(QStringLiteral("the position moved %1 s, %2 s were heard").arg(moved).arg(heard)));
@@ -385,7 +385,7 @@ private slots:
         int icons = 0;
         rig.core.ui.updateTrayTooltip = [&] { ++icons; };
         rig.setList({ m_short, m_three });
-        QSignalSpy started(&rig.player, &MediaPlayer::NewStream);
+        QSignalSpy started(&rig.player, &MediaPlayer::newStream);
         rig.load(0);
         QVERIFY(started.wait(2000));
         QCOMPARE(icons, 1);

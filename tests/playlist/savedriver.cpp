@@ -30,14 +30,14 @@ public:
 class SilentPlayer : public MediaPlayer
 {
 public:
-    QString FileName() const override { return {}; }
+    QString fileName() const override { return {}; }
     void setFileName(const QString &) override { }
-    double CurrentPosition() const override { return 0; }
+    double currentPosition() const override { return 0; }
     void setCurrentPosition(double) override { }
-    double Duration() const override { return 0; }
-    int PlayState() const override { return 0; }
-    void Play() override { }
-    void Pause() override { }
+    double duration() const override { return 0; }
+    int playState() const override { return 0; }
+    void play() override { }
+    void pause() override { }
 };
 } // namespace
 

@@ -102,7 +102,7 @@ private:
     QString durationOf(const QString &song)
     {
         f->player.setFileName(song);
-        const QString text = Fixed4::fromDouble(f->player.Duration()).toText();
+        const QString text = Fixed4::fromDouble(f->player.duration()).toText();
         f->player.setFileName(QString());
         return text;
     }
@@ -452,9 +452,9 @@ private slots:
         QCOMPARE(core().state.currentListPath, list("Tones"));
         QCOMPARE(core().state.currentSong, qint16(1));
         QCOMPARE(core().playlist->current(), 1);
-        QCOMPARE(f->player.FileName(), song);
+        QCOMPARE(f->player.fileName(), song);
         QVERIFY(core().transport->pressed(1));
-        const double at = f->player.CurrentPosition();
+        const double at = f->player.currentPosition();
         if (resumes)
             QVERIFY2(at >= 3.2 && at < 4.5, qPrintable(QString::number(at)));
         else
@@ -470,11 +470,11 @@ private slots:
         openInOpener("Short.Npl");
         QCOMPARE(core().state.currentSong, qint16(0));
         QCOMPARE(core().playlist->current(), 0);
-        QCOMPARE(f->player.FileName(), QString("/m/a.mp3"));
+        QCOMPARE(f->player.fileName(), QString("/m/a.mp3"));
         click(main->menus.loadList);
         openInOpener("Empty.Npl");
         QCOMPARE(core().state.currentSong, qint16(-1));
-        QCOMPARE(f->player.FileName(), QString());
+        QCOMPARE(f->player.fileName(), QString());
     }
 
     void openingSavesTheListItLeaves()
@@ -579,9 +579,9 @@ private slots:
         QVERIFY(main->isVisible());
         QCOMPARE(readLines(list("Cur")), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
         QCOMPARE(core().state.currentListPath, list("Tones"));
-        QCOMPARE(f->player.FileName(), song);
+        QCOMPARE(f->player.fileName(), song);
         QVERIFY(core().transport->pressed(1));
-        const double at = f->player.CurrentPosition();
+        const double at = f->player.currentPosition();
         if (resumes)
             QVERIFY2(at >= 3.2 && at < 4.5, qPrintable(QString::number(at)));
         else

@@ -130,14 +130,14 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
     // The song is started as a double click starts it.
     f.core.playlist->setCurrent(current);
     f.core.transport->playCurrentEntry();
-    QCOMPARE(f.core.player.FileName(), paths[current]);
+    QCOMPARE(f.core.player.fileName(), paths[current]);
     if (play != Play::Stopped)
-        QTRY_VERIFY_WITH_TIMEOUT(f.core.player.CurrentPosition() >= PlayedSeconds, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.core.player.currentPosition() >= PlayedSeconds, 30000);
     if (play == Play::Paused)
         f.core.transport->pressButton(Transport::PauseButton);
     if (play == Play::Stopped)
         f.core.transport->pressButton(Transport::StopButton);
-    const double before = f.core.player.CurrentPosition();
+    const double before = f.core.player.currentPosition();
     const int button = play == Play::Playing ? Transport::PlayButton
         : play == Play::Paused               ? Transport::PauseButton
                                              : Transport::StopButton;
@@ -174,29 +174,29 @@ void TestChecksKeepSong::currentSongStaysInThePlayer()
     const auto state = PlaylistFormat::parseState(readBytes(PlaylistFiles::statePath(s.currentListPath)));
     QVERIFY(state);
     QCOMPARE(state->currentSong, qint16(index));
-    QCOMPARE(f.core.player.FileName(), song);
-    QVERIFY(f.core.player.Duration() > LongSeconds - 1);
+    QCOMPARE(f.core.player.fileName(), song);
+    QVERIFY(f.core.player.duration() > LongSeconds - 1);
     QVERIFY(f.core.transport->pressed(button));
 
     // In the play state it had: from where it was, or the song that took its place from its start.
     const double from = replaced || play == Play::Stopped ? 0 : before;
-    const double now = f.core.player.CurrentPosition();
+    const double now = f.core.player.currentPosition();
     if (play == Play::Playing) {
-        QVERIFY2(f.core.player.PlayState() != 0 && f.core.player.PlayState() != 6,
-            qPrintable(QString::number(f.core.player.PlayState())));
+        QVERIFY2(f.core.player.playState() != 0 && f.core.player.playState() != 6,
+            qPrintable(QString::number(f.core.player.playState())));
         // The duplicate check lets the song play on meanwhile; the length check rests it.
         QVERIFY2(now >= from - 0.1, qPrintable(QStringLiteral("%1 from %2").arg(now).arg(from)));
         if (check == Check::Length)
             QVERIFY2(now < from + 1.0, qPrintable(QStringLiteral("%1 from %2").arg(now).arg(from)));
         // And it really plays on.
-        QTRY_VERIFY_WITH_TIMEOUT(f.core.player.CurrentPosition() > now + 0.5, 30000);
-        QCOMPARE(f.core.player.FileName(), song);
+        QTRY_VERIFY_WITH_TIMEOUT(f.core.player.currentPosition() > now + 0.5, 30000);
+        QCOMPARE(f.core.player.fileName(), song);
         QCOMPARE(s.currentSong, qint16(index));
     } else {
-        QCOMPARE(f.core.player.PlayState(), 6);
+        QCOMPARE(f.core.player.playState(), 6);
         QVERIFY2(qAbs(now - from) < 0.05, qPrintable(QStringLiteral("%1 from %2").arg(now).arg(from)));
         QTest::qWait(300);
-        QVERIFY(qAbs(f.core.player.CurrentPosition() - from) < 0.05);
+        QVERIFY(qAbs(f.core.player.currentPosition() - from) < 0.05);
     }
     f.core.advance->enableTick(false);
 }

@@ -174,7 +174,7 @@ void TestFind::displayAsBeforeAfterAMatch()
     QCOMPARE(f.core.display.caption(), caption);
     QCOMPARE(f.core.display.songLine(), line);
     QCOMPARE(int(f.core.state.currentSong), curSong);
-    QCOMPARE(f.core.player.FileName(), QStringLiteral("/m/Red.mp3"));
+    QCOMPARE(f.core.player.fileName(), QStringLiteral("/m/Red.mp3"));
     QCOMPARE(f.core.model.paths().size(), 3);
     // The match gets the focus; the selection stays.
     QCOMPARE(f.core.playlist->current(), match);

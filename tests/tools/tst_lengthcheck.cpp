@@ -167,7 +167,7 @@ void TestLengthCheck::removesShortSongs()
     const QString songLine = f.core.display.songLine();
     // The user's song rests part way in.
     f.core.player.setFileName(song("long"));
-    f.core.player.Pause();
+    f.core.player.pause();
     f.core.player.setCurrentPosition(1.5);
 
     // Where the crash guard would look, each time the next song is about to be measured.
@@ -213,11 +213,11 @@ void TestLengthCheck::removesShortSongs()
     QCOMPARE(f.core.display.listCount(), QString::number(remaining.size()));
     if (remaining.isEmpty()) {
         // The current entry went, and no song is left to take its place.
-        QCOMPARE(f.core.player.FileName(), QString());
+        QCOMPARE(f.core.player.fileName(), QString());
     } else {
-        QCOMPARE(f.core.player.FileName(), song("long"));
-        QCOMPARE(f.core.player.PlayState(), 6);
-        QVERIFY(qAbs(f.core.player.CurrentPosition() - 1.5) < 0.05);
+        QCOMPARE(f.core.player.fileName(), song("long"));
+        QCOMPARE(f.core.player.playState(), 6);
+        QVERIFY(qAbs(f.core.player.currentPosition() - 1.5) < 0.05);
     }
     QCOMPARE(f.settings.readSetting(
                  QLatin1String(Keys::ListIndex.section), QLatin1String(Keys::ListIndex.key), {}),
@@ -275,7 +275,7 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
     // The long song plays, part way in.
     f->core.playlist->setCurrent(0);
     f->core.transport->playCurrentEntry();
-    QTRY_VERIFY_WITH_TIMEOUT(f->core.player.CurrentPosition() > 0.5, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->core.player.currentPosition() > 0.5, 30000);
     bool frames = true;
     QList<bool> menus(7, true);
     f->core.ui.showFrames = [&](bool on) { frames = on; };
@@ -287,7 +287,7 @@ void TestLengthCheck::exitStopsTheCheckAndSavesTheListWhole()
     f->dialogs.expect(BanQuestion, Q, B::YesNoCancel, A::No);
 
     f->core.lengthCheck->checkLengths();
-    const double position = f->core.player.CurrentPosition();
+    const double position = f->core.player.currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(measuredRows(*f) >= 20, 60000);
     QVERIFY(f->core.lengthCheck->running());
     QVERIFY(!frames);
@@ -367,7 +367,7 @@ void TestLengthCheck::handOverWaitsForTheCheck()
     QCOMPARE(f.core.model.paths(), (QStringList { song("long"), song("long mp3") }));
     QCOMPARE(raised, 1);
     QCOMPARE(s.currentSong, qint16(1));
-    QCOMPARE(f.core.player.FileName(), song("long mp3"));
+    QCOMPARE(f.core.player.fileName(), song("long mp3"));
     QCOMPARE(f.dialogs.failures(), QStringList());
     QVERIFY(f.dialogs.allShown());
 }

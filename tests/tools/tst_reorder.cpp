@@ -298,7 +298,7 @@ void TestReorder::sortSongs()
     QCOMPARE(f.core.model.entryText(2), QStringLiteral("3. /two/Blue Day.mp3"));
     // The first entry is the current song, in the player and in the settings.
     QCOMPARE(int(f.core.state.currentSong), 0);
-    QCOMPARE(f.core.player.FileName(), QStringLiteral("/y/a.mp3"));
+    QCOMPARE(f.core.player.fileName(), QStringLiteral("/y/a.mp3"));
     QCOMPARE(f.core.display.songLine(), QStringLiteral("1. a"));
     QCOMPARE(f.core.display.listCount(), QStringLiteral("11"));
     QVERIFY2(f.failures().isEmpty(), qPrintable(f.failures()));
@@ -350,7 +350,7 @@ void TestReorder::shuffleFollowsTheGenerator()
         // The draw took exactly one number per entry.
         QCOMPARE(f.random.next(), same.next());
         QCOMPARE(int(f.core.state.currentSong), 0);
-        QCOMPARE(f.core.player.FileName(), expected.first());
+        QCOMPARE(f.core.player.fileName(), expected.first());
         QCOMPARE(f.core.display.listCount(), QString::number(n));
         if (n == 1000)
             QVERIFY(f.core.model.paths() != before);

@@ -96,14 +96,14 @@ private slots:
 
         // It plays to its end, and its length is the tone's.
         const double length = extension == QLatin1String("midi") ? MediaFixtures::midiSeconds() : Seconds;
-        QSignalSpy ended(&f.player, &MediaPlayer::EndOfStream);
+        QSignalSpy ended(&f.player, &MediaPlayer::endOfStream);
         core.state.currentSong = 0;
         f.player.setFileName(core.playlist->showCurrentSong());
-        QCOMPARE(f.player.FileName(), path);
-        QVERIFY2(qAbs(f.player.Duration() - length) < 0.05, qPrintable(QString::number(f.player.Duration())));
+        QCOMPARE(f.player.fileName(), path);
+        QVERIFY2(qAbs(f.player.duration() - length) < 0.05, qPrintable(QString::number(f.player.duration())));
         QVERIFY(ended.wait(length * 1000 + 5000));
-        QVERIFY2(qAbs(f.player.CurrentPosition() - f.player.Duration()) < 0.05,
-            qPrintable(QStringLiteral("ended at %1 of %2").arg(f.player.CurrentPosition()).arg(f.player.Duration())));
+        QVERIFY2(qAbs(f.player.currentPosition() - f.player.duration()) < 0.05,
+            qPrintable(QStringLiteral("ended at %1 of %2").arg(f.player.currentPosition()).arg(f.player.duration())));
         QVERIFY(f.dialogs.shown().isEmpty());
     }
 };

@@ -144,17 +144,17 @@ private slots:
         QVERIFY(PlayerVolume::set(f.core, 0.5));
         const QString volumeSetting = readSetting(f, Keys::Volume);
         f.player.setFileName(song);
-        f.player.Play();
-        QTRY_VERIFY_WITH_TIMEOUT(f.player.CurrentPosition() >= 1.0, 30000);
-        const double chosenAt = f.player.CurrentPosition();
+        f.player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.player.currentPosition() >= 1.0, 30000);
+        const double chosenAt = f.player.currentPosition();
         w.menus.levellingTrack->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedUpTo() >= chosenAt + 1.2, 30000);
-        f.player.Pause();
+        f.player.pause();
 
         QVERIFY(w.menus.levellingTrack->isChecked());
         QVERIFY(!w.menus.levellingOff->isChecked());
         QCOMPARE(readSetting(f, Keys::ReplayGainMode), QStringLiteral("Track"));
-        QCOMPARE(f.player.Volume(), 0.5);
+        QCOMPARE(f.player.volume(), 0.5);
         QCOMPARE(readSetting(f, Keys::Volume), volumeSetting);
         QVERIFY(std::abs(recorder.sinkVolume() - 0.5) < 0.001); // the sound server keeps it in its own steps
         const double tone = levelDb(0.1);

@@ -42,7 +42,7 @@ private:
                 return i;
         return -1;
     }
-    bool playing() const { return f->player.PlayState() != 0 && f->player.PlayState() != 6; }
+    bool playing() const { return f->player.playState() != 0 && f->player.playState() != 6; }
 
     // Entry row plays, paused or stopped as button says (-1: nothing pressed, the song loaded).
     void startSong(int row, int button)
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(core().model.paths(), expected);
         QCOMPARE(int(core().state.currentSong), curSongAfter);
         QCOMPARE(core().model.path(curSongAfter), m_songs[1]);
-        QCOMPARE(f->player.FileName(), m_songs[1]);
+        QCOMPARE(f->player.fileName(), m_songs[1]);
         QVERIFY(playing());
         QStringList banned;
         if (answer == int(Dialogs::Answer::Yes))
@@ -229,7 +229,7 @@ private slots:
         core().state.songHistory[0] = 3;
         startSong(1, before);
         if (before == Transport::PauseButton || before == -1)
-            f->player.Pause();
+            f->player.pause();
         select({ 0 });
         focusOn(main->playlistView);
 
@@ -240,13 +240,13 @@ private slots:
         for (int i = 0; i < Transport::ButtonCount; ++i)
             QCOMPARE(main->transportButtons[size_t(i)]->isChecked(), i == after);
         QCOMPARE(int(core().state.currentSong), songAfter);
-        QCOMPARE(f->player.FileName(), m_songs[songAfter]);
+        QCOMPARE(f->player.fileName(), m_songs[songAfter]);
         if (plays)
             QTRY_VERIFY(playing());
         else
             QVERIFY(!playing());
         if (after == Transport::StopButton)
-            QCOMPARE(f->player.CurrentPosition(), 0.0);
+            QCOMPARE(f->player.currentPosition(), 0.0);
         // The user's selection is left alone.
         QCOMPARE(core().playlist->selectedRows(), QList<int>({ 0 }));
     }

@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(boldRows(), QList<int>({ boldRow }));
         QCOMPARE(core().model.path(boldRow), m_songs[song]);
         QCOMPARE(int(core().state.currentSong), boldRow);
-        QCOMPARE(f->player.FileName(), m_songs[song]);
+        QCOMPARE(f->player.fileName(), m_songs[song]);
         if (told != QList<int> { -1 }) {
             QList<int> fontRows;
             for (const QList<QVariant> &change : changes) {
