@@ -167,6 +167,22 @@ struct Heard
                 windows.append({ w * SinkMonitor::WindowFrames, heardPlace(peak) });
         }
     }
+    // Whether window i was heard from its start to its end: the windows on both sides were heard
+    // too. Where the sound begins or ends inside a window, that window's peak is the part of a wave
+    // it holds, so its place may read anywhere from the song's start up to the true place.
+    bool whole(qsizetype i) const
+    {
+        return i > 0 && i + 1 < windows.size() && windows[i].frame - windows[i - 1].frame == SinkMonitor::WindowFrames
+            && windows[i + 1].frame - windows[i].frame == SinkMonitor::WindowFrames;
+    }
+    // The first whole window.
+    const Window *firstWhole() const
+    {
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            if (whole(i))
+                return &windows[i];
+        return nullptr;
+    }
     // The last window before the first one whose place is at least place (all when none is).
     qsizetype lastBefore(double place) const
     {
@@ -175,14 +191,22 @@ struct Heard
             ++i;
         return i - 1;
     }
-    // The biggest step of place from one window to the next, and the longest time between two
-    // windows heard, in seconds.
-    double biggestStep() const
+    // The biggest jump of place from one whole window to the next, in seconds: how far the place
+    // moved beyond (or short of) the time that passed between them.
+    double biggestJump() const
     {
-        double step = 0;
-        for (qsizetype i = 1; i < windows.size(); ++i)
-            step = qMax(step, qAbs(windows[i].place - windows[i - 1].place));
-        return step;
+        double jump = 0;
+        const Window *previous = nullptr;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (!whole(i))
+                continue;
+            if (previous) {
+                const double passed = double(windows[i].frame - previous->frame) / SinkMonitor::Rate;
+                jump = qMax(jump, qAbs(windows[i].place - previous->place - passed));
+            }
+            previous = &windows[i];
+        }
+        return jump;
     }
 };
 
@@ -462,8 +486,8 @@ private slots:
         QVERIFY(heard.windows.size() > 200);
         const double silence = monitor.longestSilenceWithin(startFrame, monitor.frames());
         QVERIFY2(silence <= 0.02, qPrintable(QStringLiteral("%1 s of silence").arg(silence)));
-        // From window to window the place moves by a window's length.
-        QVERIFY2(heard.biggestStep() < 0.025, qPrintable(QString::number(heard.biggestStep())));
+        // From window to window the place moves with the time.
+        QVERIFY2(heard.biggestJump() < 0.015, qPrintable(QString::number(heard.biggestJump())));
     }
 
     // The buffer follows the window at the next opening of the stream: Play after a pause, heard
@@ -493,11 +517,10 @@ private slots:
         const double silence = double(monitor.firstSoundFrom(atPlay) - atPlay) / SinkMonitor::Rate;
         QVERIFY2(silence < 0.3, qPrintable(QStringLiteral("%1 s of silence after Play").arg(silence)));
         const Heard heard(monitor, atPlay);
-        QVERIFY(!heard.windows.isEmpty());
-        QVERIFY2(qAbs(heard.windows.first().place - paused) < 0.05,
-            qPrintable(QStringLiteral("paused at %1 s, went on from %2 s")
-                           .arg(paused)
-                           .arg(heard.windows.first().place)));
+        const Heard::Window *wentOn = heard.firstWhole();
+        QVERIFY(wentOn);
+        QVERIFY2(qAbs(wentOn->place - paused) < 0.05,
+            qPrintable(QStringLiteral("paused at %1 s, went on from %2 s").arg(paused).arg(wentOn->place)));
         const double held = ourBufferSeconds();
         QVERIFY2(held > 0 && held < 0.5, qPrintable(QStringLiteral("the server holds %1 s").arg(held)));
     }
