@@ -650,6 +650,8 @@ struct GstMediaPlayer::Private
     mutable double lastPosition = 0;
     double volume = 1.0;
     VolumeLevelling levelling;
+    LevellingMode levellingMode = LevellingMode::Off;
+    double levellingFallback = 0;
     std::shared_ptr<SinkWatch> sinkWatch;
     // Since when the sound waits (a preroll, a pause), in monotonic us; -1 while playing. And
     // whether the sink's stream has played since it was opened.
@@ -1689,4 +1691,14 @@ void GstMediaPlayer::setVolume(double volume)
 void GstMediaPlayer::setLevelling(LevellingMode mode, double fallbackGain)
 {
     d->levelling.setLevelling(mode, fallbackGain);
+    const double held = VolumeLevelling::heldFallbackGain(fallbackGain);
+    const bool changed = mode != d->levellingMode || held != d->levellingFallback;
+    d->levellingMode = mode;
+    d->levellingFallback = held;
+    // With the long buffer, the server (and the pieces joined for it) hold a second and more of
+    // sound levelled the old way: a seek to where it is heard drops that, and the new level is
+    // heard at once, as a seek is.
+    if (changed && d->open && !d->atEnd && !d->waitingForData && d->sinkWatch
+        && d->sinkWatch->bufferInUse.load() == 1)
+        setCurrentPosition(currentPosition());
 }

@@ -356,6 +356,8 @@ private slots:
         QTest::newRow("Pause") << "pause";
         QTest::newRow("a seek") << "seek";
         QTest::newRow("a volume change") << "volume";
+        // The song has no gain tags: Track gives it the fallback gain.
+        QTest::newRow("a change of levelling") << "levelling";
     }
     void theLongBufferAnswersAtOnce()
     {
@@ -408,8 +410,10 @@ private:
             player.pause();
         else if (command == "seek")
             player.setCurrentPosition(seekTarget);
-        else
+        else if (command == "volume")
             player.setVolume(0.05);
+        else
+            player.setLevelling(LevellingMode::Track, -20);
         // A second and a half of the server's time after the command.
         const qint64 atCommand = monitor.frames();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.frames() - atCommand > SinkMonitor::Rate * 3 / 2, 30000);
@@ -456,7 +460,8 @@ private:
         } else {
             // Nothing at full loudness after the change.
             QCOMPARE(heard.windows.size(), lastOld + 1);
-            QCOMPARE(player.volume(), 0.05);
+            if (command == "volume")
+                QCOMPARE(player.volume(), 0.05);
         }
     }
 
