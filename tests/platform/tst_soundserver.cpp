@@ -423,7 +423,10 @@ private:
 
         const Heard heard(monitor, startFrame);
         // The old place went on this long in the song (and so in time) past the command.
-        const qsizetype lastOld = heard.lastBefore(command == "seek" ? seekTarget - 1 : 1e9);
+        // After a seek, the window where the new place begins may hold only part of a wave of it
+        // and read anywhere below the new place: the old sound is what reads within half a second
+        // of the command's place (the bound below is a tenth of that).
+        const qsizetype lastOld = heard.lastBefore(command == "seek" ? commanded + 0.5 : 1e9);
         QVERIFY(lastOld >= 0);
         // The window where a sound begins or ends holds only part of it, and may miss the peak
         // that tells its place: the old sound's end is the furthest place heard of it.
